@@ -1,0 +1,60 @@
+#pragma once
+
+#include <mutex>
+
+namespace SamplerEngine
+{
+
+/** The one mechanism that serialises structural changes of the engine with
+    rendering (see docs/threading.md).
+
+    - renderMutex: the audio thread try-locks it for the whole block and, when
+      it cannot get it, renders silence and keeps its events for the next
+      block. It never waits.
+    - editMutex: every thread other than the audio thread takes it before it
+      reads or changes the engine's structure (zone lists, parts, the multi),
+      so a host saving state on a worker thread never races an edit.
+
+    A structural change takes editMutex, then renderMutex, changes only
+    pointers and lists, and releases both; what it took out of the engine is
+    freed afterwards, outside the lock. Nothing holds renderMutex while it waits
+    for a MidiKeyboardState lock, so the keyboard locks cannot deadlock with it. */
+class EngineLock
+{
+public:
+    /** CT: scope of a structural change (editMutex, then renderMutex). */
+    class EditScope
+    {
+    public:
+        explicit EditScope (EngineLock* lock);
+        ~EditScope();
+        EditScope (const EditScope&) = delete;
+        EditScope& operator= (const EditScope&) = delete;
+
+    private:
+        EngineLock* lock;
+    };
+
+    /** CT: scope of a read of the structure off the audio thread (editMutex only). */
+    class ReadScope
+    {
+    public:
+        explicit ReadScope (EngineLock* lock);
+        ~ReadScope();
+        ReadScope (const ReadScope&) = delete;
+        ReadScope& operator= (const ReadScope&) = delete;
+
+    private:
+        EngineLock* lock;
+    };
+
+    /** RT: try to take the engine for a block; never blocks. */
+    bool tryLockForRender() noexcept { return renderMutex.try_lock(); }
+    void unlockAfterRender() noexcept { renderMutex.unlock(); }
+
+private:
+    std::mutex editMutex;
+    std::mutex renderMutex;
+};
+
+} // namespace SamplerEngine

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/EngineEvent.h"
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <vector>
+
+
+namespace SamplerEngine
+{
+
+class Multi;
+
+/** Events waiting for a block that holds the engine, in arrival order.
+
+    Storage is fixed when the buffer is built, so pushing never allocates. If
+    the buffer is full (the engine could not be taken for a very long run of
+    blocks), what matters is still kept: note-offs as a per-part bit set, and
+    the latest pitch bend and controller values; only note-ons beyond the
+    capacity are dropped, so no note is ever left hanging. Not thread-safe:
+    UserEventQueue wraps one for the message thread's producers. */
+class EventBuffer
+{
+public:
+    static constexpr std::size_t defaultCapacity = 8192;
+
+    explicit EventBuffer (std::size_t capacity = defaultCapacity);
+
+    void push (const EngineEvent& event) noexcept;
+    bool isEmpty() const noexcept { return events.empty() && ! overflowed; }
+
+    /** Applies everything in arrival order (the overflow last, being newest) and empties the buffer. */
+    void applyTo (Multi& multi);
+    /** Moves everything into another buffer, in order. */
+    void moveTo (EventBuffer& other) noexcept;
+
+private:
+    std::vector<EngineEvent> events;
+    std::size_t capacity;
+    bool overflowed = false;
+    std::array<std::bitset<128>, 16> overflowNoteOffs {};
+    std::array<bool, 16> overflowBendSet {};
+    std::array<double, 16> overflowBend {};
+    std::array<std::bitset<128>, 16> overflowControllerSet {};
+    std::array<std::array<double, 128>, 16> overflowControllers {};
+};
+
+} // namespace SamplerEngine

@@ -1,0 +1,137 @@
+#include "engine/Instrument.h"
+
+#include "engine/Multi.h"
+
+#include <algorithm>
+
+namespace SamplerEngine
+{
+
+namespace
+{
+    // A structural change holds the engine for a few microseconds (it swaps
+    // pointers and lists only). The block tries for about that long before it
+    // gives up and stays silent, so edits practically never cost a block.
+    constexpr int engineTryCount = 4096;
+
+    inline void cpuRelax() noexcept
+    {
+       #if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+       #endif
+    }
+
+    EngineEvent makeEvent (EngineEvent::Type type, int part, int number, int velocity, double value) noexcept
+    {
+        return { type, static_cast<std::uint8_t> (part), number, velocity, value };
+    }
+}
+
+Instrument::Instrument() : multi (std::make_unique<Multi> (this))
+{
+    multi->prepare (minimumVoices, blockSize);
+}
+
+Instrument::~Instrument() = default;
+
+void Instrument::prepare (double newSampleRate, int maxBlockSize)
+{
+    sampleRate.store (newSampleRate, std::memory_order_relaxed);
+    blockSize = static_cast<std::size_t> (std::max (maxBlockSize, 1));
+
+    EngineLock::EditScope scope (&engineLock);
+    multi->prepare (minimumVoices, blockSize);
+}
+
+void Instrument::setMulti (std::unique_ptr<Multi> newMulti)
+{
+    if (newMulti == nullptr)
+        return;
+
+    // Built and sized off the audio thread, before anyone renders it.
+    newMulti->prepare (minimumVoices, blockSize);
+    newMulti->setHost (this);
+    {
+        EngineLock::EditScope scope (&engineLock);
+        multi.swap (newMulti);
+    }
+    newMulti.reset();   // the old multi, its voices, zones and waves: freed outside the lock
+}
+
+void Instrument::queueHostNoteOn (int part, int note, int velocity) noexcept
+{
+    if (validPart (part))
+        audioEvents.push (makeEvent (EngineEvent::Type::NoteOn, part, note, velocity, 0.0));
+}
+
+void Instrument::queueHostNoteOff (int part, int note) noexcept
+{
+    if (validPart (part))
+        audioEvents.push (makeEvent (EngineEvent::Type::NoteOff, part, note, 0, 0.0));
+}
+
+void Instrument::queueHostPitchBend (int part, double value) noexcept
+{
+    if (validPart (part))
+        audioEvents.push (makeEvent (EngineEvent::Type::PitchBend, part, 0, 0, value));
+}
+
+void Instrument::queueHostController (int part, int number, double value) noexcept
+{
+    if (validPart (part))
+        audioEvents.push (makeEvent (EngineEvent::Type::Controller, part, number, 0, value));
+}
+
+void Instrument::queueUserNoteOn (int part, int note, int velocity)
+{
+    if (validPart (part))
+        userEvents.push (makeEvent (EngineEvent::Type::NoteOn, part, note, velocity, 0.0));
+}
+
+void Instrument::queueUserNoteOff (int part, int note)
+{
+    if (validPart (part))
+        userEvents.push (makeEvent (EngineEvent::Type::NoteOff, part, note, 0, 0.0));
+}
+
+void Instrument::beginBlock() noexcept
+{
+    userEvents.drainInto (audioEvents);
+}
+
+bool Instrument::tryTakeEngine() noexcept
+{
+    for (int attempt = 0; attempt < engineTryCount; ++attempt)
+    {
+        if (engineLock.tryLockForRender())
+            return true;
+        cpuRelax();
+    }
+    return false;
+}
+
+bool Instrument::renderBlock (BusTable& buses, double tempo) noexcept
+{
+    if (! tryTakeEngine())
+    {
+        busyBlocks.fetch_add (1, std::memory_order_relaxed);
+        return false;
+    }
+
+    bool someEnded = false;
+    try
+    {
+        userEvents.drainInto (audioEvents);   // anything played since beginBlock
+        audioEvents.applyTo (*multi);
+        someEnded = multi->render (buses, getSampleRate(), tempo);
+    }
+    catch (...)
+    {
+        // Only a failed allocation can get here (a dry voice pool under memory
+        // exhaustion); the block is lost, the engine stays consistent.
+    }
+    engineLock.unlockAfterRender();
+    return someEnded;
+}
+
+} // namespace SamplerEngine

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "engine/BusBuffer.h"
+#include "engine/EngineHost.h"
+#include "engine/EngineLock.h"
+#include "engine/EventBuffer.h"
+#include "engine/SoloState.h"
+#include "engine/UserEventQueue.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace SamplerEngine
+{
+
+class Multi;
+
+/** Everything the plug-in shell needs from the engine, without JUCE: the
+    multi, the lock that serialises structural changes with rendering, the
+    event queues that carry notes to the block that owns the engine, and the
+    Solo state the editor publishes.
+
+    Events from the audio thread (host MIDI) and from the message thread (notes
+    played on the editor's keyboard) are queued and applied at the start of the
+    next block that holds the engine, in arrival order, so neither thread ever
+    calls into the engine while the other holds it, and a block that could not
+    take the engine keeps its events for the next one: nothing is lost. */
+class Instrument : public EngineHost
+{
+public:
+    Instrument();
+    ~Instrument();
+
+    Instrument (const Instrument&) = delete;
+    Instrument& operator= (const Instrument&) = delete;
+
+    /** CT, while the host does not render: the sample rate, and room for voices in blocks of maxBlockSize. */
+    void prepare (double sampleRate, int maxBlockSize);
+    double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
+
+    /** CT: the installed multi. Read it on the message thread; change its
+        structure only through the engine's own operations (they lock). */
+    Multi& getMulti() const noexcept { return *multi; }
+    /** CT: installs a multi (linking it to this instrument) and deletes the old
+        one, with its voices, outside the lock. A null multi is ignored. */
+    void setMulti (std::unique_ptr<Multi> newMulti);
+
+    /** RT, at the start of a block before its MIDI is decoded: takes the notes
+        played on the message thread so far, so they keep their place before
+        this block's host events. */
+    void beginBlock() noexcept;
+
+    // RT: host MIDI, decoded by the processor; part = channel - 1 (others ignored).
+    void queueHostNoteOn (int part, int note, int velocity) noexcept;
+    void queueHostNoteOff (int part, int note) noexcept;
+    void queueHostPitchBend (int part, double value) noexcept;
+    void queueHostController (int part, int number, double value) noexcept;
+
+    // CT: notes played on the message thread.
+    void queueUserNoteOn (int part, int note, int velocity);
+    void queueUserNoteOff (int part, int note);
+
+    /** RT: takes the engine (a bounded try, never a wait), applies the queued
+        events and renders the multi into the bus table. Returns true when some
+        voice ended. When the engine is busy with a structural change the block
+        stays silent and the events wait for the next block. */
+    bool renderBlock (BusTable& buses, double tempo) noexcept;
+
+    SoloState& getSoloState() noexcept { return soloState; }
+
+    // EngineHost
+    EngineLock& getEngineLock() noexcept override { return engineLock; }
+    bool isSoloActive() const noexcept override { return soloState.isActive(); }
+    bool isZoneSelected (const Zone* zone) const noexcept override { return soloState.contains (zone); }
+
+    /** Blocks that found the engine busy since construction (for tests and diagnostics). */
+    std::uint64_t getBusyBlocks() const noexcept { return busyBlocks.load (std::memory_order_relaxed); }
+
+    static constexpr std::size_t minimumVoices = 256;
+
+private:
+    static bool validPart (int part) noexcept { return part >= 0 && part < 16; }
+    bool tryTakeEngine() noexcept;
+
+    EngineLock engineLock;
+    SoloState soloState;
+    std::unique_ptr<Multi> multi;
+    EventBuffer audioEvents;      // touched only by the audio thread
+    UserEventQueue userEvents;
+    std::atomic<double> sampleRate { 44100.0 };
+    std::size_t blockSize = 512;
+    std::atomic<std::uint64_t> busyBlocks { 0 };
+};
+
+} // namespace SamplerEngine

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "engine/Relaxed.h"
+#include "persistence/XmlFwd.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace SamplerEngine
+{
+
+enum class LfoWaveform : std::int32_t
+{
+    Sine = 1,
+    Triangle = 2,
+    Pulse = 3,
+    Rectangle = 4,
+    Sawtooth = 5,
+    Random = 6,
+    Custom = 7
+};
+
+/** "Sine" … "Custom"; "None" for any other value. */
+const char* lfoWaveformName (LfoWaveform waveform) noexcept;
+/** The waveforms the editor offers, ascending 1 … 7. */
+std::vector<LfoWaveform> allLfoWaveforms();
+
+/** Low-frequency oscillator, stepped once per 128 output samples.
+
+    Threads: the scalar settings are relaxed atomics (message thread writes,
+    audio thread reads in copySettingsFrom). The custom step list can change its
+    length from the editor, so it lives behind stepsMutex: the message thread
+    holds it only to swap in a list it built beforehand or to write one entry
+    (never to allocate or free), the audio thread copies the list into its own
+    storage (reused, so nothing is allocated once warm). At block start the
+    audio thread only try-locks and keeps the steps it has when the editor is
+    exchanging the list at that moment; a voice start waits for the swap. */
+class Lfo
+{
+public:
+    /** Capacity reserved for step lists copied into voices (the editor allows 1 … 128 steps). */
+    static constexpr std::size_t reservedSteps = 128;
+
+    Lfo();
+    /** Copies every setting and phaseOffset; value, phase, cycle and elapsed start at 0. */
+    Lfo (const Lfo& other);
+    Lfo& operator= (const Lfo& other);
+
+    /** RT (block start): every setting, steps included; run state and phaseOffset stay.
+        Keeps the previous steps if the editor is exchanging the list right now. */
+    void copySettingsFrom (const Lfo& other) noexcept;
+
+    /** RT (voice start): becomes a fresh copy of the zone's LFO (as the copy
+        constructor, reusing this object's storage), then reset(). */
+    void startFrom (const Lfo& zoneLfo) noexcept;
+
+    /** phaseOffset from rand() when random phase is on, else 0; phase and cycle 0. */
+    void reset() noexcept;
+    void step (double dtSeconds, double tempoBpm) noexcept;
+
+    double getValue() const noexcept { return value; }
+    double getPhase() const noexcept { return phase; }
+    std::uint64_t getCycle() const noexcept { return cycle; }
+    double getElapsed() const noexcept { return elapsed; }
+    double getPhaseOffset() const noexcept { return phaseOffset; }
+
+    /** The (quantised) value of one custom step; 0.0 past the end. */
+    double stepValue (std::uint64_t index) const noexcept;
+
+    LfoWaveform getWaveform() const noexcept { return waveform; }
+    void setWaveform (LfoWaveform v) noexcept { waveform = v; }
+    double getFrequency() const noexcept { return frequency; }
+    void setFrequency (double hz) noexcept { frequency = hz; }
+    bool isSyncEnabled() const noexcept { return syncenabled; }
+    void setSyncEnabled (bool v) noexcept { syncenabled = v; }
+    double getSyncBeats() const noexcept { return syncbeats; }
+    void setSyncBeats (double v) noexcept { syncbeats = v; }
+    bool isDelaySyncEnabled() const noexcept { return delaysyncenabled; }
+    void setDelaySyncEnabled (bool v) noexcept { delaysyncenabled = v; }
+    double getDelaySecs() const noexcept { return delaysecs; }
+    void setDelaySecs (double v) noexcept { delaysecs = v; }
+    double getDelayBeats() const noexcept { return delaybeats; }
+    void setDelayBeats (double v) noexcept { delaybeats = v; }
+    bool isFadeInSyncEnabled() const noexcept { return fadeinsyncenabled; }
+    void setFadeInSyncEnabled (bool v) noexcept { fadeinsyncenabled = v; }
+    double getFadeInSecs() const noexcept { return fadeinsecs; }
+    void setFadeInSecs (double v) noexcept { fadeinsecs = v; }
+    double getFadeInBeats() const noexcept { return fadeinbeats; }
+    void setFadeInBeats (double v) noexcept { fadeinbeats = v; }
+    bool isOnceEnabled() const noexcept { return onceenabled; }
+    void setOnceEnabled (bool v) noexcept { onceenabled = v; }
+    bool isRandomPhaseEnabled() const noexcept { return randomphaseenabled; }
+    void setRandomPhaseEnabled (bool v) noexcept { randomphaseenabled = v; }
+    bool isQuantizeEnabled() const noexcept { return quantizeenabled; }
+    void setQuantizeEnabled (bool v) noexcept { quantizeenabled = v; }
+    std::uint64_t getQuantize() const noexcept { return quantize; }
+    void setQuantize (std::uint64_t divisions) noexcept { quantize = divisions; }
+
+    /** CT: a copy of the step list. */
+    std::vector<double> getSteps() const;
+    /** CT: replaces the step list; the old list is freed after the exchange, outside the lock. */
+    void setSteps (std::vector<double> newSteps);
+    /** CT: writes one existing entry (an index past the end is ignored). */
+    void setStep (std::size_t index, double stepValue);
+    std::size_t getNumSteps() const;
+
+    /** `lfo` element without its `num` attribute (the zone writer adds it). */
+    xmlNode* toXml() const;
+    static std::unique_ptr<Lfo> fromXml (const xmlNode* element);
+
+private:
+    void copyStepsFrom (const Lfo& other) noexcept;   // caller holds other.stepsMutex
+
+    double value = 0.0;
+    double phase = 0.0;
+    std::uint64_t cycle = 0;
+    double elapsed = 0.0;
+
+    Relaxed<LfoWaveform> waveform { LfoWaveform::Triangle };
+    Relaxed<double> frequency { 1.0 };
+    Relaxed<bool> syncenabled { false };
+    Relaxed<double> syncbeats { 4.0 };
+    Relaxed<bool> delaysyncenabled { false };
+    Relaxed<double> delaysecs { 0.0 };
+    Relaxed<double> delaybeats { 0.0 };
+    Relaxed<bool> fadeinsyncenabled { false };
+    Relaxed<double> fadeinsecs { 0.0 };
+    Relaxed<double> fadeinbeats { 0.0 };
+    Relaxed<bool> onceenabled { false };
+    Relaxed<bool> randomphaseenabled { false };
+    std::vector<double> steps;                 // guarded by stepsMutex
+    Relaxed<bool> quantizeenabled { false };
+    Relaxed<std::uint64_t> quantize { 12 };
+    double phaseOffset = 0.0;
+
+    mutable std::mutex stepsMutex;
+};
+
+} // namespace SamplerEngine

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/ModSlot.h"
+#include "persistence/XmlFwd.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace SamplerEngine
+{
+
+/** The zone's list of modulation slots. Its length is fixed once the zone is
+    built (five for every zone the editor makes; none for a zone read without a
+    matrix), so the audio thread can walk it while the editor edits the slots. */
+class ModMatrix
+{
+public:
+    static constexpr std::size_t slotCount = 5;
+
+    explicit ModMatrix (std::size_t numSlots = slotCount);
+    ModMatrix (const ModMatrix& other);
+    ModMatrix& operator= (const ModMatrix&) = delete;
+
+    ModSlot* getSlot (std::size_t index) noexcept;
+    const ModSlot* getSlot (std::size_t index) const noexcept;
+    std::size_t getNumSlots() const noexcept { return slots.size(); }
+
+    /** Writes the first five slots. */
+    xmlNode* toXml() const;
+    /** Takes at most five `modslot` children and fills up to exactly five. */
+    static std::unique_ptr<ModMatrix> fromXml (const xmlNode* element);
+
+private:
+    std::vector<std::unique_ptr<ModSlot>> slots;
+};
+
+} // namespace SamplerEngine

@@ -1,0 +1,95 @@
+#include "engine/Multi.h"
+
+#include "engine/EngineHost.h"
+#include "engine/EngineLock.h"
+#include "engine/Part.h"
+
+#include <algorithm>
+
+namespace SamplerEngine
+{
+
+Multi::Multi (EngineHost* owner) : host (owner)
+{
+    parts.reserve (numParts);
+    for (std::size_t i = 0; i < numParts; ++i)
+        parts.push_back (std::make_unique<Part> (i, this));
+}
+
+Multi::~Multi()
+{
+    parts.clear();
+}
+
+EngineLock* Multi::getEngineLock() const noexcept
+{
+    return host != nullptr ? &host->getEngineLock() : nullptr;
+}
+
+Part* Multi::getPart (std::size_t index) const noexcept
+{
+    return index < parts.size() ? parts[index].get() : nullptr;
+}
+
+std::unique_ptr<Part> Multi::setPart (std::size_t index, std::unique_ptr<Part> part)
+{
+    if (index >= numParts || part == nullptr)
+        return part;
+
+    part->clearVoices();   // voices from another pool never enter this one
+    part->reserveVoices (reservedVoices);
+    part->setIndex (index);
+    part->setMulti (this);
+
+    std::unique_ptr<Part> old;
+    {
+        EngineLock::EditScope scope (getEngineLock());
+        old = std::move (parts[index]);
+        parts[index] = std::move (part);
+        old->clearVoices();   // back to the pool while the audio thread is kept out
+        old->setMulti (nullptr);
+    }
+    return nullptr;   // the old part, its zones and waves are freed here, outside the lock
+}
+
+bool Multi::render (BusTable& buses, double sampleRate, double tempo) noexcept
+{
+    bool someEnded = false;
+    for (auto& part : parts)
+        someEnded = part->render (buses, sampleRate, tempo) || someEnded;
+    return someEnded;
+}
+
+void Multi::noteOn (std::size_t partIndex, std::int32_t note, std::int32_t velocity)
+{
+    if (auto* part = getPart (partIndex))
+        part->noteOn (note, velocity);
+}
+
+void Multi::noteOff (std::size_t partIndex, std::int32_t note) noexcept
+{
+    if (auto* part = getPart (partIndex))
+        part->noteOff (note);
+}
+
+void Multi::setPitchBend (std::size_t partIndex, double value) noexcept
+{
+    if (auto* part = getPart (partIndex))
+        part->setPitchBend (value);
+}
+
+void Multi::setController (std::size_t partIndex, std::int32_t number, double value)
+{
+    if (auto* part = getPart (partIndex))
+        part->setController (number, value);
+}
+
+void Multi::prepare (std::size_t voices, std::size_t blockSize)
+{
+    reservedVoices = std::max (reservedVoices, voices);
+    voicePool.reserve (voices, blockSize);
+    for (auto& part : parts)
+        part->reserveVoices (voices);
+}
+
+} // namespace SamplerEngine

@@ -1,0 +1,228 @@
+#include "engine/Part.h"
+
+#include "engine/EngineHost.h"
+#include "engine/EngineLock.h"
+#include "engine/Multi.h"
+#include "engine/Voice.h"
+#include "engine/VoicePool.h"
+#include "engine/Zone.h"
+
+#include <algorithm>
+
+namespace SamplerEngine
+{
+
+Part::Part (std::uint64_t partIndex, Multi* owner) : index (partIndex), multi (owner) {}
+
+Part::~Part()
+{
+    clearVoices();
+    zones.clear();
+    otherControllers.clear();
+}
+
+EngineLock* Part::getEngineLock() const noexcept
+{
+    return multi != nullptr ? multi->getEngineLock() : nullptr;
+}
+
+VoicePool& Part::getVoicePool()
+{
+    if (multi != nullptr)
+        return multi->getVoicePool();
+    if (localPool == nullptr)
+        localPool = std::make_unique<VoicePool>();
+    return *localPool;
+}
+
+void Part::reserveVoices (std::size_t count)
+{
+    voices.reserve (count);
+}
+
+void Part::noteOn (std::int32_t note, std::int32_t velocity)
+{
+    const EngineHost* host = multi != nullptr ? multi->getHost() : nullptr;
+    const bool solo = host != nullptr && host->isSoloActive();
+
+    // Voices of one note keep their start order: insert after those already there.
+    auto insertAt = std::upper_bound (voices.begin(), voices.end(), note,
+                                      [] (std::int32_t n, const Voice* v) { return n < v->getNote(); });
+
+    for (const auto& zone : zones)
+    {
+        if (! zone->containsNote (note) || ! zone->containsVelocity (velocity))
+            continue;
+        if (solo && ! host->isZoneSelected (zone.get()))
+            continue;
+
+        auto* voice = getVoicePool().acquire();
+        voice->start (this, zone.get(), note, velocity);
+        zone->voiceStarted();
+        insertAt = voices.insert (insertAt, voice) + 1;
+    }
+}
+
+void Part::noteOff (std::int32_t note) noexcept
+{
+    auto first = std::lower_bound (voices.begin(), voices.end(), note,
+                                   [] (const Voice* v, std::int32_t n) { return v->getNote() < n; });
+    for (auto it = first; it != voices.end() && (*it)->getNote() == note; ++it)
+        (*it)->noteOff();
+}
+
+void Part::setController (std::int32_t number, double value)
+{
+    if (number >= 0 && number < static_cast<std::int32_t> (controllerValues.size()))
+    {
+        controllerValues[static_cast<std::size_t> (number)] = value;
+        controllerReceived[static_cast<std::size_t> (number)] = true;
+    }
+    else
+    {
+        otherControllers[number] = value;
+    }
+}
+
+bool Part::getController (std::int32_t number, double& value) const noexcept
+{
+    if (number >= 0 && number < static_cast<std::int32_t> (controllerValues.size()))
+    {
+        if (! controllerReceived[static_cast<std::size_t> (number)])
+            return false;
+        value = controllerValues[static_cast<std::size_t> (number)];
+        return true;
+    }
+    const auto found = otherControllers.find (number);
+    if (found == otherControllers.end())
+        return false;
+    value = found->second;
+    return true;
+}
+
+double Part::getModWheel() const noexcept
+{
+    double value = 0.0;
+    return getController (1, value) ? value : 0.0;
+}
+
+std::map<std::int32_t, double> Part::getControllers() const
+{
+    std::map<std::int32_t, double> result (otherControllers);
+    for (std::size_t number = 0; number < controllerValues.size(); ++number)
+        if (controllerReceived[number])
+            result[static_cast<std::int32_t> (number)] = controllerValues[number];
+    return result;
+}
+
+bool Part::render (BusTable& buses, double sampleRate, double tempo) noexcept
+{
+    bool someEnded = false;
+    auto kept = voices.begin();
+
+    for (auto* voice : voices)
+    {
+        const auto bus = static_cast<std::size_t> (std::max (0, voice->getZone()->getOutputBus()));
+        bool alive = false;
+
+        if (bus < buses.size() && buses[bus].active && buses[bus].channels.size() == 2)
+        {
+            auto& entry = buses[bus];
+            alive = voice->render (entry.channels[0], entry.channels[1],
+                                   static_cast<std::uint64_t> (entry.numSamples), sampleRate, tempo);
+        }
+
+        if (alive)
+        {
+            *kept++ = voice;
+        }
+        else
+        {
+            deleteVoice (voice);
+            someEnded = true;
+        }
+    }
+
+    voices.erase (kept, voices.end());
+    return someEnded;
+}
+
+void Part::deleteVoice (Voice* voice) noexcept
+{
+    voice->getZone()->voiceEnded();
+    getVoicePool().release (voice);
+}
+
+void Part::clearVoices() noexcept
+{
+    for (auto* voice : voices)
+        deleteVoice (voice);
+    voices.clear();
+}
+
+void Part::deleteVoicesOf (const Zone* zone) noexcept
+{
+    auto kept = voices.begin();
+    for (auto* voice : voices)
+    {
+        if (voice->getZone() == zone)
+            deleteVoice (voice);
+        else
+            *kept++ = voice;
+    }
+    voices.erase (kept, voices.end());
+}
+
+std::unique_ptr<Zone> Part::takeZone (Zone* zone) noexcept
+{
+    std::unique_ptr<Zone> taken;
+    for (auto& entry : zones)
+        if (entry.get() == zone)
+            taken = std::move (entry);
+    std::erase_if (zones, [] (const std::unique_ptr<Zone>& entry) { return entry == nullptr; });
+    return taken;
+}
+
+void Part::addZone (std::unique_ptr<Zone> zone)
+{
+    if (zone == nullptr)
+        return;
+
+    EngineLock::EditScope scope (getEngineLock());
+    if (containsZone (zone.get()))
+    {
+        zone.release();   // already ours: the list keeps its one owner
+        return;
+    }
+    zones.push_back (std::move (zone));
+}
+
+std::unique_ptr<Zone> Part::detachZone (Zone* zone)
+{
+    EngineLock::EditScope scope (getEngineLock());
+    deleteVoicesOf (zone);
+    return takeZone (zone);
+}
+
+void Part::removeZone (Zone* zone)
+{
+    std::unique_ptr<Zone> removed;
+    {
+        EngineLock::EditScope scope (getEngineLock());
+        deleteVoicesOf (zone);
+        removed = takeZone (zone);
+    }
+    // The zone, its wave and its records are freed here, outside the lock.
+}
+
+bool Part::containsZone (const Zone* zone) const noexcept
+{
+    return std::any_of (zones.begin(), zones.end(), [zone] (const auto& entry) { return entry.get() == zone; });
+}
+
+bool Part::isZoneSounding (const Zone* zone) const noexcept
+{
+    return containsZone (zone) && zone->getSoundingVoices() > 0;
+}
+
+} // namespace SamplerEngine

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "engine/BusBuffer.h"
+#include "persistence/XmlFwd.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace SamplerEngine
+{
+
+class EngineLock;
+class Multi;
+class Voice;
+class VoicePool;
+class Zone;
+
+/** One MIDI channel of the multi: its zones, its sounding voices and the
+    channel's last pitch bend and controller values.
+
+    Thread contract (see docs/threading.md):
+    - RT: noteOn, noteOff, setPitchBend, setController, render, clearVoices —
+      on the audio thread while the block holds the engine (or on any thread for
+      a part that is not installed in an engine).
+    - CT: addZone, detachZone, removeZone take the engine's edit scope
+      themselves; getZones, containsZone and isZoneSounding are safe on the
+      message thread. */
+class Part
+{
+public:
+    Part (std::uint64_t index, Multi* multi);
+    ~Part();
+
+    Part (const Part&) = delete;
+    Part& operator= (const Part&) = delete;
+
+    std::uint64_t getIndex() const noexcept { return index; }
+    void setIndex (std::uint64_t newIndex) noexcept { index = newIndex; }
+    Multi* getMulti() const noexcept { return multi; }
+    void setMulti (Multi* newMulti) noexcept { multi = newMulti; }
+
+    /** RT: one voice per matching zone (restricted to the selection while Solo applies). */
+    void noteOn (std::int32_t note, std::int32_t velocity);
+    /** RT: releases every voice of the note whose gate is open. */
+    void noteOff (std::int32_t note) noexcept;
+
+    void setPitchBend (double value) noexcept { pitchBend = value; }
+    double getPitchBend() const noexcept { return pitchBend; }
+    void setController (std::int32_t number, double value);
+    /** True and the value when the controller was received. */
+    bool getController (std::int32_t number, double& value) const noexcept;
+    /** Controller 1, or 0.0 when it was never received. */
+    double getModWheel() const noexcept;
+    /** All received controllers in ascending number. */
+    std::map<std::int32_t, double> getControllers() const;
+
+    /** RT: renders every voice into its bus and deletes the ended ones; true when one was deleted. */
+    bool render (BusTable& buses, double sampleRate, double tempo) noexcept;
+    /** RT: deletes every voice at once (no release). */
+    void clearVoices() noexcept;
+
+    const std::vector<std::unique_ptr<Zone>>& getZones() const noexcept { return zones; }
+    /** CT: appends the zone unless the list already holds it. */
+    void addZone (std::unique_ptr<Zone> zone);
+    /** CT: stops the zone's voices and takes it out of the list; ownership returns to the caller (null when absent). */
+    std::unique_ptr<Zone> detachZone (Zone* zone);
+    /** CT: stops the zone's voices, takes it out and deletes it (after leaving the lock). */
+    void removeZone (Zone* zone);
+    bool containsZone (const Zone* zone) const noexcept;
+    /** Some voice of the part plays the zone (safe on the message thread). */
+    bool isZoneSounding (const Zone* zone) const noexcept;
+
+    /** The sounding voices in map order: ascending note, then start order. */
+    const std::vector<Voice*>& getVoices() const noexcept { return voices; }
+    std::size_t getNumVoices() const noexcept { return voices.size(); }
+    /** CT: room for this many voices in the voice map, so note-ons do not grow it. */
+    void reserveVoices (std::size_t count);
+
+    /** `part` element with `num`. */
+    xmlNode* toXml() const;
+    /** None for another element name; throws Persistence::ParseError for a bad number. */
+    static std::unique_ptr<Part> fromXml (const xmlNode* element);
+
+private:
+    EngineLock* getEngineLock() const noexcept;
+    VoicePool& getVoicePool();
+    void deleteVoice (Voice* voice) noexcept;
+    void deleteVoicesOf (const Zone* zone) noexcept;
+    std::unique_ptr<Zone> takeZone (Zone* zone) noexcept;
+
+    std::uint64_t index;
+    Multi* multi;
+    double pitchBend = 0.0;
+    std::array<double, 128> controllerValues {};
+    std::array<bool, 128> controllerReceived {};
+    std::map<std::int32_t, double> otherControllers;   // numbers outside 0 … 127 (never from MIDI)
+    std::vector<std::unique_ptr<Zone>> zones;
+    std::vector<Voice*> voices;                        // borrowed from the voice pool
+    std::unique_ptr<VoicePool> localPool;              // for a part outside any multi
+};
+
+} // namespace SamplerEngine

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "engine/Envelope.h"
+#include "engine/Filter.h"
+#include "engine/Lfo.h"
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace SamplerEngine
+{
+
+class Part;
+class Zone;
+
+/** One sounding instance of a zone. It reads the zone's wave without
+    interpolation at a pitch fixed per block, runs its own copies of the zone's
+    envelopes, LFOs and filter, evaluates the zone's modulation slots every 128
+    samples and adds its block into the zone's output bus.
+
+    Voices are pooled (VoicePool): a voice object is reused for many notes, and
+    start() reinitialises it in place without allocating once its storage is
+    warm. All operations run on the audio thread (or under the engine lock). */
+class Voice
+{
+public:
+    /** An idle voice for the pool. */
+    Voice();
+    /** A voice started at once (start()). */
+    Voice (Part* part, Zone* zone, std::int32_t note, std::int32_t velocity);
+    ~Voice();
+
+    Voice (const Voice&) = delete;
+    Voice& operator= (const Voice&) = delete;
+
+    /** RT: (re)starts the voice for a note of a zone: links, gate open,
+        modulation 0, position 0 (last frame when reversed), envelope copies
+        triggered, LFO copies reset (drawing rand() for random phases), filter
+        copied with clear memory, then the voice's random value from rand(). */
+    void start (Part* part, Zone* zone, std::int32_t note, std::int32_t velocity) noexcept;
+
+    /** RT: adds the next count samples into left and right. Returns false when
+        the voice ended during the block, in which case nothing was added. */
+    bool render (float* left, float* right, std::uint64_t count, double sampleRate, double tempo) noexcept;
+
+    /** Closes the gate and releases both envelopes, if the gate is open. */
+    void noteOff() noexcept;
+
+    /** (left gain, right gain) from pan, pan and amplitude modulation, gain and the AEG. */
+    std::pair<double, double> computeGains() const noexcept;
+
+    Part* getPart() const noexcept { return part; }
+    Zone* getZone() const noexcept { return zone; }
+    std::int32_t getNote() const noexcept { return note; }
+    std::int32_t getVelocity() const noexcept { return velocity; }
+    bool isGateOpen() const noexcept { return gate; }
+    double getPosition() const noexcept { return position; }
+    std::int32_t getControlCounter() const noexcept { return controlCounter; }
+    double getRandomValue() const noexcept { return randomValue; }
+    double getPitchMod() const noexcept { return pitchMod; }
+    double getPanMod() const noexcept { return panMod; }
+    double getAmpMod() const noexcept { return ampMod; }
+
+    Envelope& getAEG() noexcept { return aeg; }
+    Envelope& getEG2() noexcept { return eg2; }
+    const Envelope& getAEG() const noexcept { return aeg; }
+    const Envelope& getEG2() const noexcept { return eg2; }
+    Filter& getFilter() noexcept { return filter; }
+    const Filter& getFilter() const noexcept { return filter; }
+    /** The voice's copy of the zone's LFO at the index, or none. */
+    Lfo* getLfo (std::size_t index) noexcept;
+    const Lfo* getLfo (std::size_t index) const noexcept;
+    std::size_t getNumLfos() const noexcept { return numLfos; }
+
+    /** Scratch capacity reserved up front (the pool sizes it to the host's block size). */
+    void reserveScratch (std::size_t samples);
+
+private:
+    friend class ModulationEvaluator;
+
+    Part* part = nullptr;
+    Zone* zone = nullptr;
+    Envelope aeg;
+    Envelope eg2;
+    std::vector<std::unique_ptr<Lfo>> lfos;   // storage kept across starts; first numLfos are live
+    std::vector<bool> lfoPresent;
+    std::size_t numLfos = 0;
+    Filter filter;
+    bool gate = true;
+    std::int32_t note = 0;
+    double pitchMod = 0.0;
+    double panMod = 0.0;
+    double ampMod = 0.0;
+    std::int32_t velocity = 0;
+    double position = 0.0;
+    std::int32_t controlCounter = 0;
+    double randomValue = 0.0;
+
+    std::vector<float> scratchLeft;
+    std::vector<float> scratchRight;
+};
+
+} // namespace SamplerEngine

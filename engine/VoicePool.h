@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace SamplerEngine
+{
+
+class Voice;
+
+/** Owns every voice object of a multi and hands idle ones to note-ons.
+
+    Policy: the pool is filled off the audio thread (prepare, or a new multi
+    before it is installed), so note-ons on the audio thread take voices that
+    already exist and nothing is allocated per note once warm. There is no voice
+    limit: when the pool runs dry the audio thread still starts the voice, with
+    a new object that joins the pool for good. acquire and release run on the
+    audio thread, or on the message thread while it holds the engine's edit scope. */
+class VoicePool
+{
+public:
+    static constexpr std::size_t defaultVoices = 256;
+    static constexpr std::size_t defaultScratchSamples = 2048;
+
+    VoicePool();
+    ~VoicePool();
+
+    VoicePool (const VoicePool&) = delete;
+    VoicePool& operator= (const VoicePool&) = delete;
+
+    /** CT: grows the pool to at least totalVoices objects, each with scratch for scratchSamples. */
+    void reserve (std::size_t totalVoices, std::size_t scratchSamples);
+
+    /** RT: an idle voice (never null). */
+    Voice* acquire();
+    /** RT: gives a voice back (its zone must already have been told it ended). */
+    void release (Voice* voice) noexcept;
+
+    std::size_t getNumVoices() const noexcept { return voices.size(); }
+    std::size_t getNumIdle() const noexcept { return idle.size(); }
+
+private:
+    Voice* grow (std::size_t scratchSamples);
+
+    std::vector<std::unique_ptr<Voice>> voices;
+    std::vector<Voice*> idle;          // capacity kept >= voices.size(), so release never allocates
+    std::size_t scratchSamples = defaultScratchSamples;
+};
+
+} // namespace SamplerEngine

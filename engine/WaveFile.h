@@ -1,0 +1,90 @@
+#pragma once
+
+#include "dsp/Wave.h"
+#include "engine/Relaxed.h"
+#include "persistence/XmlFwd.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace SamplerEngine
+{
+
+/** A zone's sample data: raw little-endian integer PCM exactly as the WAV file
+    stored it (frames interleaved), its format, and its loop points. Samples are
+    converted to float when read, by a converter chosen once per wave from the
+    bit depth and channel count.
+
+    The format and data never change once the wave is built. The loop points are
+    moved by the editor's wave view on the message thread while voices read them
+    on the audio thread, so they are relaxed atomics. */
+class WaveFile : public DSP::Wave
+{
+public:
+    /** Turns one stored sample into a float. */
+    using Converter = float (*) (const WaveFile& wave, std::int32_t channel, std::uint32_t frame) noexcept;
+
+    WaveFile() noexcept = default;
+
+    /** Builds a usable wave (formatTag 1) from a format and raw data; the loop
+        points are clamped into 0 … numSamples - 1 and the converter chosen. Used
+        by the document reader. */
+    WaveFile (std::uint16_t numChannels, std::uint32_t sampleRate, std::uint16_t bitsPerSample,
+              std::uint32_t numSamples, std::vector<std::uint8_t> data,
+              std::int64_t loopStart, std::int64_t loopEnd, bool looped);
+
+    /** A wave without a converter (24-bit, more than two channels) reads as silence. */
+    float getSample (std::int32_t channel, std::uint32_t frame) const noexcept override;
+    std::int32_t getNumChannels() const noexcept override { return numChannels; }
+    std::int32_t getSampleRate() const noexcept override { return static_cast<std::int32_t> (sampleRate); }
+    std::int32_t getBitsPerSample() const noexcept override { return bitsPerSample; }
+    std::int32_t getNumSamples() const noexcept override { return static_cast<std::int32_t> (numSamples); }
+
+    std::uint16_t getFormatTag() const noexcept { return formatTag; }
+    /** The frame count as stored (unsigned). */
+    std::uint32_t getNumFrames() const noexcept { return numSamples; }
+
+    std::uint32_t getLoopStart() const noexcept { return loopStart; }
+    std::uint32_t getLoopEnd() const noexcept { return loopEnd; }
+    bool isLooped() const noexcept { return looped; }
+    /** Stores the frame clamped: negative to 0, at or past numSamples to numSamples - 1. */
+    void setLoopStart (std::int64_t frame) noexcept;
+    void setLoopEnd (std::int64_t frame) noexcept;
+
+    const std::vector<std::uint8_t>& getData() const noexcept { return data; }
+
+    /** The converter for the current bitsPerSample and numChannels, or null when there is none. */
+    Converter getToFloatLambdaFunction() const noexcept;
+    /** The stored converter (null when the format has none). */
+    Converter getConverter() const noexcept { return converter; }
+
+    xmlNode* toXml() const;
+    /** None when the element is not a `wave`, or the wave is dropped (a number
+        missing, negative or absurd, or data shorter than the header promises);
+        throws Persistence::ParseError for a number that does not parse. */
+    static std::unique_ptr<WaveFile> fromXml (const xmlNode* element);
+
+private:
+    friend std::unique_ptr<WaveFile> readWavFile (const std::string& path);
+    static std::uint32_t clampFrame (std::int64_t frame, std::uint32_t numSamples) noexcept;
+
+    Converter converter = nullptr;
+    std::uint16_t formatTag = 0xFFFF;
+    std::uint16_t numChannels = 0xFFFF;
+    std::uint32_t sampleRate = 0xFFFFFFFF;
+    std::uint16_t bitsPerSample = 0xFFFF;
+    std::uint32_t numSamples = 0xFFFFFFFF;
+    Relaxed<std::uint32_t> loopStart { 0xFFFFFFFF };
+    Relaxed<std::uint32_t> loopEnd { 0xFFFFFFFF };
+    bool looped = false;
+    std::vector<std::uint8_t> data;
+};
+
+/** Reads an integer-PCM WAV file (8/16-bit give converters). None when the file
+    cannot be opened or is not a usable RIFF/WAVE file; never reads past its
+    buffers and never allocates more than the file holds. */
+std::unique_ptr<WaveFile> readWavFile (const std::string& path);
+
+} // namespace SamplerEngine

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "persistence/XmlFwd.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct _xmlDoc;
+
+namespace Persistence
+{
+
+/** Owns a parsed libxml2 document and frees it (with its whole tree) on destruction. */
+class XmlDocument
+{
+public:
+    XmlDocument() noexcept = default;
+    explicit XmlDocument (_xmlDoc* adopted) noexcept;
+    ~XmlDocument();
+    XmlDocument (XmlDocument&&) noexcept;
+    XmlDocument& operator= (XmlDocument&&) noexcept;
+    XmlDocument (const XmlDocument&) = delete;
+    XmlDocument& operator= (const XmlDocument&) = delete;
+
+    explicit operator bool() const noexcept { return document != nullptr; }
+    /** The root element (xmlDocGetRootElement), or null. */
+    const xmlNode* getRootElement() const noexcept;
+
+private:
+    _xmlDoc* document = nullptr;
+};
+
+/** Makes a version "1.0" document around the element tree (ownership passes in),
+    dumps it indented (xmlDocDumpFormatMemory, format flag 1, no encoding) and
+    frees the document with the tree. Plain ASCII, ends with a line feed. */
+std::string xmlToText (xmlNode* root);
+
+/** Parses document bytes (base URL "noname.xml"). Gives an empty document for
+    bytes that are not a well-formed document, for an empty buffer, and for a
+    document that carries a DTD (a "<!DOCTYPE"): the instrument never writes one,
+    and refusing it keeps entity expansion out. Parses with XML_PARSE_NONET and
+    XML_PARSE_HUGE so that every document the instrument writes, whatever the
+    size of its waves, reads back. */
+XmlDocument parseXmlText (const char* bytes, std::size_t length);
+
+/** Text of an element: the content of its first child node, or empty. */
+std::string elementText (const xmlNode* element);
+
+/** Value of the named attribute of an element (xmlNodeListGetString, in-line),
+    empty when the element has no such attribute. */
+std::string attributeValue (const xmlNode* element, const char* attributeName);
+
+/** True when the element has an attribute of that name. */
+bool hasAttribute (const xmlNode* element, const char* attributeName);
+
+// Tree walking, for the readers.
+bool isElement (const xmlNode* node) noexcept;
+bool isElementNamed (const xmlNode* node, const char* name) noexcept;
+const xmlNode* firstChild (const xmlNode* node) noexcept;
+const xmlNode* nextSibling (const xmlNode* node) noexcept;
+std::string_view nodeName (const xmlNode* node) noexcept;
+
+// Tree building, for the writers.
+xmlNode* newElement (const char* name);
+/** Appends <name>text</name> to parent and returns the new child. */
+xmlNode* addTextElement (xmlNode* parent, const char* name, const std::string& text);
+/** Appends child (ownership passes to parent) and returns it. */
+xmlNode* addChild (xmlNode* parent, xmlNode* child);
+void setAttribute (xmlNode* element, const char* name, const std::string& value);
+
+/** Frees an element tree that was never handed to a document (for writers that fail half-way). */
+void freeElement (xmlNode* element) noexcept;
+
+} // namespace Persistence
