@@ -279,7 +279,7 @@ TEST_F (ProcessorFixture, EditorReferenceIsForgottenWhenItCloses)
     EXPECT_EQ (processor.getEditor(), editor.get());
     EXPECT_EQ (editor->getWidth(), 1024);
     EXPECT_EQ (editor->getHeight(), 640);
-    processor.editorBeingDeleted (editor.get());
+    processor.editorBeingDeleted (editor.get());   // what the host wrapper does first
     editor.reset();
     EXPECT_EQ (processor.getEditor(), nullptr);
 }
