@@ -1,6 +1,7 @@
-// Cost of reading samples through the DSP::Wave interface, per frame, for every
-// format that has a converter. A stereo frame is what a voice reads per output
-// sample: getSample for channel 0 and channel 1.
+// Cost of reading a wave's samples, per frame, for every format that has a
+// converter. A stereo frame is what a voice reads per output sample: getSample
+// for channel 0 and channel 1, called on a WaveFile (what a voice holds), on the
+// DSP::Wave interface, and as one getFrames call per block.
 
 #include "engine/WaveFile.h"
 

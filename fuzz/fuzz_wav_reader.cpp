@@ -18,7 +18,8 @@
 namespace
 {
 
-/** One file per fuzzing process, so parallel jobs never overwrite each other's input. */
+/** One file per fuzzing process, so parallel jobs never overwrite each other's
+    input. Each input's file is removed once read, so nothing is left behind. */
 const std::string& inputPath()
 {
     static const std::string path = (std::filesystem::temp_directory_path()
@@ -75,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* bytes, std::size_t si
         out.write (reinterpret_cast<const char*> (bytes), static_cast<std::streamsize> (size));
     }
 
-    if (const auto wave = SamplerEngine::readWavFile (inputPath()))
+    const auto wave = SamplerEngine::readWavFile (inputPath());
+    std::remove (inputPath().c_str());
+
+    if (wave != nullptr)
         checkWave (*wave);
 
     return 0;
