@@ -1,5 +1,6 @@
 #include "engine/Voice.h"
 
+#include "engine/CRandom.h"
 #include "engine/ModulationEvaluator.h"
 #include "engine/Part.h"
 #include "engine/WaveFile.h"
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace SamplerEngine
 {
@@ -232,7 +232,7 @@ void Voice::start (Part* owner, Zone* played, std::int32_t noteNumber, std::int3
 
     filter = zone->getFilter() != nullptr ? *zone->getFilter() : Filter();
 
-    randomValue = std::rand() / 32767.0 * 2.0 - 1.0;
+    randomValue = nextRandom() / static_cast<double> (randomMaximum) * 2.0 - 1.0;
 }
 
 void Voice::noteOff() noexcept
