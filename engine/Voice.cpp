@@ -27,9 +27,17 @@ namespace
         return static_cast<std::uint32_t> (within);
     }
 
+    /* Frame readers. Each gives a frame's two samples as `raw` values that
+       become the wave's float samples when multiplied by `unit`. The PCM
+       readers leave the power-of-two scaling to that product, which is exact,
+       so raw * (unit * velocity factor) is bit for bit the converted sample
+       times the velocity factor; the voice folds unit into its factor. */
+
     /** Reads frames through the wave's own converter. */
     struct ConverterFrames
     {
+        static constexpr float unit = 1.0f;
+
         const WaveFile* wave;
         double lastFrame;
 
@@ -37,14 +45,13 @@ namespace
         float right (std::uint32_t frame) const noexcept { return wave->getSample (1, frame); }
     };
 
-    /** Reads 8- or 16-bit integer PCM straight from the raw bytes, with the
-        same values the wave's converters give: the products with 2^-7 and
-        2^-15 are exact in single precision. */
+    /** Reads 8- or 16-bit integer PCM straight from the raw bytes. */
     template <int bitsPerSample, int numChannels>
     struct PcmFrames
     {
         static constexpr std::size_t bytesPerSample = bitsPerSample / 8;
         static constexpr std::size_t bytesPerFrame = bytesPerSample * numChannels;
+        static constexpr float unit = bitsPerSample == 16 ? 1.0f / 32768.0f : 1.0f / 128.0f;
 
         const std::uint8_t* data;
         double lastFrame;
@@ -55,20 +62,17 @@ namespace
         static float at (const std::uint8_t* bytes) noexcept
         {
             if constexpr (bitsPerSample == 16)
-            {
-                const auto value = static_cast<std::int16_t> (static_cast<std::uint16_t> (bytes[0] | (bytes[1] << 8)));
-                return static_cast<float> (value) * (1.0f / 32768.0f);
-            }
+                return static_cast<float> (static_cast<std::int16_t> (static_cast<std::uint16_t> (bytes[0] | (bytes[1] << 8))));
             else
-            {
-                return static_cast<float> (static_cast<int> (bytes[0]) - 128) * (1.0f / 128.0f);
-            }
+                return static_cast<float> (static_cast<int> (bytes[0]) - 128);
         }
     };
 
     /** A wave without frames: Loop voices go on without reading anything. */
     struct SilentFrames
     {
+        static constexpr float unit = 1.0f;
+
         double lastFrame = 0.0;
 
         float left (std::uint32_t) const noexcept  { return 0.0f; }
@@ -109,17 +113,26 @@ namespace
         {
             if (! usable)
                 return;
+            if (reversed)
+                wrapDown (position);
+            else
+                wrapUp (position);
+        }
 
-            if (! reversed)
+        // For a usable loop only.
+        void wrapUp (double& position) const noexcept
+        {
+            if (position >= end)
             {
+                position -= length;
                 if (position >= end)
-                {
-                    position -= length;
-                    if (position >= end)
-                        position = start + std::fmod (position - start, length);
-                }
+                    position = start + std::fmod (position - start, length);
             }
-            else if (position <= start)
+        }
+
+        void wrapDown (double& position) const noexcept
+        {
+            if (position <= start)
             {
                 position += length;
                 if (position <= start)
@@ -332,25 +345,64 @@ template <typename Frames>
 void Voice::writeSample (const Frames& frames, const BlockSetup& block, std::uint64_t index) noexcept
 {
     const auto frame = frameIndex (position, frames.lastFrame);
-    scratchLeft[index] = frames.left (frame) * block.velocityFactor * gainLeft;
-    scratchRight[index] = frames.right (frame) * block.velocityFactor * gainRight;
+    scratchLeft[index] = frames.left (frame) * (block.velocityFactor * Frames::unit) * gainLeft;
+    scratchRight[index] = frames.right (frame) * (block.velocityFactor * Frames::unit) * gainRight;
     position += block.step;
+}
+
+/** How a run of samples keeps its position in the wave:
+    - OneShot: the end test itself keeps every read inside the wave;
+    - LoopForward, LoopReverse: a loop within the wave, a step no longer than
+      the loop and a position that one wrap brings into the loop; then every
+      read provably lies on frames loop start … loop end or the frames the
+      voice plays before it enters the loop, and needs no clamping;
+    - Guarded: anything else (unusable loops, runaway positions, unknown
+      modes), with every read clamped into the wave. */
+enum class Voice::RunKind
+{
+    OneShot,
+    LoopForward,
+    LoopReverse,
+    Guarded
+};
+
+Voice::RunKind Voice::chooseRun (PlayMode mode, const BlockSetup& block) const noexcept
+{
+    if (isOneShot (mode))
+        return RunKind::OneShot;
+
+    const auto* wave = zone->getWave();
+    if (! isLooping (mode) || wave == nullptr || wave->getNumFrames() == 0)
+        return RunKind::Guarded;
+
+    const auto loop = LoopSpan::of (*wave);
+    const double lastFrame = static_cast<double> (wave->getNumFrames() - 1);
+    const double step = block.step;
+    if (! loop.usable || loop.end > lastFrame || ! (std::abs (step) <= loop.length))
+        return RunKind::Guarded;
+
+    if (! block.reversed && step > 0.0 && position >= 0.0 && position <= loop.end + loop.length)
+        return RunKind::LoopForward;
+    if (block.reversed && step < 0.0 && position >= loop.start - loop.length && position <= lastFrame)
+        return RunKind::LoopReverse;
+    return RunKind::Guarded;
 }
 
 /** Samples begin … end - 1 of one control period, in which no evaluation is
     due, for as long as the play mode stays the one given. Returns the index it
     stopped at (end, or the sample at which the mode changed); ended is set
     when the voice ended there. */
-template <typename Frames>
-std::uint64_t Voice::renderRun (const Frames& frames, const BlockSetup& block, PlayMode mode,
+template <typename Frames, Voice::RunKind kind>
+std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& block, PlayMode mode,
                                 std::uint64_t begin, std::uint64_t end, bool& ended) noexcept
 {
-    const auto* wave = zone->getWave();
+    const Frames frames = zoneFrames;   // a local copy stays in registers
+    const auto* playedZone = zone;
+    const auto* wave = playedZone->getWave();
     const double frameCount = framesOf (wave);
     const LoopSpan loop = wave != nullptr && isLooping (mode) ? LoopSpan::of (*wave) : LoopSpan { 0.0, 0.0, 0.0, false };
-    const bool oneShot = isOneShot (mode);
     const double step = block.step;
-    const float velocityFactor = block.velocityFactor;
+    const float factor = block.velocityFactor * Frames::unit;
     const float left = gainLeft;
     const float right = gainRight;
     auto* outLeft = scratchLeft.data();
@@ -360,10 +412,10 @@ std::uint64_t Voice::renderRun (const Frames& frames, const BlockSetup& block, P
     auto i = begin;
     for (; i < end; ++i)
     {
-        if (zone->getPlayMode() != mode)
+        if (playedZone->getPlayMode() != mode)
             break;
 
-        if (oneShot)
+        if constexpr (kind == RunKind::OneShot)
         {
             if (! (pos >= 0.0 && pos < frameCount))
             {
@@ -371,20 +423,47 @@ std::uint64_t Voice::renderRun (const Frames& frames, const BlockSetup& block, P
                 break;
             }
         }
+        else if constexpr (kind == RunKind::LoopForward)
+        {
+            loop.wrapUp (pos);
+        }
+        else if constexpr (kind == RunKind::LoopReverse)
+        {
+            loop.wrapDown (pos);
+        }
         else
         {
             loop.wrap (pos, block.reversed);
         }
 
-        const auto frame = frameIndex (pos, frames.lastFrame);
-        outLeft[i] = frames.left (frame) * velocityFactor * left;
-        outRight[i] = frames.right (frame) * velocityFactor * right;
+        std::uint32_t frame;
+        if constexpr (kind == RunKind::Guarded)
+            frame = frameIndex (pos, frames.lastFrame);
+        else
+            frame = static_cast<std::uint32_t> (pos);
+
+        outLeft[i] = frames.left (frame) * factor * left;
+        outRight[i] = frames.right (frame) * factor * right;
         pos += step;
     }
 
     position = pos;
     controlCounter = static_cast<std::int32_t> (static_cast<std::uint32_t> (controlCounter) + static_cast<std::uint32_t> (i - begin));
     return i;
+}
+
+template <typename Frames>
+std::uint64_t Voice::renderRunOf (const Frames& frames, const BlockSetup& block, PlayMode mode,
+                                  std::uint64_t begin, std::uint64_t end, bool& ended) noexcept
+{
+    switch (chooseRun (mode, block))
+    {
+        case RunKind::OneShot:     return renderRun<Frames, RunKind::OneShot> (frames, block, mode, begin, end, ended);
+        case RunKind::LoopForward: return renderRun<Frames, RunKind::LoopForward> (frames, block, mode, begin, end, ended);
+        case RunKind::LoopReverse: return renderRun<Frames, RunKind::LoopReverse> (frames, block, mode, begin, end, ended);
+        case RunKind::Guarded:
+        default:                   return renderRun<Frames, RunKind::Guarded> (frames, block, mode, begin, end, ended);
+    }
 }
 
 template <typename Frames>
@@ -411,7 +490,7 @@ bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::u
         const auto untilEvaluation = (ModulationEvaluator::controlInterval - (static_cast<std::uint32_t> (controlCounter) & controlMask)) & controlMask;
         const auto runEnd = i + std::min<std::uint64_t> (count - i, untilEvaluation);
         bool ended = false;
-        i = renderRun (frames, block, mode, i, runEnd, ended);
+        i = renderRunOf (frames, block, mode, i, runEnd, ended);
         if (ended)
             return false;
     }

@@ -102,7 +102,12 @@ private:
     template <typename Frames>
     bool renderSamples (const Frames& frames, const BlockSetup& block, std::uint64_t count,
                         double sampleRate, double tempo) noexcept;
+    enum class RunKind;
+    RunKind chooseRun (PlayMode mode, const BlockSetup& block) const noexcept;
     template <typename Frames>
+    std::uint64_t renderRunOf (const Frames& frames, const BlockSetup& block, PlayMode mode,
+                               std::uint64_t begin, std::uint64_t end, bool& ended) noexcept;
+    template <typename Frames, RunKind kind>
     std::uint64_t renderRun (const Frames& frames, const BlockSetup& block, PlayMode mode,
                              std::uint64_t begin, std::uint64_t end, bool& ended) noexcept;
     template <typename Frames>
