@@ -7,7 +7,7 @@
 #include "engine/Part.h"
 #include "engine/Voice.h"
 #include "engine/Zone.h"
-#include "support/TestZones.h"
+#include "support/SineZones.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ namespace
 
     std::unique_ptr<Zone> makeStressZone (int lowKey, int highKey, std::minstd_rand& random)
     {
-        auto zone = TestZones::makeZone ("stress", lowKey, highKey,
+        auto zone = SineZones::makeZone ("stress", lowKey, highKey,
                                          static_cast<PlayMode> (1 + static_cast<int> (random() % 4)));
         zone->getFilter()->setType (FilterType::LowPass);
         auto* slot = zone->getModMatrix()->getSlot (0);

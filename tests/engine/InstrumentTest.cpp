@@ -3,7 +3,7 @@
 #include "engine/Part.h"
 #include "engine/Voice.h"
 #include "engine/Zone.h"
-#include "support/TestZones.h"
+#include "support/SineZones.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ namespace
     Part& addLoopZone (Instrument& instrument, std::size_t partIndex, int lowKey = 0, int highKey = 127)
     {
         auto& part = *instrument.getMulti().getPart (partIndex);
-        part.addZone (TestZones::makeZone ("loop", lowKey, highKey));
+        part.addZone (SineZones::makeZone ("loop", lowKey, highKey));
         return part;
     }
 
@@ -136,8 +136,8 @@ TEST (Instrument, SoloRestrictsNoteOnsOnlyWhileAnEditorExists)
     Instrument instrument;
     instrument.prepare (48000.0, 128);
     auto& part = *instrument.getMulti().getPart (0);
-    part.addZone (TestZones::makeZone ("a", 60, 60));
-    part.addZone (TestZones::makeZone ("b", 60, 60));
+    part.addZone (SineZones::makeZone ("a", 60, 60));
+    part.addZone (SineZones::makeZone ("b", 60, 60));
     const Zone* second = part.getZones()[1].get();
     Block block;
 

@@ -3,7 +3,7 @@
 #include "engine/Voice.h"
 #include "engine/Zone.h"
 #include "plugin/PluginProcessor.h"
-#include "support/TestZones.h"
+#include "support/SineZones.h"
 
 #include <gtest/gtest.h>
 
@@ -136,8 +136,8 @@ TEST_F (ProcessorFixture, PitchWheelAndControllersReachTheirPart)
 
 TEST_F (ProcessorFixture, NotesPlayWithTheEditorClosed)
 {
-    part (0).addZone (TestZones::makeZone ("a", 60, 60));
-    part (0).addZone (TestZones::makeZone ("b", 60, 60));
+    part (0).addZone (SineZones::makeZone ("a", 60, 60));
+    part (0).addZone (SineZones::makeZone ("b", 60, 60));
 
     // Events anywhere in the block act at its start.
     renderMessages ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }, blockSize - 1);
@@ -155,7 +155,7 @@ TEST_F (ProcessorFixture, VelocityZeroNoteOnReleasesAndUnknownNoteOffsAreDropped
 {
     TestRelay relay;
     processor.attachRelay (relay, relay.state);
-    part (0).addZone (TestZones::makeZone ("a", 0, 127));
+    part (0).addZone (SineZones::makeZone ("a", 0, 127));
 
     renderMessages ({ juce::MidiMessage::noteOff (1, 61), juce::MidiMessage::noteOff (2, 60) });
     EXPECT_EQ (relay.noteOffs, 0);   // never on for that channel: reaches nothing
@@ -170,7 +170,7 @@ TEST_F (ProcessorFixture, VelocityZeroNoteOnReleasesAndUnknownNoteOffsAreDropped
 
 TEST_F (ProcessorFixture, EveryVelocityArrivesUnchanged)
 {
-    part (0).addZone (TestZones::makeZone ("a", 0, 127));
+    part (0).addZone (SineZones::makeZone ("a", 0, 127));
     for (int velocity = 1; velocity <= 127; ++velocity)
     {
         renderMessages ({ juce::MidiMessage::noteOn (1, velocity % 128, (juce::uint8) velocity) });
@@ -187,7 +187,7 @@ TEST_F (ProcessorFixture, EveryVelocityArrivesUnchanged)
 
 TEST_F (ProcessorFixture, RelayCarriesHostNotesExactlyOnce)
 {
-    part (0).addZone (TestZones::makeZone ("a", 0, 127));
+    part (0).addZone (SineZones::makeZone ("a", 0, 127));
     TestRelay relay;
     processor.attachRelay (relay, relay.state);
 
@@ -201,7 +201,7 @@ TEST_F (ProcessorFixture, RelayCarriesHostNotesExactlyOnce)
 
 TEST_F (ProcessorFixture, SwitchingTheRelayWhileNotesAreHeldLeavesNoneHanging)
 {
-    part (0).addZone (TestZones::makeZone ("a", 0, 127));
+    part (0).addZone (SineZones::makeZone ("a", 0, 127));
     TestRelay relay;
 
     // Started directly, released after the relay appeared.
@@ -224,7 +224,7 @@ TEST_F (ProcessorFixture, SwitchingTheRelayWhileNotesAreHeldLeavesNoneHanging)
 
 TEST_F (ProcessorFixture, NotesPlayedOnTheMessageThreadArriveAtTheNextBlock)
 {
-    part (3).addZone (TestZones::makeZone ("a", 0, 127));
+    part (3).addZone (SineZones::makeZone ("a", 0, 127));
     TestRelay relay;
     processor.attachRelay (relay, relay.state);
 
@@ -248,7 +248,7 @@ TEST_F (ProcessorFixture, MonoMainBusSilencesItsZones)
     processor.prepareToPlay (48000.0, blockSize);
     juce::AudioBuffer<float> monoBuffer (processor.getTotalNumOutputChannels(), blockSize);
 
-    part (0).addZone (TestZones::makeZone ("a", 0, 127));
+    part (0).addZone (SineZones::makeZone ("a", 0, 127));
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     processor.processBlock (monoBuffer, midi);
@@ -261,7 +261,7 @@ TEST_F (ProcessorFixture, MonoMainBusSilencesItsZones)
 
 TEST_F (ProcessorFixture, ZoneDeletedRemovesTheZoneAndItsVoices)
 {
-    part (1).addZone (TestZones::makeZone ("a", 0, 127));
+    part (1).addZone (SineZones::makeZone ("a", 0, 127));
     auto* zone = part (1).getZones()[0].get();
     renderMessages ({ juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100) });
     ASSERT_TRUE (part (1).isZoneSounding (zone));

@@ -1,43 +1,71 @@
 #pragma once
 
+#include "engine/BusBuffer.h"
 #include "engine/WaveFile.h"
 #include "engine/Zone.h"
 
-#include <cmath>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
-namespace TestZones
+/** Small generated waves and zones for the engine's voice, modulation and part tests. */
+namespace TestSupport
 {
 
-/** A 16-bit stereo wave of a sine (left) and its negation (right), looped over its second half. */
-inline std::unique_ptr<SamplerEngine::WaveFile> makeSineWave (std::uint32_t frames = 4800, std::uint32_t sampleRate = 48000)
-{
-    std::vector<std::uint8_t> data;
-    data.reserve (frames * 4);
-    for (std::uint32_t i = 0; i < frames; ++i)
-    {
-        const auto value = static_cast<std::int16_t> (std::lround (12000.0 * std::sin (2.0 * 3.14159265358979 * 440.0 * i / sampleRate)));
-        for (const auto sample : { value, static_cast<std::int16_t> (-value) })
-        {
-            const auto bits = static_cast<std::uint16_t> (sample);
-            data.push_back (static_cast<std::uint8_t> (bits & 0xFF));
-            data.push_back (static_cast<std::uint8_t> (bits >> 8));
-        }
-    }
-    return std::make_unique<SamplerEngine::WaveFile> (std::uint16_t { 2 }, sampleRate, std::uint16_t { 16 }, frames,
-                                                      std::move (data), frames / 2, frames - 1, true);
-}
+/** The value a ramp wave holds in its left channel at a frame: frame / 32768,
+    so a rendered sample at unit level tells which frame was read. */
+float rampLeft (std::uint32_t frame);
+/** The right channel of a ramp wave: -(frame + 1) / 32768. */
+float rampRight (std::uint32_t frame);
+/** The frame a left sample at unit level came from (-1 when it is no ramp value). */
+std::int64_t frameOfLeft (float sample);
 
-/** A new-wave zone over [lowKey, highKey] rooted at lowKey, playing a looped sine. */
-inline std::unique_ptr<SamplerEngine::Zone> makeZone (const std::string& name, int lowKey, int highKey,
-                                                     SamplerEngine::PlayMode mode = SamplerEngine::PlayMode::Loop)
+struct WaveSpec
 {
-    auto zone = std::make_unique<SamplerEngine::Zone> (name, makeSineWave(), lowKey, highKey, 0);
-    zone->setPlayMode (mode);
-    return zone;
-}
+    std::uint32_t frames = 1000;
+    std::uint32_t sampleRate = 48000;
+    std::uint16_t channels = 2;
+    std::uint16_t bits = 16;
+    std::int64_t loopStart = 0;
+    std::int64_t loopEnd = -1;   // -1: the last frame
+    bool looped = false;
+};
 
-} // namespace TestZones
+/** A 16-bit wave whose samples are the ramp values above (frames < 32768);
+    an 8-bit wave holds a fixed pseudo-random pattern instead. */
+std::unique_ptr<SamplerEngine::WaveFile> makeWave (const WaveSpec& spec);
+
+/** A new-wave zone for one key (60 unless given) with the wave. */
+std::unique_ptr<SamplerEngine::Zone> makeZone (const WaveSpec& spec, SamplerEngine::PlayMode mode = SamplerEngine::PlayMode::Standard,
+                                               std::int32_t key = 60);
+
+/** Enables slot `index` of the zone's matrix with the routing given. */
+void routeSlot (SamplerEngine::Zone& zone, std::size_t index, SamplerEngine::ModSource source, SamplerEngine::ModDestination destination,
+                double amount, SamplerEngine::ModSource modificator = SamplerEngine::ModSource::None,
+                SamplerEngine::ModMathFunction function = SamplerEngine::ModMathFunction::Identity);
+
+/** A stereo block of silence, with the bus-table entry that points at it. */
+struct StereoBlock
+{
+    explicit StereoBlock (std::size_t samples) : left (samples, 0.0f), right (samples, 0.0f) {}
+
+    float* l() { return left.data(); }
+    float* r() { return right.data(); }
+    std::uint64_t size() const { return left.size(); }
+    void clear();
+    bool isSilent() const;
+
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+/** A bus table of `numBuses` active stereo buses of `samples` samples each. */
+struct Buses
+{
+    Buses (std::size_t numBuses, std::size_t samples);
+
+    SamplerEngine::BusTable table;
+    std::vector<StereoBlock> blocks;
+};
+
+} // namespace TestSupport
