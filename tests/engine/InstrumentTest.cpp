@@ -32,7 +32,9 @@ namespace
     Part& addLoopZone (Instrument& instrument, std::size_t partIndex, int lowKey = 0, int highKey = 127)
     {
         auto& part = *instrument.getMulti().getPart (partIndex);
-        part.addZone (SineZones::makeZone ("loop", lowKey, highKey));
+        auto zone = SineZones::makeZone ("loop", lowKey, highKey);
+        zone->getAEG()->setRelease (1.0);   // released voices keep sounding for 10 s
+        part.addZone (std::move (zone));
         return part;
     }
 
@@ -56,13 +58,17 @@ TEST (Instrument, HostEventsApplyAtTheNextRenderInOrder)
     instrument.queueHostController (3, 1, 1.0);
     instrument.queueHostNoteOn (3, 60, 100);
     instrument.queueHostNoteOn (3, 62, 100);
-    instrument.queueHostNoteOff (3, 60);
     instrument.queueHostNoteOn (16, 60, 100);   // no such part: ignored
     EXPECT_EQ (part.getNumVoices(), 0u);        // nothing before the block
 
     instrument.renderBlock (block.table, 120.0);
     EXPECT_EQ (part.getPitchBend(), -1.0);
     EXPECT_EQ (part.getModWheel(), 1.0);
+    ASSERT_EQ (part.getNumVoices(), 2u);
+    EXPECT_EQ (openGates (part), 2u);
+
+    instrument.queueHostNoteOff (3, 60);
+    instrument.renderBlock (block.table, 120.0);
     ASSERT_EQ (part.getNumVoices(), 2u);
     EXPECT_EQ (openGates (part), 1u);   // 60 released, 62 held
 }
@@ -106,6 +112,7 @@ TEST (Instrument, FullEventBufferStillDeliversNoteOffs)
     Block block;
 
     instrument.queueHostNoteOn (0, 60, 100);
+    instrument.renderBlock (block.table, 120.0);
     for (std::size_t i = 0; i < EventBuffer::defaultCapacity; ++i)
         instrument.queueHostController (0, 7, 0.5);
     instrument.queueHostNoteOff (0, 60);          // beyond capacity

@@ -100,9 +100,9 @@ TEST_F (ProcessorFixture, AcceptsMonoOrStereoMainOutputOnly)
 {
     auto layout = processor.getBusesLayout();
     EXPECT_TRUE (processor.checkBusesLayoutSupported (layout));
-    layout.getReference (false, 0) = juce::AudioChannelSet::mono();
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
     EXPECT_TRUE (processor.checkBusesLayoutSupported (layout));
-    layout.getReference (false, 0) = juce::AudioChannelSet::create5point1();
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::create5point1();
     EXPECT_FALSE (processor.checkBusesLayoutSupported (layout));
 }
 
@@ -243,7 +243,7 @@ TEST_F (ProcessorFixture, NotesPlayedOnTheMessageThreadArriveAtTheNextBlock)
 TEST_F (ProcessorFixture, MonoMainBusSilencesItsZones)
 {
     auto layout = processor.getBusesLayout();
-    layout.getReference (false, 0) = juce::AudioChannelSet::mono();
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
     ASSERT_TRUE (processor.setBusesLayout (layout));
     processor.prepareToPlay (48000.0, blockSize);
     juce::AudioBuffer<float> monoBuffer (processor.getTotalNumOutputChannels(), blockSize);
