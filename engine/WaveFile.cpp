@@ -46,6 +46,27 @@ float convertSample (const WaveFile& wave, std::int32_t channel, std::uint32_t f
         return static_cast<float> (static_cast<double> (static_cast<int> (*bytes) - eightBitOffset) * eightBitScale);
 }
 
+/** The block form of convertSample: the format is fixed for the whole loop,
+    which the compiler can then keep tight. Frames past the end are silent. */
+template <std::uint32_t bytesPerSample, std::uint32_t channels>
+void convertBlock (const WaveFile& wave, const std::uint32_t* frames, std::size_t count, float* left, float* right) noexcept
+{
+    const auto numFrames = wave.getNumFrames();
+
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const auto frame = frames[i];
+        if (frame >= numFrames)
+        {
+            left[i] = right[i] = 0.0f;
+            continue;
+        }
+
+        left[i] = convertSample<bytesPerSample, channels> (wave, 0, frame);
+        right[i] = channels == 2 ? convertSample<bytesPerSample, channels> (wave, 1, frame) : left[i];
+    }
+}
+
 } // namespace
 
 WaveFile::WaveFile (std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
@@ -68,14 +89,7 @@ WaveFile::WaveFile (std::uint16_t channels, std::uint32_t rate, std::uint16_t bi
     setLoopStart (firstLoopFrame);
     setLoopEnd (lastLoopFrame);
     converter = getToFloatLambdaFunction();
-}
-
-float WaveFile::getSample (std::int32_t channel, std::uint32_t frame) const noexcept
-{
-    if (converter == nullptr || frame >= numSamples)
-        return 0.0f;
-
-    return converter (*this, channel, frame);
+    blockConverter = getBlockConverter();
 }
 
 std::uint32_t WaveFile::clampFrame (std::int64_t frame, std::uint32_t frames) noexcept
@@ -104,6 +118,27 @@ WaveFile::Converter WaveFile::getToFloatLambdaFunction() const noexcept
     if (bitsPerSample == 8 && numChannels == 1)   return &convertSample<1, 1>;
     if (bitsPerSample == 8 && numChannels == 2)   return &convertSample<1, 2>;
     return nullptr;
+}
+
+WaveFile::BlockConverter WaveFile::getBlockConverter() const noexcept
+{
+    if (bitsPerSample == 16 && numChannels == 1)  return &convertBlock<2, 1>;
+    if (bitsPerSample == 16 && numChannels == 2)  return &convertBlock<2, 2>;
+    if (bitsPerSample == 8 && numChannels == 1)   return &convertBlock<1, 1>;
+    if (bitsPerSample == 8 && numChannels == 2)   return &convertBlock<1, 2>;
+    return nullptr;
+}
+
+void WaveFile::getFrames (const std::uint32_t* frames, std::size_t count, float* left, float* right) const noexcept
+{
+    if (blockConverter != nullptr)
+    {
+        blockConverter (*this, frames, count, left, right);
+        return;
+    }
+
+    std::fill_n (left, count, 0.0f);
+    std::fill_n (right, count, 0.0f);
 }
 
 //==============================================================================

@@ -80,17 +80,39 @@ const std::vector<ConversionCase> conversionCases {
       { { -1.0f, 127.0f / 128.0f }, { 0.0f, 0.5f } } },
 };
 
+/** Both channels of every frame, read one sample at a time and as a block;
+    frames past the end read as silence either way. */
 void expectSamples (const WaveFile& wave, const ConversionCase& c)
 {
-    ASSERT_EQ (wave.getNumFrames(), c.expectedByFrame.size());
+    const auto numFrames = static_cast<std::uint32_t> (c.expectedByFrame.size());
+    ASSERT_EQ (wave.getNumFrames(), numFrames);
     ASSERT_NE (wave.getConverter(), nullptr);
 
-    for (std::uint32_t frame = 0; frame < c.expectedByFrame.size(); ++frame)
+    std::vector<std::uint32_t> frames;
+    std::vector<std::vector<float>> expected;
+    for (std::uint32_t frame = 0; frame < numFrames; ++frame)
     {
-        const auto& expected = c.expectedByFrame[frame];
-        for (std::int32_t channel = 0; channel < 2; ++channel)
-            EXPECT_EQ (wave.getSample (channel, frame), expected[c.numChannels == 1 ? 0 : static_cast<std::size_t> (channel)])
-                << "frame " << frame << " channel " << channel;
+        frames.push_back (frame);
+        const auto& values = c.expectedByFrame[frame];
+        expected.push_back ({ values.front(), values.back() });
+    }
+    for (const auto pastTheEnd : { numFrames, numFrames + 5, 0xFFFFFFFFu })
+    {
+        frames.push_back (pastTheEnd);
+        expected.push_back ({ 0.0f, 0.0f });
+    }
+
+    std::vector<float> left (frames.size(), -2.0f);
+    std::vector<float> right (frames.size(), -2.0f);
+    wave.getFrames (frames.data(), frames.size(), left.data(), right.data());
+
+    for (std::size_t i = 0; i < frames.size(); ++i)
+    {
+        SCOPED_TRACE ("frame " + std::to_string (frames[i]));
+        EXPECT_EQ (wave.getSample (0, frames[i]), expected[i][0]);
+        EXPECT_EQ (wave.getSample (1, frames[i]), expected[i][1]);
+        EXPECT_EQ (left[i], expected[i][0]);
+        EXPECT_EQ (right[i], expected[i][1]);
     }
 }
 
@@ -351,6 +373,12 @@ TEST (WaveFileConstruction, DocumentDataBuildsAUsableWave)
     const WaveFile wide (1, 44100, 24, 2, Bytes (6, 0x40), 0, 1, false);
     EXPECT_EQ (wide.getConverter(), nullptr);
     EXPECT_EQ (wide.getSample (0, 1), 0.0f);
+    const std::uint32_t frames[] { 0, 1 };
+    float left[] { -2.0f, -2.0f };
+    float right[] { -2.0f, -2.0f };
+    wide.getFrames (frames, 2, left, right);
+    EXPECT_EQ (std::vector<float> (left, left + 2), std::vector<float> (2, 0.0f));
+    EXPECT_EQ (std::vector<float> (right, right + 2), std::vector<float> (2, 0.0f));
 
     const WaveFile unread;
     EXPECT_EQ (unread.getSample (0, 0), 0.0f);

@@ -1,0 +1,294 @@
+#include "plugin/PluginProcessor.h"
+
+#include "engine/Multi.h"
+#include "engine/Part.h"
+#include "gui/PluginEditor.h"
+#include "persistence/DocumentReader.h"
+#include "persistence/DocumentWriter.h"
+
+#include <limits>
+
+namespace
+{
+    constexpr double defaultTempoBpm = 120.0;
+
+    // True on the thread that is inside processBlock: keyboard-state callbacks
+    // made from there are host notes of this block; all others come from the
+    // message thread (the editor's keyboard).
+    thread_local bool insideProcessBlock = false;
+
+    struct ProcessBlockScope
+    {
+        ProcessBlockScope() noexcept { insideProcessBlock = true; }
+        ~ProcessBlockScope() { insideProcessBlock = false; }
+    };
+}
+
+PluginProcessor::BusesProperties PluginProcessor::makeBusesProperties()
+{
+    BusesProperties properties;
+    for (int bus = 1; bus <= numOutputBuses; ++bus)
+        properties = properties.withOutput ("Output " + juce::String (bus), juce::AudioChannelSet::stereo(), true);
+    return properties;
+}
+
+PluginProcessor::PluginProcessor() : juce::AudioProcessor (makeBusesProperties())
+{
+    keyboardState.addListener (this);
+    busTable.resize (numOutputBuses);
+    for (auto& entry : busTable)
+        entry.channels.reserve (2);
+}
+
+PluginProcessor::~PluginProcessor()
+{
+    detachRelay();
+    keyboardState.removeListener (this);
+}
+
+const juce::String PluginProcessor::getName() const
+{
+    return JucePlugin_Name;
+}
+
+const juce::String PluginProcessor::getProgramName (int)
+{
+    return JucePlugin_Name;
+}
+
+void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    instrument.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+}
+
+bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    // Only the main output decides; a mono main bus is accepted (zones on it stay silent).
+    if (layouts.outputBuses.isEmpty())
+        return false;
+    const auto& main = layouts.getMainOutputChannelSet();
+    return main == juce::AudioChannelSet::mono() || main == juce::AudioChannelSet::stereo();
+}
+
+double PluginProcessor::readTempo() const
+{
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            if (const auto bpm = position->getBpm())
+                return *bpm;
+    return defaultTempoBpm;
+}
+
+void PluginProcessor::decodeMidi (const juce::MidiBuffer& midi)
+{
+    for (const auto metadata : midi)
+    {
+        if (metadata.numBytes < 1)
+            continue;
+
+        const auto* bytes = metadata.data;
+        const int status = bytes[0];
+        const int d1 = metadata.numBytes > 1 ? bytes[1] : 0;
+        const int d2 = metadata.numBytes > 2 ? bytes[2] : 0;
+        const int channel = status >= 0xF0 ? 0 : (status & 0x0F) + 1;
+        const int kind = status & 0xF0;
+
+        if (channel < 1)
+            continue;   // system messages: nothing to do
+
+        if (kind == 0x90 && d2 != 0)
+            keyboardState.noteOn (channel, d1 & 127, static_cast<float> (d2) / 127.0f);
+        else if (kind == 0x80 || (kind == 0x90 && d2 == 0))
+            keyboardState.noteOff (channel, d1 & 127, static_cast<float> (d2) / 127.0f);
+        else if (kind == 0xE0)
+            instrument.queueHostPitchBend (channel - 1, static_cast<double> ((d2 << 7) | d1) / 16383.0 * 2.0 - 1.0);
+        else if (kind == 0xB0)
+            instrument.queueHostController (channel - 1, d1, static_cast<double> (d2) / 127.0);
+    }
+}
+
+void PluginProcessor::buildBusTable (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    for (int bus = 0; bus < numOutputBuses; ++bus)
+    {
+        auto& entry = busTable[static_cast<std::size_t> (bus)];
+        entry.deactivate();
+
+        auto* outputBus = getBus (false, bus);
+        if (outputBus == nullptr || ! outputBus->isEnabled() || outputBus->getNumberOfChannels() != 2)
+            continue;
+
+        auto busBuffer = outputBus->getBusBuffer (buffer);
+        if (busBuffer.getNumChannels() != 2)
+            continue;
+
+        busBuffer.clear (0, numSamples);
+        entry.active = true;
+        entry.numSamples = numSamples;
+        entry.channels.push_back (busBuffer.getWritePointer (0));
+        entry.channels.push_back (busBuffer.getWritePointer (1));
+    }
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const ProcessBlockScope scope;
+
+    const double tempo = readTempo();
+    lastTempo.store (tempo, std::memory_order_relaxed);
+
+    instrument.beginBlock();
+    decodeMidi (midi);
+    midi.clear();
+
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    buildBusTable (buffer, numSamples);
+
+    if (instrument.renderBlock (busTable, tempo))
+        repaintRequested.store (true);
+}
+
+void PluginProcessor::queueNoteOn (int part, int note, int velocity)
+{
+    if (insideProcessBlock)
+        instrument.queueHostNoteOn (part, note, velocity);
+    else
+        instrument.queueUserNoteOn (part, note, velocity);
+}
+
+void PluginProcessor::queueNoteOff (int part, int note)
+{
+    if (insideProcessBlock)
+        instrument.queueHostNoteOff (part, note);
+    else
+        instrument.queueUserNoteOff (part, note);
+}
+
+void PluginProcessor::handleNoteOn (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity)
+{
+    const int part = midiChannel - 1;
+    if (part < 0 || part >= 16 || midiNoteNumber < 0 || midiNoteNumber > 127)
+        return;
+
+    if (source == &keyboardState)
+    {
+        if (auto* relayListener = relay.load())
+        {
+            relayListener->handleNoteOn (source, midiChannel, midiNoteNumber, velocity);
+            return;   // reaches the engine through the relay's keyboard state
+        }
+        directNotes[static_cast<std::size_t> (part)].set (static_cast<std::size_t> (midiNoteNumber));
+    }
+
+    queueNoteOn (part, midiNoteNumber, static_cast<int> (velocity * 127.0f));
+}
+
+void PluginProcessor::handleNoteOff (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity)
+{
+    const int part = midiChannel - 1;
+    if (part < 0 || part >= 16 || midiNoteNumber < 0 || midiNoteNumber > 127)
+        return;
+
+    if (source == &keyboardState)
+    {
+        auto& direct = directNotes[static_cast<std::size_t> (part)];
+        const auto note = static_cast<std::size_t> (midiNoteNumber);
+        auto* relayListener = relay.load();
+
+        if (relayListener != nullptr)
+            relayListener->handleNoteOff (source, midiChannel, midiNoteNumber, velocity);
+
+        // A note started before the relay was attached is released the way it
+        // was started; with a relay, everything else goes through it.
+        if (! direct.test (note) && relayListener != nullptr)
+            return;
+        direct.reset (note);
+    }
+
+    queueNoteOff (part, midiNoteNumber);
+}
+
+void PluginProcessor::attachRelay (juce::MidiKeyboardState::Listener& relayListener, juce::MidiKeyboardState& state)
+{
+    detachRelay();
+    relayState = &state;
+    relayState->addListener (this);
+    relay.store (&relayListener);
+}
+
+void PluginProcessor::detachRelay()
+{
+    if (relay.exchange (nullptr) == nullptr)
+        return;
+
+    // Wait out a host-note dispatch that may still be calling the old relay.
+    keyboardState.removeListener (&lockBarrier);
+    relayState->removeListener (this);
+    relayState = nullptr;
+}
+
+juce::AudioProcessorEditor* PluginProcessor::createEditor()
+{
+    editor = new PluginEditor (*this);
+    instrument.getSoloState().setEditorPresent (true);
+    return editor;
+}
+
+void PluginProcessor::editorClosing (juce::AudioProcessorEditor* closing) noexcept
+{
+    if (closing == editor)
+    {
+        instrument.getSoloState().setEditorPresent (false);
+        editor = nullptr;
+    }
+}
+
+void PluginProcessor::setMulti (std::unique_ptr<SamplerEngine::Multi> newMulti)
+{
+    instrument.setMulti (std::move (newMulti));
+}
+
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    std::string text;
+    {
+        SamplerEngine::EngineLock::ReadScope scope (&instrument.getEngineLock());
+        text = Persistence::writeMultiDocument (instrument.getMulti());
+    }
+
+    if (text.empty())
+        destData.reset();
+    else
+        destData.replaceAll (text.data(), text.size());
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    auto multi = Persistence::readMultiDocument (static_cast<const char*> (data), static_cast<std::size_t> (sizeInBytes));
+    if (multi != nullptr)
+        setMulti (std::move (multi));
+}
+
+void PluginProcessor::zoneDeleted (std::size_t partIndex, SamplerEngine::Zone* zone)
+{
+    if (auto* part = instrument.getMulti().getPart (partIndex))
+        part->removeZone (zone);
+}
+
+void PluginProcessor::zoneSelectionChanged (SamplerGUI::UISectionSamplerKeyboard*)
+{
+    // The editor's sections refresh themselves from the keyboard once they exist.
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new PluginProcessor();
+}
