@@ -120,7 +120,7 @@ void renderHeldVoices (benchmark::State& state, bool shaped)
 
     const auto voiceSamples = static_cast<double> (state.iterations()) * static_cast<double> (numVoices * blockSize);
     const auto audioSeconds = static_cast<double> (state.iterations()) * static_cast<double> (blockSize) / hostRate;
-    state.counters["ns_per_voice_sample"] = benchmark::Counter (voiceSamples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_voice_sample"] = benchmark::Counter (voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["voice_samples_per_s"] = benchmark::Counter (voiceSamples, benchmark::Counter::kIsRate);
     state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
     state.counters["bytes_per_voice"] = static_cast<double> (heapForEngine - heapBefore) / static_cast<double> (numVoices);

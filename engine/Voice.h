@@ -43,7 +43,11 @@ public:
     void start (Part* part, Zone* zone, std::int32_t note, std::int32_t velocity) noexcept;
 
     /** RT: adds the next count samples into left and right. Returns false when
-        the voice ended during the block, in which case nothing was added. */
+        the voice ended during the block, in which case nothing was added.
+        Every read stays on the wave's frames: a loop that cannot hold the
+        position (empty or inverted, or shorter than the step) folds it back
+        into the loop or holds the read at the wave's edge, and a wave without
+        frames is never read (loop voices play silence, the others end). */
     bool render (float* left, float* right, std::uint64_t count, double sampleRate, double tempo) noexcept;
 
     /** The plain per-sample form of render: every sample reads the wave through
