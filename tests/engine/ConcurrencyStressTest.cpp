@@ -30,6 +30,7 @@ namespace
         std::vector<float> buses[8][2];
         BusTable table;
         std::array<std::array<bool, 128>, 16> held {};
+        std::size_t peakVoices = 0;
 
         AudioThread (Instrument& owner, std::atomic<bool>& flag) : instrument (owner), running (flag)
         {
@@ -67,6 +68,8 @@ namespace
                 for (auto& channel : bus)
                     std::fill (channel.begin(), channel.end(), 0.0f);
             instrument.renderBlock (table, 120.0);
+
+            peakVoices = std::max (peakVoices, instrument.getActiveVoices());
         }
 
         void releaseAll()
@@ -208,9 +211,10 @@ TEST (ConcurrencyStress, StructuralEditsWhileRenderingLeaveNoVoiceHanging)
     Instrument instrument;
     instrument.prepare (48000.0, static_cast<int> (blockSize));
     std::minstd_rand random (11);
+    // Overlapping zones: every held note sounds several voices, a few hundred in all.
     for (std::size_t part = 0; part < 4; ++part)
         for (int zone = 0; zone < 4; ++zone)
-            instrument.getMulti().getPart (part)->addZone (makeStressZone (48 + zone * 6, 54 + zone * 6, random));
+            instrument.getMulti().getPart (part)->addZone (makeStressZone (48, 72, random));
 
     std::atomic<bool> running { true };
     AudioThread audio (instrument, running);
@@ -222,6 +226,7 @@ TEST (ConcurrencyStress, StructuralEditsWhileRenderingLeaveNoVoiceHanging)
 
     running = false;
     audioThread.join();
+    EXPECT_GT (audio.peakVoices, 100u);
 
     // Every note is off now: after a few blocks no voice may still hold its gate,
     // and with release times of at most 0.1 s every voice ends.
