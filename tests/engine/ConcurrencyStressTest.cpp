@@ -50,7 +50,7 @@ namespace
             instrument.beginBlock();
             if (playNotes)
             {
-                for (int event = 0; event < 6; ++event)
+                for (int event = 0; event < 12; ++event)
                 {
                     const int part = static_cast<int> (random() % 4);
                     const int note = 48 + static_cast<int> (random() % 24);
@@ -164,17 +164,21 @@ namespace
                 }
                 break;
             case 4:
-            {
-                auto fresh = std::make_unique<Part> (0, nullptr);
-                fresh->addZone (makeStressZone (48, 72, random));
-                multi.setPart (partIndex, std::move (fresh));
+                if (random() % 4 == 0)
+                {
+                    auto fresh = std::make_unique<Part> (0, nullptr);
+                    for (int zone = 0; zone < 4; ++zone)
+                        fresh->addZone (makeStressZone (48, 72, random));
+                    multi.setPart (partIndex, std::move (fresh));
+                }
                 break;
-            }
             case 5:
                 if (random() % 8 == 0)
                 {
                     auto fresh = std::make_unique<Multi>();
-                    fresh->getPart (0)->addZone (makeStressZone (48, 72, random));
+                    for (std::size_t index = 0; index < 4; ++index)
+                        for (int zone = 0; zone < 4; ++zone)
+                            fresh->getPart (index)->addZone (makeStressZone (48, 72, random));
                     instrument.setMulti (std::move (fresh));
                 }
                 break;
