@@ -253,6 +253,13 @@ std::string elementText (const xmlNode* element)
     return asChars (element->children->content);
 }
 
+std::string_view elementTextView (const xmlNode* element) noexcept
+{
+    if (element == nullptr || element->children == nullptr || element->children->content == nullptr)
+        return {};
+    return asChars (element->children->content);
+}
+
 namespace
 {
     const xmlAttr* findAttribute (const xmlNode* element, const char* attributeName) noexcept
@@ -330,18 +337,44 @@ xmlNode* newElement (const char* name)
     return checked (xmlNewNode (nullptr, asXmlText (name)));
 }
 
+namespace
+{
+    bool isPrintableAscii (std::string_view text) noexcept
+    {
+        for (const auto c : text)
+            if (c < 0x20 || c > 0x7e)
+                return false;
+        return true;
+    }
+
+    /** <name>text</name> from text that needs no checking. */
+    xmlNode* newTextElement (const char* name, std::string_view text)
+    {
+        if (text.size() > static_cast<std::size_t> (INT_MAX))
+            throw std::bad_alloc();   // libxml2 counts text lengths in int
+
+        auto* element = newElement (name);
+        auto* textNode = xmlNewTextLen (asXmlText (text.data()), static_cast<int> (text.size()));
+        if (textNode == nullptr)
+        {
+            freeElement (element);
+            throw std::bad_alloc();
+        }
+        xmlAddChild (element, textNode);
+        return element;
+    }
+}
+
 xmlNode* addTextElement (xmlNode* parent, const char* name, const std::string& text)
 {
-    auto* element = newElement (name);
-    const auto safe = xmlSafeText (text);
-    auto* textNode = xmlNewTextLen (asXmlText (safe.data()), static_cast<int> (safe.size()));
-    if (textNode == nullptr)
-    {
-        freeElement (element);
-        throw std::bad_alloc();
-    }
-    xmlAddChild (element, textNode);
-    return addChild (parent, element);
+    return addChild (parent, newTextElement (name, xmlSafeText (text)));
+}
+
+xmlNode* addAsciiTextElement (xmlNode* parent, const char* name, const std::string& text)
+{
+    if (! isPrintableAscii (text))
+        return addTextElement (parent, name, text);
+    return addChild (parent, newTextElement (name, text));
 }
 
 xmlNode* addChild (xmlNode* parent, xmlNode* child)
