@@ -15,10 +15,11 @@ namespace SamplerEngine
 namespace
 {
 
-/** Scales a stored integer sample to -1.0 … just below +1.0. The product is
-    formed in double and only then rounded to float. */
-constexpr double sixteenBitScale = 1.0 / 32768.0;
-constexpr double eightBitScale = 1.0 / 128.0;
+/** Scales a stored integer sample to -1.0 … just below +1.0. Every 8- and
+    16-bit value times a power of two is exact in single precision, so the float
+    product is bit for bit the double product rounded to float. */
+constexpr float sixteenBitScale = 1.0f / 32768.0f;
+constexpr float eightBitScale = 1.0f / 128.0f;
 constexpr int eightBitOffset = 128;
 
 std::int16_t loadLittleEndian16 (const std::uint8_t* bytes) noexcept
@@ -41,9 +42,9 @@ float convertSample (const WaveFile& wave, std::int32_t channel, std::uint32_t f
     const auto* bytes = wave.getData().data() + offset;
 
     if constexpr (bytesPerSample == 2)
-        return static_cast<float> (static_cast<double> (loadLittleEndian16 (bytes)) * sixteenBitScale);
+        return static_cast<float> (loadLittleEndian16 (bytes)) * sixteenBitScale;
     else
-        return static_cast<float> (static_cast<double> (static_cast<int> (*bytes) - eightBitOffset) * eightBitScale);
+        return static_cast<float> (static_cast<int> (*bytes) - eightBitOffset) * eightBitScale;
 }
 
 /** The block form of convertSample: the format is fixed for the whole loop,
