@@ -60,11 +60,14 @@ namespace
 
     struct RenderCase
     {
+        const char* name;
         double sampleRate;
         int maximumBlockSize;
         std::vector<int> blockSizes;   // empty: ten blocks of the maximum size
         std::optional<double> tempo;
     };
+
+    void PrintTo (const RenderCase& renderCase, std::ostream* stream) { *stream << renderCase.name; }
 
     class PluginRender : public testing::TestWithParam<RenderCase> {};
 }
@@ -84,10 +87,11 @@ TEST_P (PluginRender, MidiWithoutZonesGivesExactSilence)
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, PluginRender, testing::Values (
-    RenderCase { 44100.0, 512, {}, 120.0 },
-    RenderCase { 48000.0, 480, {}, std::nullopt },
-    RenderCase { 48000.0, 1024, { 1024, 1, 37, 128, 1024, 300, 2, 999, 64, 1024 }, 97.5 },
-    RenderCase { 44100.0, 64, { 64, 64, 63, 1, 64, 64, 64, 32, 32, 64 }, 240.0 }));
+    RenderCase { "At44100In512", 44100.0, 512, {}, 120.0 },
+    RenderCase { "At48000In480WithoutTempo", 48000.0, 480, {}, std::nullopt },
+    RenderCase { "At48000InUnevenBlocks", 48000.0, 1024, { 1024, 1, 37, 128, 1024, 300, 2, 999, 64, 1024 }, 97.5 },
+    RenderCase { "At44100InSmallBlocks", 44100.0, 64, { 64, 64, 63, 1, 64, 64, 64, 32, 32, 64 }, 240.0 }),
+    [] (const testing::TestParamInfo<RenderCase>& info) { return std::string (info.param.name); });
 
 TEST (PluginRender, ReprepareAtAnotherRateKeepsRendering)
 {
