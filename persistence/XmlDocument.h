@@ -48,6 +48,10 @@ XmlDocument parseXmlText (const char* bytes, std::size_t length);
 /** Text of an element: the content of its first child node, or empty. */
 std::string elementText (const xmlNode* element);
 
+/** The same text without a copy, valid while the document lives (for the
+    large base64 texts of the wave data). */
+std::string_view elementTextView (const xmlNode* element) noexcept;
+
 /** Value of the named attribute of an element (xmlNodeListGetString, in-line),
     empty when the element has no such attribute. */
 std::string attributeValue (const xmlNode* element, const char* attributeName);
@@ -62,10 +66,17 @@ const xmlNode* firstChild (const xmlNode* node) noexcept;
 const xmlNode* nextSibling (const xmlNode* node) noexcept;
 std::string_view nodeName (const xmlNode* node) noexcept;
 
-// Tree building, for the writers.
+// Tree building, for the writers. Texts and attribute values are UTF-8; any
+// byte that is not part of a well-formed UTF-8 character allowed in XML 1.0
+// (a control character, a stray Latin-1 byte) is written as U+FFFD, so that
+// every document written can be read back. They throw std::bad_alloc when
+// libxml2 runs out of memory.
 xmlNode* newElement (const char* name);
 /** Appends <name>text</name> to parent and returns the new child. */
 xmlNode* addTextElement (xmlNode* parent, const char* name, const std::string& text);
+/** As addTextElement, for a text that is plain printable ASCII (base64): it
+    skips the character check and its copy. Any other text takes the checked road. */
+xmlNode* addAsciiTextElement (xmlNode* parent, const char* name, const std::string& text);
 /** Appends child (ownership passes to parent) and returns it. */
 xmlNode* addChild (xmlNode* parent, xmlNode* child);
 void setAttribute (xmlNode* element, const char* name, const std::string& value);
