@@ -126,13 +126,13 @@ session_file() {
 }
 
 run_phase create "$work/export-create"
-"$python" "$here/session_state.py" "$(session_file "$session_name")" || fail "the saved session holds no instrument state"
+"$python" "$here/session_state.py" --root zentraphine "$(session_file "$session_name")" || fail "the saved session holds no instrument state"
 check_export "$work/export-create"
 
 # The instrument's state went into the session file, back into a new instance
 # on reload, and out again into the reloaded snapshot: it must not change.
 run_phase reload "$work/export-reload"
-"$python" "$here/session_state.py" "$(session_file "$session_name")" "$(session_file reloaded)" \
+"$python" "$here/session_state.py" --root zentraphine "$(session_file "$session_name")" "$(session_file reloaded)" \
     || fail "the instrument's state changed over save and reload"
 check_export "$work/export-reload"
 

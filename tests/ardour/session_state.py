@@ -9,7 +9,8 @@ processor's getStateInformation wrote.
 
 usage: session_state.py SESSION.ardour [--dump FILE]     print (and save) the state
        session_state.py FIRST.ardour SECOND.ardour       both must hold the same state
-Exits 1 when a file holds no such state or the states differ."""
+       --root NAME   the state must be an XML document with this root element
+Exits 1 when a file holds no such state, the states differ or a root is wrong."""
 
 import argparse
 import base64
@@ -62,6 +63,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("sessions", nargs="+")
     parser.add_argument("--dump")
+    parser.add_argument("--root")
     args = parser.parse_args()
     if len(args.sessions) > 2:
         parser.error("one or two session files")
@@ -72,15 +74,24 @@ def main():
         print("session_state: FAIL: %s" % error)
         return 1
 
+    failed = False
     for session, state in zip(args.sessions, states):
         print("session_state: %s: %d bytes of processor state" % (session, len(state)))
+        if args.root is not None:
+            try:
+                root = ElementTree.fromstring(state).tag
+            except ElementTree.ParseError as error:
+                root = "(not XML: %s)" % error
+            if root != args.root:
+                print("session_state: FAIL: %s: the state's root is %s, not %s" % (session, root, args.root))
+                failed = True
     if args.dump:
         with open(args.dump, "wb") as stream:
             stream.write(states[0])
     if len(states) == 2 and states[0] != states[1]:
         print("session_state: FAIL: the two sessions hold different states")
-        return 1
-    return 0
+        failed = True
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -29,6 +29,30 @@ namespace
     }
 }
 
+TEST (PluginState, FreshInstanceSavesTheMultiDocumentOfSixteenEmptyParts)
+{
+    HostedPlugin plugin;
+    const auto instance = plugin.createInstanceOrFail (44100.0, 512);
+    ASSERT_NE (instance, nullptr);
+
+    const auto processorState = HostState::extractProcessorState (stateOf (*instance));
+    ASSERT_TRUE (processorState.has_value());
+    const auto document = juce::parseXML (processorState->toString());
+    ASSERT_NE (document, nullptr) << processorState->toString();
+    EXPECT_TRUE (document->hasTagName ("zentraphine"));
+
+    const auto* parts = document->getChildByName ("parts");
+    ASSERT_NE (parts, nullptr);
+    EXPECT_EQ (parts->getNumChildElements(), 16);
+    for (const auto* part : parts->getChildIterator())
+    {
+        EXPECT_TRUE (part->hasTagName ("part"));
+        const auto* samples = part->getChildByName ("samples");
+        ASSERT_NE (samples, nullptr);
+        EXPECT_EQ (samples->getNumChildElements(), 0);
+    }
+}
+
 TEST (PluginState, SavedStateRestoresIntoANewInstanceByteForByte)
 {
     HostedPlugin plugin;
