@@ -30,6 +30,20 @@ std::unique_ptr<SamplerEngine::WaveFile> makeSineWave (int cycles, int periodFra
                                                       0, cycleFrames, looped);
 }
 
+std::unique_ptr<SamplerEngine::WaveFile> makeConstantWave (std::uint32_t frames, std::int16_t value, std::uint32_t sampleRate)
+{
+    const auto bits = static_cast<std::uint16_t> (value);
+    std::vector<std::uint8_t> data;
+    data.reserve (frames * 4);
+    for (std::uint32_t i = 0; i < frames * 2; ++i)
+    {
+        data.push_back (static_cast<std::uint8_t> (bits & 0xff));
+        data.push_back (static_cast<std::uint8_t> (bits >> 8));
+    }
+    return std::make_unique<SamplerEngine::WaveFile> (std::uint16_t { 2 }, sampleRate, std::uint16_t { 16 }, frames, std::move (data),
+                                                      0, frames - 1, true);
+}
+
 std::unique_ptr<SamplerEngine::Zone> makeZone (std::unique_ptr<SamplerEngine::WaveFile> wave, int lowKey, int highKey, int rootKey,
                                                SamplerEngine::PlayMode mode, int outputBus)
 {

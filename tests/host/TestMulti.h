@@ -23,6 +23,9 @@ namespace HostTest
 std::unique_ptr<SamplerEngine::WaveFile> makeSineWave (int cycles, int periodFrames, double level, bool looped,
                                                        std::uint32_t sampleRate = 48000);
 
+/** A 16-bit stereo wave holding `value` (a 16-bit sample) in every frame, looped over all of them. */
+std::unique_ptr<SamplerEngine::WaveFile> makeConstantWave (std::uint32_t frames, std::int16_t value, std::uint32_t sampleRate = 48000);
+
 /** A zone over [lowKey, highKey] rooted at rootKey, playing the wave in the mode into the output bus. */
 std::unique_ptr<SamplerEngine::Zone> makeZone (std::unique_ptr<SamplerEngine::WaveFile> wave, int lowKey, int highKey, int rootKey,
                                                SamplerEngine::PlayMode mode, int outputBus);
