@@ -1,0 +1,197 @@
+// Host state that carries sound: a multi with zones goes into one instance,
+// out through its saved state into another, and both play it exactly as the
+// engine does in this process.
+#include "host/BlockRenderer.h"
+#include "host/HostedPlugin.h"
+#include "host/InProcessEngine.h"
+#include "host/TestMulti.h"
+#include "support/TestZones.h"
+
+#include "engine/Envelope.h"
+#include "engine/Filter.h"
+#include "engine/Lfo.h"
+#include "engine/ModTypes.h"
+#include "engine/Multi.h"
+#include "engine/Part.h"
+#include "persistence/DocumentWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace HostTest;
+    using namespace SamplerEngine;
+    using juce::MidiMessage;
+
+    void setEnvelope (Envelope& envelope, double attack, double decay, double sustain, double release)
+    {
+        envelope.setAttack (attack);
+        envelope.setDecay (decay);
+        envelope.setSustain (sustain);
+        envelope.setRelease (release);
+    }
+
+    void setFilter (Zone& zone, FilterType type, double cutoff, double resonance)
+    {
+        zone.getFilter()->setType (type);
+        zone.getFilter()->setCutoff (cutoff);
+        zone.getFilter()->setResonance (resonance);
+    }
+
+    /** Zones on four parts and four buses with most settings away from their
+        defaults, so that a setting lost on the way changes the sound. Nothing
+        random is heard: no LFO has a random phase or the Random waveform and no
+        slot reads a Random source (each voice still draws its random value
+        from rand(), unheard). The waves run at 48 kHz under a 44.1 kHz host.
+
+        The document keeps envelope, LFO, filter and slot numbers as doubles but
+        reads them back through a 32-bit float, so a value like 0.1 returns
+        changed and a multi's first save differs from every later one. The
+        values here are exact in a float: the document is already the one every
+        later save writes, and the engine playing this multi in memory must
+        match the plug-in that read it. */
+    std::unique_ptr<Multi> makeRichMulti()
+    {
+        auto multi = std::make_unique<Multi>();
+
+        auto lead = makeZone (makeSineWave (40, 96, 0.6, true), 48, 72, 60, PlayMode::Loop, 0);
+        setEnvelope (*lead->getAEG(), 0.0625, 0.25, 0.75, 0.125);
+        setEnvelope (*lead->getEG2(), 0.125, 0.375, 0.25, 0.25);
+        setFilter (*lead, FilterType::LowPass, 0.25, 0.625);
+        lead->getLfo (0)->setFrequency (5.0);
+        TestSupport::routeSlot (*lead, 0, ModSource::EG2, ModDestination::FilterCutoff, 2.0);
+        TestSupport::routeSlot (*lead, 1, ModSource::LFO1, ModDestination::Pitch, 0.375);
+        TestSupport::routeSlot (*lead, 2, ModSource::Velocity, ModDestination::Amp, -30.0);
+        TestSupport::routeSlot (*lead, 3, ModSource::ModWheel, ModDestination::FilterResonance, 40.0);
+        lead->setPan (-0.25f);
+        lead->setGain (0.9f);
+        lead->setDetune (7.0f);
+        multi->getPart (0)->addZone (std::move (lead));
+
+        auto layer = makeZone (makeSineWave (30, 64, 0.3, true), 60, 84, 72, PlayMode::LoopUntilRelease, 0);
+        layer->setReverse (true);
+        layer->setMinVelocity (64);
+        setFilter (*layer, FilterType::HighPass, 0.125, 0.25);
+        multi->getPart (0)->addZone (std::move (layer));
+
+        auto pluck = makeZone (makeSineWave (40, 120, 0.4, false), 0, 127, 50, PlayMode::Shot, 2);
+        pluck->setKeyTrack (50.0f);
+        auto& panLfo = *pluck->getLfo (1);
+        panLfo.setWaveform (LfoWaveform::Sine);
+        panLfo.setSyncEnabled (true);
+        panLfo.setSyncBeats (1.0);
+        TestSupport::routeSlot (*pluck, 0, ModSource::LFO2, ModDestination::Pan, 80.0);
+        TestSupport::routeSlot (*pluck, 1, ModSource::ModWheel, ModDestination::Amp, -50.0, ModSource::Gate);
+        multi->getPart (3)->addZone (std::move (pluck));
+
+        auto pad = makeZone (makeSineWave (40, 100, 0.5, false), 30, 90, 60, PlayMode::Standard, 7);
+        pad->setPitchBendRange (7.0f);
+        setEnvelope (*pad->getAEG(), 0.375, 0.0, 1.0, 0.375);
+        auto& stepLfo = *pad->getLfo (2);
+        stepLfo.setWaveform (LfoWaveform::Custom);
+        stepLfo.setSteps ({ 0.0, 1.0, -0.5, 0.25 });
+        stepLfo.setFrequency (2.0);
+        TestSupport::routeSlot (*pad, 0, ModSource::LFO3, ModDestination::Pitch, 1.0);
+        TestSupport::routeSlot (*pad, 1, ModSource::RelNote, ModDestination::FilterCutoff, 1.5);
+        setFilter (*pad, FilterType::LowPass, 0.375, 0.25);
+        multi->getPart (9)->addZone (std::move (pad));
+
+        // An 8-bit mono wave with a loop inside it.
+        auto grit = TestSupport::makeZone ({ 3000, 22050, 1, 8, 500, 2500, true }, PlayMode::Loop, 67);
+        grit->setOutputBus (5);
+        multi->getPart (15)->addZone (std::move (grit));
+        return multi;
+    }
+
+    constexpr double sampleRate = 44100.0;
+    constexpr int blockSize = 512;
+    constexpr int numBlocks = 40;
+    constexpr double tempo = 120.0;
+    const int soundingBuses[] = { 0, 2, 5, 7 };
+
+    std::vector<TimedMidi> makeSequence()
+    {
+        return {
+            { 0, 0, MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+            { 0, 3, MidiMessage::noteOn (4, 62, (juce::uint8) 90) },
+            { 0, 9, MidiMessage::noteOn (16, 67, (juce::uint8) 127) },
+            { 3, 0, MidiMessage::noteOn (1, 72, (juce::uint8) 120) },
+            { 3, 40, MidiMessage::controllerEvent (4, 1, 90) },
+            { 5, 0, MidiMessage::pitchWheel (10, 3000) },
+            { 5, 1, MidiMessage::noteOn (10, 55, (juce::uint8) 80) },
+            { 8, 0, MidiMessage::noteOff (1, 60) },
+            { 10, 0, MidiMessage::pitchWheel (1, 12000) },
+            { 10, 100, MidiMessage::controllerEvent (1, 1, 40) },
+            { 14, 0, MidiMessage::noteOff (1, 72) },
+            { 14, 0, MidiMessage::noteOff (16, 67) },
+            { 18, 0, MidiMessage::noteOff (10, 55) },
+            { 20, 0, MidiMessage::noteOff (4, 62) },
+            { 20, 0, MidiMessage::noteOn (1, 50, (juce::uint8) 70) },
+            { 30, 0, MidiMessage::noteOff (1, 50) },
+        };
+    }
+
+    juce::AudioBuffer<float> play (juce::AudioPluginInstance& instance)
+    {
+        BlockRenderer renderer (instance, sampleRate, blockSize);
+        renderer.setTempo (tempo);
+        return renderer.render (numBlocks, makeSequence());
+    }
+
+    /** The first sample at which two renderings differ, or -1. */
+    int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int& channel)
+    {
+        for (channel = 0; channel < a.getNumChannels(); ++channel)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                if (a.getSample (channel, i) != b.getSample (channel, i))
+                    return i;
+        return -1;
+    }
+
+    void setState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
+    {
+        instance.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    }
+}
+
+TEST (PluginStateAudio, RestoredInstancePlaysSampleForSampleWhatTheSavingOneAndTheEnginePlay)
+{
+    const auto document = Persistence::writeMultiDocument (*makeRichMulti());
+    ASSERT_FALSE (document.empty());
+
+    HostedPlugin plugin;
+    const auto saving = plugin.createInstanceOrFail (sampleRate, blockSize);
+    const auto restored = plugin.createInstanceOrFail (sampleRate, blockSize);
+    ASSERT_NE (saving, nullptr);
+    ASSERT_NE (restored, nullptr);
+
+    setState (*saving, hostStateOf (*makeRichMulti()));
+    juce::MemoryBlock saved;
+    saving->getStateInformation (saved);
+    setState (*restored, saved);
+
+    // Both hold exactly the document the engine wrote.
+    const juce::MemoryBlock documentBytes (document.data(), document.size());
+    EXPECT_TRUE (processorStateOf (*saving) == documentBytes);
+    EXPECT_TRUE (processorStateOf (*restored) == documentBytes);
+
+    const auto fromSaving = play (*saving);
+    const auto fromRestored = play (*restored);
+    const auto inProcess = renderInProcess (makeRichMulti(), sampleRate, blockSize, numBlocks, makeSequence(), tempo);
+    ASSERT_EQ (fromSaving.getNumChannels(), 16);
+
+    int channel = 0;
+    EXPECT_EQ (firstDifference (fromSaving, fromRestored, channel), -1) << "channel " << channel;
+    EXPECT_EQ (firstDifference (inProcess, fromRestored, channel), -1) << "channel " << channel;
+
+    EXPECT_TRUE (summarise (fromRestored).finite);
+    for (int bus = 0; bus < 8; ++bus)
+    {
+        const bool sounding = std::find (std::begin (soundingBuses), std::end (soundingBuses), bus) != std::end (soundingBuses);
+        const float peak = busPeak (fromRestored, bus, 0, fromRestored.getNumSamples());
+        if (sounding)
+            EXPECT_GT (peak, 0.01f) << "bus " << bus;
+        else
+            EXPECT_EQ (peak, 0.0f) << "bus " << bus;
+    }
+}
