@@ -3,6 +3,7 @@
 // engine does in this process.
 #include "host/BlockRenderer.h"
 #include "host/HostedPlugin.h"
+#include "host/HostState.h"
 #include "host/InProcessEngine.h"
 #include "host/TestMulti.h"
 #include "support/TestZones.h"
@@ -194,4 +195,92 @@ TEST (PluginStateAudio, RestoredInstancePlaysSampleForSampleWhatTheSavingOneAndT
         else
             EXPECT_EQ (peak, 0.0f) << "bus " << bus;
     }
+}
+
+namespace
+{
+    // 30 MiB of 16-bit stereo frames, about 164 s at 48 kHz.
+    constexpr std::uint32_t largeWaveFrames = 30u * 1024u * 1024u / 4u;
+
+    /** A wave whose frames say where they are: the left sample holds the low 16
+        bits of the frame number, the right one the bits above. */
+    std::unique_ptr<WaveFile> makeFrameNumberWave (std::uint32_t frames)
+    {
+        std::vector<std::uint8_t> data (static_cast<std::size_t> (frames) * 4);
+        for (std::uint32_t frame = 0; frame < frames; ++frame)
+        {
+            auto* bytes = data.data() + static_cast<std::size_t> (frame) * 4;
+            bytes[0] = static_cast<std::uint8_t> (frame & 0xff);
+            bytes[1] = static_cast<std::uint8_t> ((frame >> 8) & 0xff);
+            bytes[2] = static_cast<std::uint8_t> ((frame >> 16) & 0xff);
+            bytes[3] = static_cast<std::uint8_t> (frame >> 24);
+        }
+        return std::make_unique<WaveFile> (std::uint16_t { 2 }, 48000u, std::uint16_t { 16 }, frames, std::move (data), 0, frames - 1, false);
+    }
+
+    /** The frame a stereo output sample at unit level was read from. */
+    std::int64_t frameNumberOf (float left, float right)
+    {
+        const auto low = static_cast<std::uint32_t> (static_cast<std::int32_t> (left * 32768.0f)) & 0xffffu;
+        const auto high = static_cast<std::uint32_t> (static_cast<std::int32_t> (right * 32768.0f)) & 0xffffu;
+        return static_cast<std::int64_t> ((high << 16) | low);
+    }
+}
+
+TEST (PluginStateAudio, ThirtyMegabyteWaveTravelsThroughTheHostStateIntoANewInstanceAndPlaysWhole)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    constexpr int zoneBus = 4;
+    // Root key 0, note 120: ten octaves up, 1024 frames per output sample, so
+    // 7680 samples read the wave from end to end.
+    constexpr int note = 120;
+    constexpr std::uint32_t framesPerSample = 1024;
+    constexpr int playedSamples = static_cast<int> (largeWaveFrames / framesPerSample);
+
+    juce::MemoryBlock initialState;
+    {
+        auto multi = std::make_unique<Multi>();
+        multi->getPart (5)->addZone (makeZone (makeFrameNumberWave (largeWaveFrames), 0, 127, 0, PlayMode::Standard, zoneBus));
+        initialState = hostStateOf (*multi);
+    }
+
+    HostedPlugin plugin;
+    const auto restored = plugin.createInstanceOrFail (rate, block);
+    ASSERT_NE (restored, nullptr);
+    juce::MemoryBlock savedDocument;
+    {
+        const auto saving = plugin.createInstanceOrFail (rate, block);
+        ASSERT_NE (saving, nullptr);
+        setState (*saving, initialState);
+        initialState.reset();
+
+        juce::MemoryBlock saved;
+        saving->getStateInformation (saved);
+        setState (*restored, saved);
+        savedDocument = HostState::extractProcessorState (saved).value_or (juce::MemoryBlock {});
+    }
+
+    // The wave's 30 MiB travel as base64 text: the saved document is over 40
+    // MB. (Reading the restored instance's state back as well would double the
+    // test's time, nearly all of it in the host's XML and base64 code; playing
+    // the whole wave below shows what the instance holds.)
+    EXPECT_GT (savedDocument.getSize(), 40u * 1000u * 1000u);
+    savedDocument.reset();
+
+    BlockRenderer renderer (*restored, rate, block);
+    const int numBlocks = playedSamples / block + 2;
+    const auto audio = renderer.render (numBlocks, { { 0, 0, MidiMessage::noteOn (6, note, (juce::uint8) 127) } });
+
+    // Every sample until the wave's end comes from the frame it should, the end included.
+    const auto* left = audio.getReadPointer (zoneBus * 2);
+    const auto* right = audio.getReadPointer (zoneBus * 2 + 1);
+    for (int i = 0; i < playedSamples; ++i)
+        ASSERT_EQ (frameNumberOf (left[i], right[i]), static_cast<std::int64_t> (i) * framesPerSample) << "sample " << i;
+
+    // The voice ends at the wave's end (its last block discarded), and nothing else sounds.
+    EXPECT_EQ (busPeak (audio, zoneBus, playedSamples, audio.getNumSamples() - playedSamples), 0.0f);
+    for (int bus = 0; bus < 8; ++bus)
+        if (bus != zoneBus)
+            EXPECT_EQ (busPeak (audio, bus, 0, audio.getNumSamples()), 0.0f) << "bus " << bus;
 }
