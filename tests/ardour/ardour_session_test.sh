@@ -2,11 +2,15 @@
 # The built VST3 bundle inside a real DAW, headless: Ardour's Lua session tool
 # on the dummy audio backend scans the bundle, makes a session with a MIDI
 # track holding the instrument and a note generator before it, saves it,
-# exports a WAV; then a second run reopens the saved session and exports again.
-# Both WAVs are checked (format, length, finite, silent), and the instrument's
-# state in the saved session against the one saved again after the reload.
+# exports a WAV (silent: a fresh instance has no zones). Between the runs the
+# instrument's state in the saved session file is replaced by a multi document
+# with zones on every part (written by WRITE_MULTI), in the form Ardour keeps
+# it; a second run reopens the session, which hands that state to a new
+# instance, saves a snapshot and exports again, now with sound. Both WAVs are
+# checked (format, length, finite; silent, then audible), and the state in the
+# reloaded snapshot must be exactly the document.
 #
-# usage: ardour_session_test.sh BUNDLE.vst3
+# usage: ardour_session_test.sh BUNDLE.vst3 WRITE_MULTI
 # environment (all optional):
 #   ARDOUR_LUA            the session tool (default: ardour7-lua on the PATH)
 #   ARDOUR_LIB_DIR        Ardour's library folder, with the VST3 scanner (/usr/lib/ardour7)
@@ -16,12 +20,13 @@
 #   ZEN_KEEP_WORK=1       keep the temporary folder for inspection
 set -euo pipefail
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 BUNDLE.vst3" >&2
+if [ $# -ne 2 ]; then
+    echo "usage: $0 BUNDLE.vst3 WRITE_MULTI" >&2
     exit 2
 fi
 
 bundle=$(cd "$1" && pwd)
+write_multi=$2
 here=$(cd "$(dirname "$0")" && pwd)
 ardour_lua=${ARDOUR_LUA:-$(command -v ardour7-lua || true)}
 ardour_lib=${ARDOUR_LIB_DIR:-/usr/lib/ardour7}
@@ -42,6 +47,7 @@ fail() {
 [ -x "$ardour_lua" ] || fail "ardour7-lua not found"
 [ -x "$scanner" ] || fail "VST3 scanner not found at $scanner"
 [ -f "$bundle/Contents/x86_64-linux/Zentraphine.so" ] || fail "no plug-in module in $bundle"
+[ -x "$write_multi" ] || fail "the document writer $write_multi is missing"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zen-ardour.XXXXXX")
 cleanup() {
@@ -87,6 +93,8 @@ run_phase() {
     for attempt in $(seq 1 "$attempts"); do
         log=$work/$phase-$attempt.log
         [ "$phase" = create ] && rm -rf "$work/sessions/$session_name"
+        # Every reload starts from the session file as the test left it.
+        [ "$phase" = reload ] && cp "$work/injected.ardour" "$(session_file "$session_name")"
         rm -rf "$export_dir" && mkdir -p "$export_dir"
 
         status=0
@@ -113,12 +121,13 @@ run_phase() {
     fail "$phase: Ardour crashed $attempts times"
 }
 
+# check_export DIR --silent|--audible
 check_export() {
-    local export_dir=$1 files
+    local export_dir=$1 loudness=$2 files
     files=$(find "$export_dir" -name '*.wav')
     [ "$(echo "$files" | grep -c .)" -eq 1 ] || fail "expected one WAV in $export_dir, found: $files"
     "$python" "$here/check_wav.py" "$files" --rate "$sample_rate" --channels 2 \
-        --min-seconds "$export_seconds" --silent || fail "the export $files is wrong"
+        --min-seconds "$export_seconds" "$loudness" || fail "the export $files is wrong"
 }
 
 session_file() {
@@ -127,13 +136,20 @@ session_file() {
 
 run_phase create "$work/export-create"
 "$python" "$here/session_state.py" --root zentraphine "$(session_file "$session_name")" || fail "the saved session holds no instrument state"
-check_export "$work/export-create"
+check_export "$work/export-create" --silent
 
-# The instrument's state went into the session file, back into a new instance
-# on reload, and out again into the reloaded snapshot: it must not change.
+# A multi with sound becomes the instrument's saved state.
+"$write_multi" "$work/multi.xml" || fail "the multi document could not be written"
+"$python" "$here/session_state.py" --inject "$work/multi.xml" "$(session_file "$session_name")" \
+    || fail "the multi document could not be put into the session"
+cp "$(session_file "$session_name")" "$work/injected.ardour"
+
+# The state went from the session file into a new instance on reload, and out
+# again into the reloaded snapshot: it must still be that document, and the
+# instance must play it.
 run_phase reload "$work/export-reload"
-"$python" "$here/session_state.py" --root zentraphine "$(session_file "$session_name")" "$(session_file reloaded)" \
-    || fail "the instrument's state changed over save and reload"
-check_export "$work/export-reload"
+"$python" "$here/session_state.py" --root zentraphine --expect "$work/multi.xml" "$(session_file reloaded)" \
+    || fail "the reloaded instrument does not hold the multi document"
+check_export "$work/export-reload" --audible
 
 echo "ardour_session_test: passed"

@@ -9,8 +9,17 @@ processor's getStateInformation wrote.
 
 usage: session_state.py SESSION.ardour [--dump FILE]     print (and save) the state
        session_state.py FIRST.ardour SECOND.ardour       both must hold the same state
-       --root NAME   the state must be an XML document with this root element
-Exits 1 when a file holds no such state, the states differ or a root is wrong."""
+       --root NAME     the state must be an XML document with this root element
+       --expect FILE   the state must be exactly the bytes of FILE
+       session_state.py SESSION.ardour --inject FILE     make FILE the saved state
+Exits 1 when a file holds no such state, the states differ, a root is wrong
+or the state is not the expected one.
+
+--inject rewrites only the base64 text of the instrument's chunk: the preset's
+"Comp" entry becomes FILE's bytes followed by the wrapper trailer it had, the
+other entries stay, and the rest of the session file is left byte for byte as
+Ardour wrote it. On reload Ardour hands that component state to the plug-in
+exactly as if the plug-in had saved it."""
 
 import argparse
 import base64
@@ -22,41 +31,89 @@ PLUGIN_NAME = "Zentraphine"
 TRAILER_MAGIC = b"JUCEPrivateData"
 
 
+PRESET_HEADER_SIZE = 48   # "VST3", version, 32-character class id, offset of the chunk list
+
+
 def preset_entries(preset):
+    """The preset's chunks in list order, as (id, bytes) pairs."""
     if preset[0:4] != b"VST3":
         raise ValueError("the chunk is not a VST3 preset")
     list_offset = struct.unpack_from("<q", preset, 40)[0]
     if preset[list_offset:list_offset + 4] != b"List":
         raise ValueError("the preset has no chunk list")
     count = struct.unpack_from("<i", preset, list_offset + 4)[0]
-    entries = {}
+    entries = []
     for index in range(count):
         entry_id, offset, size = struct.unpack_from("<4sqq", preset, list_offset + 8 + index * 20)
-        entries[entry_id] = preset[offset:offset + size]
+        entries.append((entry_id, preset[offset:offset + size]))
     return entries
 
 
-def strip_wrapper_trailer(component):
+def build_preset(header, entries):
+    """A preset with the header's version and class id and these chunks, laid out in order."""
+    body = b"".join(data for _, data in entries)
+    list_offset = PRESET_HEADER_SIZE + len(body)
+    table = b"List" + struct.pack("<i", len(entries))
+    offset = PRESET_HEADER_SIZE
+    for entry_id, data in entries:
+        table += struct.pack("<4sqq", entry_id, offset, len(data))
+        offset += len(data)
+    return header[0:40] + struct.pack("<q", list_offset) + body + table
+
+
+def split_wrapper_trailer(component):
+    """(processor state, wrapper trailer); the trailer is empty when there is none."""
     tail = len(TRAILER_MAGIC) + 8
     if len(component) < tail + 8 or not component.endswith(TRAILER_MAGIC):
-        return component
+        return component, b""
     private_size = struct.unpack_from("<Q", component, len(component) - tail)[0]
     end = len(component) - tail - private_size - 8
-    return component[:end] if end >= 0 else component
+    return (component[:end], component[end:]) if end >= 0 else (component, b"")
 
 
-def processor_state(session_file):
+def instrument_chunk(session_file):
+    """The base64 text of the instrument's saved chunk."""
     root = ElementTree.parse(session_file).getroot()
     for processor in root.iter("Processor"):
         if processor.get("type") == "vst3" and processor.get("name") == PLUGIN_NAME:
             chunk = processor.find("vst3/chunk")
             if chunk is None or chunk.text is None:
                 raise ValueError("the %s processor has no saved chunk" % PLUGIN_NAME)
-            entries = preset_entries(base64.b64decode(chunk.text))
-            if b"Comp" not in entries:
-                raise ValueError("the preset has no component state")
-            return strip_wrapper_trailer(entries[b"Comp"])
+            return chunk.text.strip()
     raise ValueError("no %s VST3 processor in the session" % PLUGIN_NAME)
+
+
+def component_state(preset):
+    for entry_id, data in preset_entries(preset):
+        if entry_id == b"Comp":
+            return data
+    raise ValueError("the preset has no component state")
+
+
+def processor_state(session_file):
+    return split_wrapper_trailer(component_state(base64.b64decode(instrument_chunk(session_file))))[0]
+
+
+def inject_state(session_file, state):
+    chunk_text = instrument_chunk(session_file)
+    preset = base64.b64decode(chunk_text)
+    entries = []
+    for entry_id, data in preset_entries(preset):
+        if entry_id == b"Comp":
+            data = state + split_wrapper_trailer(data)[1]
+        entries.append((entry_id, data))
+    if b"Comp" not in [entry_id for entry_id, _ in entries]:
+        raise ValueError("the preset has no component state")
+    new_text = base64.b64encode(build_preset(preset, entries)).decode("ascii")
+
+    with open(session_file, "r", encoding="utf-8") as stream:
+        session = stream.read()
+    if session.count(chunk_text) != 1:
+        raise ValueError("the instrument's chunk text is not unique in %s" % session_file)
+    with open(session_file, "w", encoding="utf-8") as stream:
+        stream.write(session.replace(chunk_text, new_text))
+    if processor_state(session_file) != state:
+        raise ValueError("the injected state does not read back")
 
 
 def main():
@@ -64,11 +121,23 @@ def main():
     parser.add_argument("sessions", nargs="+")
     parser.add_argument("--dump")
     parser.add_argument("--root")
+    parser.add_argument("--expect")
+    parser.add_argument("--inject")
     args = parser.parse_args()
     if len(args.sessions) > 2:
         parser.error("one or two session files")
+    if args.inject and len(args.sessions) != 1:
+        parser.error("--inject takes one session file")
 
     try:
+        if args.inject:
+            with open(args.inject, "rb") as stream:
+                inject_state(args.sessions[0], stream.read())
+            print("session_state: %s: state replaced by %s" % (args.sessions[0], args.inject))
+        expected = None
+        if args.expect:
+            with open(args.expect, "rb") as stream:
+                expected = stream.read()
         states = [processor_state(session) for session in args.sessions]
     except (OSError, ValueError, ElementTree.ParseError, struct.error) as error:
         print("session_state: FAIL: %s" % error)
@@ -85,6 +154,9 @@ def main():
             if root != args.root:
                 print("session_state: FAIL: %s: the state's root is %s, not %s" % (session, root, args.root))
                 failed = True
+        if expected is not None and state != expected:
+            print("session_state: FAIL: %s: the state is not %s (%d bytes)" % (session, args.expect, len(expected)))
+            failed = True
     if args.dump:
         with open(args.dump, "wb") as stream:
             stream.write(states[0])
