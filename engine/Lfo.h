@@ -112,6 +112,9 @@ public:
 
 private:
     void copyStepsFrom (const Lfo& other) noexcept;   // caller holds other.stepsMutex
+    void copyScalarSettingsFrom (const Lfo& other) noexcept;
+    void clearRunState() noexcept;
+    double waveValue (LfoWaveform shape, double u, bool startsCycle) const noexcept;
 
     double value = 0.0;
     double phase = 0.0;

@@ -14,6 +14,7 @@ namespace SamplerEngine
 
 class Part;
 class Zone;
+enum class PlayMode : std::int32_t;
 
 /** One sounding instance of a zone. It reads the zone's wave without
     interpolation at a pitch fixed per block, runs its own copies of the zone's
@@ -42,8 +43,23 @@ public:
     void start (Part* part, Zone* zone, std::int32_t note, std::int32_t velocity) noexcept;
 
     /** RT: adds the next count samples into left and right. Returns false when
-        the voice ended during the block, in which case nothing was added. */
+        the voice ended during the block, in which case nothing was added.
+        Every read stays on the wave's frames: a loop that cannot hold the
+        position (empty or inverted, or shorter than the step) folds it back
+        into the loop or holds the read at the wave's edge, and a wave without
+        frames is never read (loop voices play silence, the others end). */
     bool render (float* left, float* right, std::uint64_t count, double sampleRate, double tempo) noexcept;
+
+    /** The plain per-sample form of render: every sample reads the wave through
+        its converter and asks the modulation evaluation, and the filter always
+        runs. render gives bit for bit the same result faster; this one is kept
+        as the yardstick it is checked against. */
+    bool renderReference (float* left, float* right, std::uint64_t count, double sampleRate, double tempo) noexcept;
+
+    /** Frames of the wave per output sample for the zone's settings, the part's
+        pitch bend and the current pitch modulation (negative when reversed);
+        render fixes it at the start of every block. */
+    double computeStep (double sampleRate) const noexcept;
 
     /** Closes the gate and releases both envelopes, if the gate is open. */
     void noteOff() noexcept;
@@ -80,6 +96,35 @@ public:
 private:
     friend class ModulationEvaluator;
 
+    struct BlockSetup
+    {
+        double step;
+        float velocityFactor;
+        bool reversed;
+    };
+
+    template <typename Frames>
+    bool renderSamples (const Frames& frames, const BlockSetup& block, std::uint64_t count,
+                        double sampleRate, double tempo) noexcept;
+    enum class RunKind;
+    RunKind chooseRun (PlayMode mode, const BlockSetup& block) const noexcept;
+    template <typename Frames>
+    std::uint64_t renderRunOf (const Frames& frames, const BlockSetup& block, PlayMode mode,
+                               std::uint64_t begin, std::uint64_t end, bool& ended) noexcept;
+    template <typename Frames, RunKind kind>
+    std::uint64_t renderRun (const Frames& frames, const BlockSetup& block, PlayMode mode,
+                             std::uint64_t begin, std::uint64_t end, bool& ended) noexcept;
+    template <typename Frames>
+    void writeSample (const Frames& frames, const BlockSetup& block, std::uint64_t index) noexcept;
+
+    BlockSetup beginBlock (double sampleRate) noexcept;
+    double pitchStep (double sampleRate) const noexcept;
+    bool ensureScratch (std::uint64_t count) noexcept;
+    bool positionPlays (PlayMode mode, bool reversed) noexcept;
+    void updateGains() noexcept;
+    void filterBlock (std::uint64_t count, double sampleRate) noexcept;
+    void mixInto (float* left, float* right, std::uint64_t count) const noexcept;
+
     Part* part = nullptr;
     Zone* zone = nullptr;
     Envelope aeg;
@@ -97,6 +142,9 @@ private:
     double position = 0.0;
     std::int32_t controlCounter = 0;
     double randomValue = 0.0;
+
+    float gainLeft = 0.0f;    // computeGains narrowed to float, as the samples use them
+    float gainRight = 0.0f;
 
     std::vector<float> scratchLeft;
     std::vector<float> scratchRight;

@@ -4,6 +4,7 @@
 #include "engine/Relaxed.h"
 #include "persistence/XmlFwd.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,23 +21,42 @@ namespace SamplerEngine
     The format and data never change once the wave is built. The loop points are
     moved by the editor's wave view on the message thread while voices read them
     on the audio thread, so they are relaxed atomics. */
-class WaveFile : public DSP::Wave
+class WaveFile final : public DSP::Wave
 {
 public:
     /** Turns one stored sample into a float. */
     using Converter = float (*) (const WaveFile& wave, std::int32_t channel, std::uint32_t frame) noexcept;
+    /** Turns channels 0 and 1 of a list of stored frames into floats. */
+    using BlockConverter = void (*) (const WaveFile& wave, const std::uint32_t* frames, std::size_t count,
+                                     float* left, float* right) noexcept;
 
     WaveFile() noexcept = default;
 
     /** Builds a usable wave (formatTag 1) from a format and raw data; the loop
-        points are clamped into 0 … numSamples - 1 and the converter chosen. Used
-        by the document reader. */
+        points are clamped into 0 … numSamples - 1 and the converters chosen.
+        A frame count the data cannot cover is cut to the frames it holds. Used
+        by the WAV and document readers. */
     WaveFile (std::uint16_t numChannels, std::uint32_t sampleRate, std::uint16_t bitsPerSample,
               std::uint32_t numSamples, std::vector<std::uint8_t> data,
               std::int64_t loopStart, std::int64_t loopEnd, bool looped);
 
-    /** A wave without a converter (24-bit, more than two channels) reads as silence. */
-    float getSample (std::int32_t channel, std::uint32_t frame) const noexcept override;
+    /** A wave without a converter (24-bit, more than two channels) reads as
+        silence, and so does a frame at or past the end. Inline (and the class
+        final) so a voice holding a WaveFile pays one indirect call per sample. */
+    float getSample (std::int32_t channel, std::uint32_t frame) const noexcept override
+    {
+        if (converter == nullptr || frame >= numSamples)
+            return 0.0f;
+
+        return converter (*this, channel, frame);
+    }
+
+    /** Channels 0 and 1 of frames[i] into left[i] and right[i] for every i below
+        count: the values getSample gives, with one indirect call for the whole
+        block instead of two per frame. For a voice that works out its block's
+        frame positions first. */
+    void getFrames (const std::uint32_t* frames, std::size_t count, float* left, float* right) const noexcept;
+
     std::int32_t getNumChannels() const noexcept override { return numChannels; }
     std::int32_t getSampleRate() const noexcept override { return static_cast<std::int32_t> (sampleRate); }
     std::int32_t getBitsPerSample() const noexcept override { return bitsPerSample; }
@@ -57,6 +77,8 @@ public:
 
     /** The converter for the current bitsPerSample and numChannels, or null when there is none. */
     Converter getToFloatLambdaFunction() const noexcept;
+    /** The block converter for the current format, or null when there is none. */
+    BlockConverter getBlockConverter() const noexcept;
     /** The stored converter (null when the format has none). */
     Converter getConverter() const noexcept { return converter; }
 
@@ -71,6 +93,7 @@ private:
     static std::uint32_t clampFrame (std::int64_t frame, std::uint32_t numSamples) noexcept;
 
     Converter converter = nullptr;
+    BlockConverter blockConverter = nullptr;
     std::uint16_t formatTag = 0xFFFF;
     std::uint16_t numChannels = 0xFFFF;
     std::uint32_t sampleRate = 0xFFFFFFFF;

@@ -19,6 +19,7 @@ PluginEditor::PluginEditor (PluginProcessor& owner)
 PluginEditor::~PluginEditor()
 {
     stopTimer();
+    processor.editorClosing (this);
 }
 
 void PluginEditor::paint (juce::Graphics& g)

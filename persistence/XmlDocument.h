@@ -62,7 +62,11 @@ const xmlNode* firstChild (const xmlNode* node) noexcept;
 const xmlNode* nextSibling (const xmlNode* node) noexcept;
 std::string_view nodeName (const xmlNode* node) noexcept;
 
-// Tree building, for the writers.
+// Tree building, for the writers. Texts and attribute values are UTF-8; any
+// byte that is not part of a well-formed UTF-8 character allowed in XML 1.0
+// (a control character, a stray Latin-1 byte) is written as U+FFFD, so that
+// every document written can be read back. They throw std::bad_alloc when
+// libxml2 runs out of memory.
 xmlNode* newElement (const char* name);
 /** Appends <name>text</name> to parent and returns the new child. */
 xmlNode* addTextElement (xmlNode* parent, const char* name, const std::string& text);

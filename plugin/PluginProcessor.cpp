@@ -239,14 +239,13 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
     return editor;
 }
 
-void PluginProcessor::editorBeingDeleted (juce::AudioProcessorEditor* deleted) noexcept
+void PluginProcessor::editorClosing (juce::AudioProcessorEditor* closing) noexcept
 {
-    if (deleted == editor)
+    if (closing == editor)
     {
         instrument.getSoloState().setEditorPresent (false);
         editor = nullptr;
     }
-    juce::AudioProcessor::editorBeingDeleted (deleted);
 }
 
 void PluginProcessor::setMulti (std::unique_ptr<SamplerEngine::Multi> newMulti)

@@ -48,7 +48,8 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-    void editorBeingDeleted (juce::AudioProcessorEditor* editor) noexcept override;
+    /** Called by the editor's destructor: the processor forgets it and Solo stops applying. */
+    void editorClosing (juce::AudioProcessorEditor* closing) noexcept;
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }

@@ -1,0 +1,148 @@
+#include "engine/Filter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace SamplerEngine
+{
+
+namespace
+{
+    constexpr double minCutoffHz = 1.0;
+    constexpr double cutoffSpanHz = 15999.0;
+    constexpr double minDamping = 0.1;
+    constexpr double dampingSpan = std::numbers::sqrt2 - minDamping;
+
+    struct Coefficients
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    };
+
+    // Bilinear transform of the second-order prototype with the cutoff
+    // prewarped: the gain at fc is exactly 1/m, at DC (low-pass) or at
+    // Nyquist (high-pass) exactly 1.
+    Coefficients lowPass (double k, double m) noexcept
+    {
+        const double n = 1.0 / (1.0 + m * k + k * k);
+        return { n, 2.0 * n, n, 2.0 * (1.0 - k * k) * n, (1.0 - m * k + k * k) * n };
+    }
+
+    Coefficients highPass (double k, double m) noexcept
+    {
+        const double n = 1.0 / (1.0 + m * k + k * k);
+        return { n, -2.0 * n, n, 2.0 * (k * k - 1.0) * n, (1.0 - m * k + k * k) * n };
+    }
+
+    Coefficients design (FilterType type, double c, double r, double sampleRate) noexcept
+    {
+        // Without the limit, fc reaches or passes Nyquist at 32 kHz and below,
+        // where tan() turns the design unstable.
+        const double fc = std::min (minCutoffHz + cutoffSpanHz * c, Filter::maxCutoffRatio * sampleRate);
+        const double m = dampingSpan * (1.0 - r) + minDamping;
+        const double w = std::numbers::pi * fc / sampleRate;
+
+        switch (type)
+        {
+            case FilterType::LowPass: return lowPass (1.0 / std::tan (w), m);
+            case FilterType::HighPass: return highPass (std::tan (w), m);
+            case FilterType::None:
+            default: return {};
+        }
+    }
+
+    struct ChannelMemory
+    {
+        double x1, x2, y1, y2;
+
+        double next (const Coefficients& k, double x) noexcept
+        {
+            const double y = k.b0 * x + k.b1 * x1 + k.b2 * x2 - k.a1 * y1 - k.a2 * y2;
+            y2 = y1;
+            y1 = y;
+            x2 = x1;
+            x1 = x;
+            return y;
+        }
+    };
+}
+
+const char* filterTypeName (FilterType type) noexcept
+{
+    switch (type)
+    {
+        case FilterType::LowPass: return "LowPass";
+        case FilterType::HighPass: return "HighPass";
+        case FilterType::None:
+        default: return "None";
+    }
+}
+
+std::vector<FilterType> allFilterTypes()
+{
+    return { FilterType::None, FilterType::LowPass, FilterType::HighPass };
+}
+
+Filter::Filter (const Filter& other) noexcept
+    : type (other.type),
+      cutoffMod (other.cutoffMod),
+      cutoff (other.cutoff),
+      resonance (other.resonance),
+      resonanceMod (other.resonanceMod)
+{
+}
+
+Filter& Filter::operator= (const Filter& other) noexcept
+{
+    type = other.type;
+    cutoffMod = other.cutoffMod;
+    cutoff = other.cutoff;
+    resonance = other.resonance;
+    resonanceMod = other.resonanceMod;
+    memory.fill (0.0);
+    return *this;
+}
+
+void Filter::copySettingsFrom (const Filter& other) noexcept
+{
+    type = other.type;
+    cutoff = other.cutoff;
+    resonance = other.resonance;
+}
+
+double Filter::setCutoff (double normalised) noexcept
+{
+    cutoff = std::clamp (normalised, 0.0, 1.0);
+    return cutoff;
+}
+
+double Filter::setResonance (double normalised) noexcept
+{
+    resonance = std::clamp (normalised, 0.0, 1.0);
+    return resonance;
+}
+
+void Filter::process (float* left, float* right, std::uint32_t count, double sampleRate) noexcept
+{
+    if (count == 0)
+        return;
+
+    const double c = std::clamp (std::exp2 (cutoffMod) * cutoff, 0.0, 1.0);
+    const double r = std::clamp (resonanceMod / 100.0 + resonance, 0.0, 1.0);
+    const auto k = design (type, c, r, sampleRate);
+
+    // The channels are independent, so running them side by side gives the
+    // same numbers as one after the other while their recursions overlap.
+    ChannelMemory l { memory[0], memory[1], memory[4], memory[5] };
+    ChannelMemory rt { memory[2], memory[3], memory[6], memory[7] };
+
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        left[i] = static_cast<float> (l.next (k, left[i]));
+        right[i] = static_cast<float> (rt.next (k, right[i]));
+    }
+
+    memory = { l.x1, l.x2, rt.x1, rt.x2, l.y1, l.y2, rt.y1, rt.y2 };
+}
+
+} // namespace SamplerEngine

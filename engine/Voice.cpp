@@ -1,0 +1,613 @@
+#include "engine/Voice.h"
+
+#include "engine/CRandom.h"
+#include "engine/ModulationEvaluator.h"
+#include "engine/Part.h"
+#include "engine/WaveFile.h"
+#include "engine/Zone.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace SamplerEngine
+{
+
+namespace
+{
+    constexpr std::size_t zoneLfoCount = 3;   // what every zone the editor makes holds
+    constexpr std::uint32_t controlMask = ModulationEvaluator::controlInterval - 1;
+    static_assert ((ModulationEvaluator::controlInterval & controlMask) == 0, "the control interval must be a power of two");
+
+    /** Frame index for a position: its integer part, kept within 0 … lastFrame.
+        Positions below 1 (negative ones and NaN included) read frame 0. */
+    inline std::uint32_t frameIndex (double position, double lastFrame) noexcept
+    {
+        const double above = 0.0 < position ? position : 0.0;
+        const double within = above < lastFrame ? above : lastFrame;
+        return static_cast<std::uint32_t> (within);
+    }
+
+    /* Frame readers. Each gives a frame's two samples as `raw` values that
+       become the wave's float samples when multiplied by `unit`. The PCM
+       readers leave the power-of-two scaling to that product, which is exact,
+       so raw * (unit * velocity factor) is bit for bit the converted sample
+       times the velocity factor; the voice folds unit into its factor. */
+
+    /** Reads frames through the wave's own converter. */
+    struct ConverterFrames
+    {
+        static constexpr float unit = 1.0f;
+
+        const WaveFile* wave;
+        double lastFrame;
+
+        float left (std::uint32_t frame) const noexcept  { return wave->getSample (0, frame); }
+        float right (std::uint32_t frame) const noexcept { return wave->getSample (1, frame); }
+    };
+
+    /** Reads 8- or 16-bit integer PCM straight from the raw bytes. */
+    template <int bitsPerSample, int numChannels>
+    struct PcmFrames
+    {
+        static constexpr std::size_t bytesPerSample = bitsPerSample / 8;
+        static constexpr std::size_t bytesPerFrame = bytesPerSample * numChannels;
+        static constexpr float unit = bitsPerSample == 16 ? 1.0f / 32768.0f : 1.0f / 128.0f;
+
+        const std::uint8_t* data;
+        double lastFrame;
+
+        float left (std::uint32_t frame) const noexcept  { return at (data + frame * bytesPerFrame); }
+        float right (std::uint32_t frame) const noexcept { return at (data + frame * bytesPerFrame + (bytesPerFrame - bytesPerSample)); }
+
+        static float at (const std::uint8_t* bytes) noexcept
+        {
+            if constexpr (bitsPerSample == 16)
+                return static_cast<float> (static_cast<std::int16_t> (static_cast<std::uint16_t> (bytes[0] | (bytes[1] << 8))));
+            else
+                return static_cast<float> (static_cast<int> (bytes[0]) - 128);
+        }
+    };
+
+    /** A wave without frames: Loop voices go on without reading anything. */
+    struct SilentFrames
+    {
+        static constexpr float unit = 1.0f;
+
+        double lastFrame = 0.0;
+
+        float left (std::uint32_t) const noexcept  { return 0.0f; }
+        float right (std::uint32_t) const noexcept { return 0.0f; }
+    };
+
+    bool isLooping (PlayMode mode) noexcept
+    {
+        return mode == PlayMode::Loop || mode == PlayMode::LoopUntilRelease;
+    }
+
+    bool isOneShot (PlayMode mode) noexcept
+    {
+        return mode == PlayMode::Standard || mode == PlayMode::Shot;
+    }
+
+    /** The wave's loop as the voice wraps it: [start, end), usable only when
+        it holds at least one frame. */
+    struct LoopSpan
+    {
+        double start;
+        double end;
+        double length;
+        bool usable;
+
+        static LoopSpan of (const WaveFile& wave) noexcept
+        {
+            const double start = wave.getLoopStart();
+            const double end = wave.getLoopEnd();
+            return { start, end, end - start, end > start };
+        }
+
+        /** One wrap by the loop length when the position passed the loop's
+            edge. Should that not bring it back into the loop (a step longer
+            than the loop, or loop points moved under the voice), it is folded
+            into the loop at once, so the position never runs away from it. */
+        void wrap (double& position, bool reversed) const noexcept
+        {
+            if (! usable)
+                return;
+            if (reversed)
+                wrapDown (position);
+            else
+                wrapUp (position);
+        }
+
+        // For a usable loop only.
+        void wrapUp (double& position) const noexcept
+        {
+            if (position >= end)
+            {
+                position -= length;
+                if (position >= end)
+                    position = start + std::fmod (position - start, length);
+            }
+        }
+
+        void wrapDown (double& position) const noexcept
+        {
+            if (position <= start)
+            {
+                position += length;
+                if (position <= start)
+                    position = end - std::fmod (start - position, length);
+            }
+        }
+    };
+
+    double framesOf (const WaveFile* wave) noexcept
+    {
+        return wave != nullptr ? static_cast<double> (wave->getNumFrames()) : 0.0;
+    }
+}
+
+//==============================================================================
+Voice::Voice()
+{
+    lfos.reserve (zoneLfoCount);
+    lfoPresent.reserve (zoneLfoCount);
+    for (std::size_t i = 0; i < zoneLfoCount; ++i)
+        lfos.push_back (std::make_unique<Lfo>());
+}
+
+Voice::Voice (Part* owner, Zone* played, std::int32_t noteNumber, std::int32_t noteVelocity) : Voice()
+{
+    start (owner, played, noteNumber, noteVelocity);
+}
+
+Voice::~Voice() = default;
+
+void Voice::reserveScratch (std::size_t samples)
+{
+    if (scratchLeft.size() < samples)
+    {
+        scratchLeft.resize (samples);
+        scratchRight.resize (samples);
+    }
+}
+
+bool Voice::ensureScratch (std::uint64_t count) noexcept
+{
+    if (count <= scratchLeft.size())
+        return true;
+
+    // Only a block longer than the pool was prepared for gets here.
+    try
+    {
+        reserveScratch (static_cast<std::size_t> (count));
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+Lfo* Voice::getLfo (std::size_t index) noexcept
+{
+    return index < numLfos && lfoPresent[index] ? lfos[index].get() : nullptr;
+}
+
+const Lfo* Voice::getLfo (std::size_t index) const noexcept
+{
+    return index < numLfos && lfoPresent[index] ? lfos[index].get() : nullptr;
+}
+
+//==============================================================================
+void Voice::start (Part* owner, Zone* played, std::int32_t noteNumber, std::int32_t noteVelocity) noexcept
+{
+    part = owner;
+    zone = played;
+    note = noteNumber;
+    velocity = noteVelocity;
+    gate = true;
+    pitchMod = 0.0;
+    panMod = 0.0;
+    ampMod = 0.0;
+    controlCounter = 0;
+
+    const auto* wave = zone->getWave();
+    position = zone->isReverse() ? framesOf (wave) - 1.0 : 0.0;
+
+    aeg = zone->getAEG() != nullptr ? *zone->getAEG() : Envelope();
+    aeg.trigger();
+    eg2 = zone->getEG2() != nullptr ? *zone->getEG2() : Envelope();
+    eg2.trigger();
+
+    // Storage grows only for a zone with more LFOs than any before it; every
+    // zone the editor makes has three, which the voice holds from the start.
+    numLfos = zone->getNumLfos();
+    try
+    {
+        while (lfos.size() < numLfos)
+            lfos.push_back (std::make_unique<Lfo>());
+        lfoPresent.resize (numLfos);
+    }
+    catch (...)
+    {
+        numLfos = std::min (lfos.size(), lfoPresent.size());
+    }
+
+    // In list order: the random start phases are drawn before the voice's own value.
+    for (std::size_t i = 0; i < numLfos; ++i)
+    {
+        const auto* zoneLfo = zone->getLfo (i);
+        lfoPresent[i] = zoneLfo != nullptr;
+        if (zoneLfo != nullptr)
+            lfos[i]->startFrom (*zoneLfo);
+    }
+
+    filter = zone->getFilter() != nullptr ? *zone->getFilter() : Filter();
+
+    randomValue = nextRandom() / static_cast<double> (randomMaximum) * 2.0 - 1.0;
+}
+
+void Voice::noteOff() noexcept
+{
+    if (! gate)
+        return;
+
+    gate = false;
+    aeg.noteOff();
+    eg2.noteOff();
+}
+
+//==============================================================================
+std::pair<double, double> Voice::computeGains() const noexcept
+{
+    const double pan = std::clamp (panMod * 2.0 / 100.0 + static_cast<double> (zone->getPan()), -1.0, 1.0);
+    const double panLeft = pan < 0.0 ? 1.0 : 1.0 - pan;
+    const double panRight = pan <= 0.0 ? 1.0 + pan : 1.0;
+
+    const double gain = zone->getGain();
+    double left = gain * std::clamp (ampMod / 100.0 + panLeft, 0.0, 1.0);
+    double right = gain * std::clamp (ampMod / 100.0 + panRight, 0.0, 1.0);
+
+    if (zone->getPlayMode() != PlayMode::Shot)
+    {
+        left *= aeg.getValue();
+        right *= aeg.getValue();
+    }
+    return { left, right };
+}
+
+void Voice::updateGains() noexcept
+{
+    const auto [left, right] = computeGains();
+    gainLeft = static_cast<float> (left);
+    gainRight = static_cast<float> (right);
+}
+
+double Voice::computeStep (double sampleRate) const noexcept
+{
+    const double step = pitchStep (sampleRate);
+    return zone->isReverse() ? -step : step;
+}
+
+double Voice::pitchStep (double sampleRate) const noexcept
+{
+    const double pitchBend = part != nullptr ? part->getPitchBend() : 0.0;
+    const double semitones = (static_cast<double> (note) - static_cast<double> (zone->getBaseNote()))
+                                 * static_cast<double> (zone->getKeyTrack()) / 100.0
+                             + static_cast<double> (zone->getPitchBendRange()) * pitchBend
+                             + pitchMod
+                             + static_cast<double> (zone->getDetune()) / 100.0;
+
+    const auto* wave = zone->getWave();
+    const double waveRate = wave != nullptr ? static_cast<double> (wave->getSampleRate()) : 0.0;
+    return std::pow (2.0, semitones / 12.0) * waveRate / sampleRate;
+}
+
+Voice::BlockSetup Voice::beginBlock (double sampleRate) noexcept
+{
+    // Edits of the zone reach sounding voices here; run state stays.
+    if (const auto* zoneFilter = zone->getFilter())
+        filter.copySettingsFrom (*zoneFilter);
+    if (const auto* zoneAeg = zone->getAEG())
+        aeg.copySettingsFrom (*zoneAeg);
+    if (const auto* zoneEg2 = zone->getEG2())
+        eg2.copySettingsFrom (*zoneEg2);
+    for (std::size_t i = 0; i < numLfos; ++i)
+        if (const auto* zoneLfo = zone->getLfo (i); zoneLfo != nullptr && lfoPresent[i])
+            lfos[i]->copySettingsFrom (*zoneLfo);
+
+    const bool reversed = zone->isReverse();
+    const double step = pitchStep (sampleRate);
+    updateGains();
+    return { reversed ? -step : step, static_cast<float> (velocity) / 127.0f, reversed };
+}
+
+/** Whether the voice still plays at its position in this mode, after the
+    mode's one wrap into the loop. */
+bool Voice::positionPlays (PlayMode mode, bool reversed) noexcept
+{
+    if (mode == PlayMode::LoopUntilRelease && ! gate)
+        return false;
+
+    if (isOneShot (mode))
+        return position >= 0.0 && position < framesOf (zone->getWave());
+
+    if (isLooping (mode))
+        if (const auto* wave = zone->getWave())
+            LoopSpan::of (*wave).wrap (position, reversed);
+
+    return true;
+}
+
+//==============================================================================
+template <typename Frames>
+void Voice::writeSample (const Frames& frames, const BlockSetup& block, std::uint64_t index) noexcept
+{
+    const auto frame = frameIndex (position, frames.lastFrame);
+    scratchLeft[index] = frames.left (frame) * (block.velocityFactor * Frames::unit) * gainLeft;
+    scratchRight[index] = frames.right (frame) * (block.velocityFactor * Frames::unit) * gainRight;
+    position += block.step;
+}
+
+/** How a run of samples keeps its position in the wave:
+    - OneShot: the end test itself keeps every read inside the wave;
+    - LoopForward, LoopReverse: a loop within the wave, a step no longer than
+      the loop and a position that one wrap brings into the loop; then every
+      read provably lies on frames loop start … loop end or the frames the
+      voice plays before it enters the loop, and needs no clamping;
+    - Guarded: anything else (unusable loops, runaway positions, unknown
+      modes), with every read clamped into the wave. */
+enum class Voice::RunKind
+{
+    OneShot,
+    LoopForward,
+    LoopReverse,
+    Guarded
+};
+
+Voice::RunKind Voice::chooseRun (PlayMode mode, const BlockSetup& block) const noexcept
+{
+    if (isOneShot (mode))
+        return RunKind::OneShot;
+
+    const auto* wave = zone->getWave();
+    if (! isLooping (mode) || wave == nullptr || wave->getNumFrames() == 0)
+        return RunKind::Guarded;
+
+    const auto loop = LoopSpan::of (*wave);
+    const double lastFrame = static_cast<double> (wave->getNumFrames() - 1);
+    const double step = block.step;
+    if (! loop.usable || loop.end > lastFrame || ! (std::abs (step) <= loop.length))
+        return RunKind::Guarded;
+
+    if (! block.reversed && step > 0.0 && position >= 0.0 && position <= loop.end + loop.length)
+        return RunKind::LoopForward;
+    if (block.reversed && step < 0.0 && position >= loop.start - loop.length && position <= lastFrame)
+        return RunKind::LoopReverse;
+    return RunKind::Guarded;
+}
+
+/** Samples begin … end - 1 of one control period, in which no evaluation is
+    due, for as long as the play mode stays the one given. Returns the index it
+    stopped at (end, or the sample at which the mode changed); ended is set
+    when the voice ended there. */
+template <typename Frames, Voice::RunKind kind>
+std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& block, PlayMode mode,
+                                std::uint64_t begin, std::uint64_t end, bool& ended) noexcept
+{
+    const Frames frames = zoneFrames;   // a local copy stays in registers
+    const auto* playedZone = zone;
+    const auto* wave = playedZone->getWave();
+    const double frameCount = framesOf (wave);
+    const LoopSpan loop = wave != nullptr && isLooping (mode) ? LoopSpan::of (*wave) : LoopSpan { 0.0, 0.0, 0.0, false };
+    const double step = block.step;
+    const float factor = block.velocityFactor * Frames::unit;
+    const float left = gainLeft;
+    const float right = gainRight;
+    auto* outLeft = scratchLeft.data();
+    auto* outRight = scratchRight.data();
+    double pos = position;
+
+    auto i = begin;
+    for (; i < end; ++i)
+    {
+        if (playedZone->getPlayMode() != mode)
+            break;
+
+        if constexpr (kind == RunKind::OneShot)
+        {
+            if (! (pos >= 0.0 && pos < frameCount))
+            {
+                ended = true;
+                break;
+            }
+        }
+        else if constexpr (kind == RunKind::LoopForward)
+        {
+            loop.wrapUp (pos);
+        }
+        else if constexpr (kind == RunKind::LoopReverse)
+        {
+            loop.wrapDown (pos);
+        }
+        else
+        {
+            loop.wrap (pos, block.reversed);
+        }
+
+        std::uint32_t frame;
+        if constexpr (kind == RunKind::Guarded)
+            frame = frameIndex (pos, frames.lastFrame);
+        else
+            frame = static_cast<std::uint32_t> (pos);
+
+        outLeft[i] = frames.left (frame) * factor * left;
+        outRight[i] = frames.right (frame) * factor * right;
+        pos += step;
+    }
+
+    position = pos;
+    controlCounter = static_cast<std::int32_t> (static_cast<std::uint32_t> (controlCounter) + static_cast<std::uint32_t> (i - begin));
+    return i;
+}
+
+template <typename Frames>
+std::uint64_t Voice::renderRunOf (const Frames& frames, const BlockSetup& block, PlayMode mode,
+                                  std::uint64_t begin, std::uint64_t end, bool& ended) noexcept
+{
+    switch (chooseRun (mode, block))
+    {
+        case RunKind::OneShot:     return renderRun<Frames, RunKind::OneShot> (frames, block, mode, begin, end, ended);
+        case RunKind::LoopForward: return renderRun<Frames, RunKind::LoopForward> (frames, block, mode, begin, end, ended);
+        case RunKind::LoopReverse: return renderRun<Frames, RunKind::LoopReverse> (frames, block, mode, begin, end, ended);
+        case RunKind::Guarded:
+        default:                   return renderRun<Frames, RunKind::Guarded> (frames, block, mode, begin, end, ended);
+    }
+}
+
+template <typename Frames>
+bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::uint64_t count,
+                           double sampleRate, double tempo) noexcept
+{
+    std::uint64_t i = 0;
+    while (i < count)
+    {
+        // One sample the long way: the mode read afresh, the evaluation asked.
+        const auto mode = zone->getPlayMode();
+        if (! positionPlays (mode, block.reversed))
+            return false;
+
+        if (ModulationEvaluator::evaluate (*this, sampleRate, tempo))
+        {
+            if (aeg.isFinished() && mode != PlayMode::Shot)
+                return false;
+            updateGains();
+        }
+        writeSample (frames, block, i++);
+
+        // Then the rest of the control period, where only the mode can change.
+        const auto untilEvaluation = (ModulationEvaluator::controlInterval - (static_cast<std::uint32_t> (controlCounter) & controlMask)) & controlMask;
+        const auto runEnd = i + std::min<std::uint64_t> (count - i, untilEvaluation);
+        bool ended = false;
+        i = renderRunOf (frames, block, mode, i, runEnd, ended);
+        if (ended)
+            return false;
+    }
+    return true;
+}
+
+bool Voice::render (float* left, float* right, std::uint64_t count, double sampleRate, double tempo) noexcept
+{
+    if (zone == nullptr || ! ensureScratch (count))
+        return false;
+
+    const auto block = beginBlock (sampleRate);
+    const auto* wave = zone->getWave();
+    const auto frames = static_cast<std::uint32_t> (framesOf (wave));
+
+    bool alive = false;
+    if (frames == 0)
+    {
+        alive = renderSamples (SilentFrames {}, block, count, sampleRate, tempo);
+    }
+    else
+    {
+        const double lastFrame = static_cast<double> (frames - 1);
+        const auto bits = wave->getBitsPerSample();
+        const auto channels = wave->getNumChannels();
+        const auto& data = wave->getData();
+        const auto bytesNeeded = static_cast<std::size_t> (frames) * static_cast<std::size_t> (bits / 8) * static_cast<std::size_t> (channels);
+        const bool rawReadable = wave->getConverter() != nullptr && data.size() >= bytesNeeded;
+        const auto* bytes = data.data();
+
+        if (rawReadable && bits == 16 && channels == 2)
+            alive = renderSamples (PcmFrames<16, 2> { bytes, lastFrame }, block, count, sampleRate, tempo);
+        else if (rawReadable && bits == 16 && channels == 1)
+            alive = renderSamples (PcmFrames<16, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
+        else if (rawReadable && bits == 8 && channels == 2)
+            alive = renderSamples (PcmFrames<8, 2> { bytes, lastFrame }, block, count, sampleRate, tempo);
+        else if (rawReadable && bits == 8 && channels == 1)
+            alive = renderSamples (PcmFrames<8, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
+        else
+            alive = renderSamples (ConverterFrames { wave, lastFrame }, block, count, sampleRate, tempo);
+    }
+
+    if (! alive)
+        return false;   // the samples of the ending block are discarded, not mixed
+
+    filterBlock (count, sampleRate);
+    mixInto (left, right, count);
+    return true;
+}
+
+void Voice::filterBlock (std::uint64_t count, double sampleRate) noexcept
+{
+    auto* left = scratchLeft.data();
+    auto* right = scratchRight.data();
+
+    // Switched off, the filter passes every sample unchanged and only its
+    // memory runs, which the last two samples determine. (The one difference,
+    // the sign of a zero, is lost in the bus, which never holds -0.)
+    if (filter.getType() != FilterType::LowPass && filter.getType() != FilterType::HighPass && count > 2)
+    {
+        const auto skipped = count - 2;
+        left += skipped;
+        right += skipped;
+        count = 2;
+    }
+    filter.process (left, right, static_cast<std::uint32_t> (count), sampleRate);
+}
+
+void Voice::mixInto (float* left, float* right, std::uint64_t count) const noexcept
+{
+    const auto* voiceLeft = scratchLeft.data();
+    const auto* voiceRight = scratchRight.data();
+    for (std::uint64_t i = 0; i < count; ++i)
+        left[i] += voiceLeft[i];
+    for (std::uint64_t i = 0; i < count; ++i)
+        right[i] += voiceRight[i];
+}
+
+//==============================================================================
+bool Voice::renderReference (float* left, float* right, std::uint64_t count, double sampleRate, double tempo) noexcept
+{
+    if (zone == nullptr || ! ensureScratch (count))
+        return false;
+
+    const auto block = beginBlock (sampleRate);
+    const auto* wave = zone->getWave();
+    const double frames = framesOf (wave);
+
+    for (std::uint64_t i = 0; i < count; ++i)
+    {
+        const auto mode = zone->getPlayMode();
+        if (! positionPlays (mode, block.reversed))
+            return false;
+
+        if (ModulationEvaluator::evaluate (*this, sampleRate, tempo))
+        {
+            if (aeg.isFinished() && mode != PlayMode::Shot)
+                return false;
+            updateGains();
+        }
+
+        float a = 0.0f;
+        float b = 0.0f;
+        if (frames > 0.0)
+        {
+            const auto frame = frameIndex (position, frames - 1.0);
+            a = wave->getSample (0, frame);
+            b = wave->getSample (1, frame);
+        }
+        scratchLeft[i] = a * block.velocityFactor * gainLeft;
+        scratchRight[i] = b * block.velocityFactor * gainRight;
+        position += block.step;
+    }
+
+    filter.process (scratchLeft.data(), scratchRight.data(), static_cast<std::uint32_t> (count), sampleRate);
+    mixInto (left, right, count);
+    return true;
+}
+
+} // namespace SamplerEngine

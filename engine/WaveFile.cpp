@@ -1,0 +1,420 @@
+#include "engine/WaveFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <optional>
+#include <utility>
+
+namespace SamplerEngine
+{
+
+namespace
+{
+
+/** Scales a stored integer sample to -1.0 … just below +1.0. The product is
+    formed in double and only then rounded to float. */
+constexpr double sixteenBitScale = 1.0 / 32768.0;
+constexpr double eightBitScale = 1.0 / 128.0;
+constexpr int eightBitOffset = 128;
+
+std::int16_t loadLittleEndian16 (const std::uint8_t* bytes) noexcept
+{
+    return static_cast<std::int16_t> (static_cast<std::uint16_t> (bytes[0] | (bytes[1] << 8)));
+}
+
+/** One converter per format: the channel count and sample width are template
+    arguments, so each instance is a fixed offset calculation, a load and a
+    multiplication. A stereo wave masks the channel to 0 or 1 so a wrong channel
+    can never step into the next frame. */
+template <std::uint32_t bytesPerSample, std::uint32_t channels>
+float convertSample (const WaveFile& wave, std::int32_t channel, std::uint32_t frame) noexcept
+{
+    static_assert (bytesPerSample == 1 || bytesPerSample == 2);
+    static_assert (channels == 1 || channels == 2);
+
+    const auto channelIndex = channels == 2 ? (static_cast<std::uint32_t> (channel) & 1u) : 0u;
+    const auto offset = (static_cast<std::size_t> (frame) * channels + channelIndex) * bytesPerSample;
+    const auto* bytes = wave.getData().data() + offset;
+
+    if constexpr (bytesPerSample == 2)
+        return static_cast<float> (static_cast<double> (loadLittleEndian16 (bytes)) * sixteenBitScale);
+    else
+        return static_cast<float> (static_cast<double> (static_cast<int> (*bytes) - eightBitOffset) * eightBitScale);
+}
+
+/** The block form of convertSample: the format is fixed for the whole loop,
+    which the compiler can then keep tight. Frames past the end are silent. */
+template <std::uint32_t bytesPerSample, std::uint32_t channels>
+void convertBlock (const WaveFile& wave, const std::uint32_t* frames, std::size_t count, float* left, float* right) noexcept
+{
+    const auto numFrames = wave.getNumFrames();
+
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const auto frame = frames[i];
+        if (frame >= numFrames)
+        {
+            left[i] = right[i] = 0.0f;
+            continue;
+        }
+
+        left[i] = convertSample<bytesPerSample, channels> (wave, 0, frame);
+        right[i] = channels == 2 ? convertSample<bytesPerSample, channels> (wave, 1, frame) : left[i];
+    }
+}
+
+} // namespace
+
+WaveFile::WaveFile (std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+                    std::uint32_t frames, std::vector<std::uint8_t> samples,
+                    std::int64_t firstLoopFrame, std::int64_t lastLoopFrame, bool hasLoop)
+    : formatTag (1),
+      numChannels (channels),
+      sampleRate (rate),
+      bitsPerSample (bits),
+      numSamples (frames),
+      looped (hasLoop),
+      data (std::move (samples))
+{
+    // A wave never promises more frames than its data holds, so no converter
+    // can read past the buffer whatever the caller passed.
+    const auto bytesPerFrame = static_cast<std::size_t> (bitsPerSample / 8) * numChannels;
+    if (bytesPerFrame > 0)
+        numSamples = static_cast<std::uint32_t> (std::min<std::size_t> (numSamples, data.size() / bytesPerFrame));
+
+    setLoopStart (firstLoopFrame);
+    setLoopEnd (lastLoopFrame);
+    converter = getToFloatLambdaFunction();
+    blockConverter = getBlockConverter();
+}
+
+std::uint32_t WaveFile::clampFrame (std::int64_t frame, std::uint32_t frames) noexcept
+{
+    if (frame <= 0 || frames == 0)
+        return 0;
+
+    const auto lastFrame = static_cast<std::int64_t> (frames) - 1;
+    return static_cast<std::uint32_t> (std::min (frame, lastFrame));
+}
+
+void WaveFile::setLoopStart (std::int64_t frame) noexcept
+{
+    loopStart = clampFrame (frame, numSamples);
+}
+
+void WaveFile::setLoopEnd (std::int64_t frame) noexcept
+{
+    loopEnd = clampFrame (frame, numSamples);
+}
+
+WaveFile::Converter WaveFile::getToFloatLambdaFunction() const noexcept
+{
+    if (bitsPerSample == 16 && numChannels == 1)  return &convertSample<2, 1>;
+    if (bitsPerSample == 16 && numChannels == 2)  return &convertSample<2, 2>;
+    if (bitsPerSample == 8 && numChannels == 1)   return &convertSample<1, 1>;
+    if (bitsPerSample == 8 && numChannels == 2)   return &convertSample<1, 2>;
+    return nullptr;
+}
+
+WaveFile::BlockConverter WaveFile::getBlockConverter() const noexcept
+{
+    if (bitsPerSample == 16 && numChannels == 1)  return &convertBlock<2, 1>;
+    if (bitsPerSample == 16 && numChannels == 2)  return &convertBlock<2, 2>;
+    if (bitsPerSample == 8 && numChannels == 1)   return &convertBlock<1, 1>;
+    if (bitsPerSample == 8 && numChannels == 2)   return &convertBlock<1, 2>;
+    return nullptr;
+}
+
+void WaveFile::getFrames (const std::uint32_t* frames, std::size_t count, float* left, float* right) const noexcept
+{
+    if (blockConverter != nullptr)
+    {
+        blockConverter (*this, frames, count, left, right);
+        return;
+    }
+
+    std::fill_n (left, count, 0.0f);
+    std::fill_n (right, count, 0.0f);
+}
+
+//==============================================================================
+namespace
+{
+
+constexpr std::size_t chunkHeaderBytes = 8;
+constexpr std::uint32_t fmtMinimumBytes = 16;
+constexpr std::uint32_t smplMinimumBytes = 60;
+constexpr std::uint16_t integerPcmFormatTag = 1;
+
+// Offsets inside a fmt chunk.
+constexpr std::size_t fmtFormatTagOffset = 0;
+constexpr std::size_t fmtChannelsOffset = 2;
+constexpr std::size_t fmtSampleRateOffset = 4;
+constexpr std::size_t fmtBitsPerSampleOffset = 14;
+
+// Offsets inside a smpl chunk: the loop count, then the first loop record's start and end.
+constexpr std::size_t smplLoopCountOffset = 28;
+constexpr std::size_t smplFirstLoopStartOffset = 44;
+constexpr std::size_t smplFirstLoopEndOffset = 48;
+constexpr std::size_t smplBytesUsed = smplFirstLoopEndOffset + 4;
+
+std::uint16_t readLittleEndian16 (const std::uint8_t* bytes) noexcept
+{
+    return static_cast<std::uint16_t> (bytes[0] | (bytes[1] << 8));
+}
+
+std::uint32_t readLittleEndian32 (const std::uint8_t* bytes) noexcept
+{
+    return static_cast<std::uint32_t> (bytes[0])
+         | (static_cast<std::uint32_t> (bytes[1]) << 8)
+         | (static_cast<std::uint32_t> (bytes[2]) << 16)
+         | (static_cast<std::uint32_t> (bytes[3]) << 24);
+}
+
+bool hasId (const std::uint8_t* bytes, const char* id) noexcept
+{
+    return std::memcmp (bytes, id, 4) == 0;
+}
+
+/** The open file with its size and the reader's position in it. Every read is
+    checked against the size first, so no chunk length is ever trusted. */
+struct WavInput
+{
+    std::ifstream stream;
+    std::uint64_t size = 0;
+    std::uint64_t position = 0;
+
+    std::uint64_t remaining() const noexcept { return size - position; }
+
+    bool read (void* destination, std::uint64_t count)
+    {
+        if (count > remaining())
+            return false;
+
+        stream.read (static_cast<char*> (destination), static_cast<std::streamsize> (count));
+        const auto got = static_cast<std::uint64_t> (stream.gcount());
+        position += got;
+        return got == count;
+    }
+
+    /** Moves to an absolute offset, never past the end of the file. */
+    void seek (std::uint64_t offset)
+    {
+        position = std::min (offset, size);
+        stream.clear();
+        stream.seekg (static_cast<std::streamoff> (position));
+    }
+};
+
+struct ChunkHeader
+{
+    std::array<std::uint8_t, 4> id {};
+    std::uint32_t length = 0;
+};
+
+std::optional<ChunkHeader> readChunkHeader (WavInput& input)
+{
+    std::array<std::uint8_t, chunkHeaderBytes> bytes {};
+    if (! input.read (bytes.data(), bytes.size()))
+        return std::nullopt;
+
+    ChunkHeader header;
+    std::copy_n (bytes.begin(), 4, header.id.begin());
+    header.length = readLittleEndian32 (bytes.data() + 4);
+    return header;
+}
+
+struct FormatFields
+{
+    std::uint16_t formatTag = 0;
+    std::uint16_t numChannels = 0;
+    std::uint32_t sampleRate = 0;
+    std::uint16_t bitsPerSample = 0;
+};
+
+/** The fields of a fmt chunk, or none when it is short, runs past the end of
+    the file or is not integer PCM. Only the first 16 bytes are needed. */
+std::optional<FormatFields> readFormatChunk (WavInput& input, std::uint32_t length)
+{
+    if (length < fmtMinimumBytes || length > input.remaining())
+        return std::nullopt;
+
+    std::array<std::uint8_t, fmtMinimumBytes> bytes {};
+    if (! input.read (bytes.data(), bytes.size()))
+        return std::nullopt;
+
+    FormatFields fields;
+    fields.formatTag = readLittleEndian16 (bytes.data() + fmtFormatTagOffset);
+    fields.numChannels = readLittleEndian16 (bytes.data() + fmtChannelsOffset);
+    fields.sampleRate = readLittleEndian32 (bytes.data() + fmtSampleRateOffset);
+    fields.bitsPerSample = readLittleEndian16 (bytes.data() + fmtBitsPerSampleOffset);
+
+    if (fields.formatTag != integerPcmFormatTag)
+        return std::nullopt;
+
+    return fields;
+}
+
+struct LoopPoints
+{
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+
+enum class SamplerChunkResult { noLoop, loop, broken };
+
+/** The first loop of a smpl chunk. A chunk under 60 bytes is skipped; one that
+    runs past the end of the file breaks the read. */
+SamplerChunkResult readSamplerChunk (WavInput& input, std::uint32_t length, LoopPoints& loop)
+{
+    if (length < smplMinimumBytes)
+        return SamplerChunkResult::noLoop;
+
+    if (length > input.remaining())
+        return SamplerChunkResult::broken;
+
+    std::array<std::uint8_t, smplBytesUsed> bytes {};
+    if (! input.read (bytes.data(), bytes.size()))
+        return SamplerChunkResult::broken;
+
+    if (readLittleEndian32 (bytes.data() + smplLoopCountOffset) == 0)
+        return SamplerChunkResult::noLoop;
+
+    // The stored end is one past the last loop frame; an end of 0 gives -1,
+    // which the clamp later turns into frame 0.
+    loop.start = readLittleEndian32 (bytes.data() + smplFirstLoopStartOffset);
+    loop.end = static_cast<std::int64_t> (readLittleEndian32 (bytes.data() + smplFirstLoopEndOffset)) - 1;
+    return SamplerChunkResult::loop;
+}
+
+/** The sample data of a data chunk. A length that claims more than the file
+    holds is cut to what is really there, so a lying header can never make the
+    reader allocate more than the file's size. */
+std::optional<std::vector<std::uint8_t>> readDataChunk (WavInput& input, std::uint32_t length)
+{
+    const auto available = std::min<std::uint64_t> (length, input.remaining());
+    std::vector<std::uint8_t> bytes (static_cast<std::size_t> (available));
+
+    if (! bytes.empty() && ! input.read (bytes.data(), bytes.size()))
+        return std::nullopt;
+
+    return bytes;
+}
+
+bool openWavInput (const std::string& path, WavInput& input)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size (path, error);
+    if (error)
+        return false;
+
+    input.stream.open (path, std::ios::binary);
+    input.size = size;
+    return input.stream.is_open();
+}
+
+bool readRiffWaveHeader (WavInput& input)
+{
+    std::array<std::uint8_t, 12> bytes {};
+    return input.read (bytes.data(), bytes.size())
+        && hasId (bytes.data(), "RIFF")
+        && hasId (bytes.data() + 8, "WAVE");
+}
+
+struct WavContents
+{
+    FormatFields format;
+    std::vector<std::uint8_t> samples;
+    std::optional<LoopPoints> loop;
+};
+
+/** Walks the chunks until both a fmt and a data chunk have been seen, so a smpl
+    chunk after both is never read. None when the file is not a usable WAV file. */
+std::optional<WavContents> readWavContents (const std::string& path)
+{
+    WavInput input;
+    if (! openWavInput (path, input) || ! readRiffWaveHeader (input))
+        return std::nullopt;
+
+    std::optional<FormatFields> format;
+    std::optional<std::vector<std::uint8_t>> samples;
+    std::optional<LoopPoints> loop;
+
+    while (! (format && samples))
+    {
+        const auto header = readChunkHeader (input);
+        if (! header)
+            break;
+
+        const auto chunkStart = input.position;
+
+        if (hasId (header->id.data(), "fmt "))
+        {
+            format = readFormatChunk (input, header->length);
+            if (! format)
+                return std::nullopt;
+        }
+        else if (hasId (header->id.data(), "smpl"))
+        {
+            LoopPoints points;
+            const auto result = readSamplerChunk (input, header->length, points);
+            if (result == SamplerChunkResult::broken)
+                return std::nullopt;
+            if (result == SamplerChunkResult::loop)
+                loop = points;
+        }
+        else if (hasId (header->id.data(), "data"))
+        {
+            samples = readDataChunk (input, header->length);
+            if (! samples)
+                return std::nullopt;
+        }
+
+        // Chunks sit at even offsets: an odd length is followed by a pad byte.
+        const auto paddedLength = static_cast<std::uint64_t> (header->length) + (header->length & 1u);
+        input.seek (chunkStart + paddedLength);
+    }
+
+    if (! format || ! samples || format->bitsPerSample < 8 || format->numChannels < 1)
+        return std::nullopt;
+
+    return WavContents { *format, std::move (*samples), loop };
+}
+
+std::unique_ptr<WaveFile> makeWave (WavContents contents)
+{
+    const auto& format = contents.format;
+    const auto bytesPerFrame = static_cast<std::uint32_t> (format.bitsPerSample / 8) * format.numChannels;
+    const auto numSamples = static_cast<std::uint32_t> (contents.samples.size()) / bytesPerFrame;
+
+    // Without a sampler loop the whole wave is the loop; the constructor clamps
+    // both points into the wave and chooses the converter.
+    const auto looped = contents.loop.has_value();
+    const auto loop = contents.loop.value_or (LoopPoints { 0, static_cast<std::int64_t> (numSamples) - 1 });
+
+    return std::make_unique<WaveFile> (format.numChannels, format.sampleRate, format.bitsPerSample, numSamples,
+                                       std::move (contents.samples), loop.start, loop.end, looped);
+}
+
+} // namespace
+
+std::unique_ptr<WaveFile> readWavFile (const std::string& path)
+{
+    // Buffers are bounded by the file's size, but a large file can still
+    // exhaust memory; that is a failed read like any other.
+    try
+    {
+        auto contents = readWavContents (path);
+        return contents ? makeWave (std::move (*contents)) : nullptr;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+} // namespace SamplerEngine

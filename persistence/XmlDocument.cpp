@@ -1,0 +1,372 @@
+#include "persistence/XmlDocument.h"
+
+#include <libxml/globals.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace Persistence
+{
+
+namespace
+{
+    const xmlChar* asXmlText (const char* text) noexcept
+    {
+        return reinterpret_cast<const xmlChar*> (text);
+    }
+
+    const char* asChars (const xmlChar* text) noexcept
+    {
+        return reinterpret_cast<const char*> (text);
+    }
+
+    // libxml2's global set-up is not safe to race; doing it once from here
+    // (C++ guards the static) lets any thread build or parse documents.
+    void initialiseLibraryOnce()
+    {
+        static const bool initialised = []
+        {
+            xmlInitParser();
+            return true;
+        }();
+        (void) initialised;
+    }
+
+    void ignoreError (void*, xmlErrorPtr) {}
+    void ignoreMessage (void*, const char*, ...) {}
+
+    /** Keeps libxml2 quiet while it lives: failures are not reported anywhere,
+        and nothing may be printed to the host's stderr. libxml2 keeps the
+        handler per thread, so other threads are not affected. */
+    class SilentErrors
+    {
+    public:
+        SilentErrors() noexcept
+            : previousHandler (xmlStructuredError),
+              previousContext (xmlStructuredErrorContext),
+              previousGenericHandler (xmlGenericError),
+              previousGenericContext (xmlGenericErrorContext)
+        {
+            xmlSetStructuredErrorFunc (nullptr, ignoreError);
+            xmlSetGenericErrorFunc (nullptr, ignoreMessage);
+        }
+
+        ~SilentErrors()
+        {
+            xmlSetStructuredErrorFunc (previousContext, previousHandler);
+            xmlSetGenericErrorFunc (previousGenericContext, previousGenericHandler);
+        }
+
+        SilentErrors (const SilentErrors&) = delete;
+        SilentErrors& operator= (const SilentErrors&) = delete;
+
+    private:
+        xmlStructuredErrorFunc previousHandler;
+        void* previousContext;
+        xmlGenericErrorFunc previousGenericHandler;
+        void* previousGenericContext;
+    };
+
+    bool isContinuationByte (unsigned char byte) noexcept
+    {
+        return (byte & 0xc0) == 0x80;
+    }
+
+    bool isXmlCharacter (std::uint32_t codePoint) noexcept
+    {
+        if (codePoint < 0x20)
+            return codePoint == '\t' || codePoint == '\n' || codePoint == '\r';
+        return (codePoint < 0xd800 || codePoint > 0xdfff) && codePoint != 0xfffe && codePoint != 0xffff
+            && codePoint <= 0x10ffff;
+    }
+
+    /** Length of the well-formed UTF-8 sequence at position that encodes a
+        character XML 1.0 allows, or 0 when there is none. */
+    std::size_t xmlCharacterLength (std::string_view text, std::size_t position) noexcept
+    {
+        const auto lead = static_cast<unsigned char> (text[position]);
+        std::size_t length = 0;
+        std::uint32_t codePoint = 0, smallest = 0;
+
+        if (lead < 0x80)             { length = 1; codePoint = lead; }
+        else if (lead >= 0xc2 && lead <= 0xdf) { length = 2; codePoint = lead & 0x1fu; smallest = 0x80; }
+        else if (lead >= 0xe0 && lead <= 0xef) { length = 3; codePoint = lead & 0x0fu; smallest = 0x800; }
+        else if (lead >= 0xf0 && lead <= 0xf4) { length = 4; codePoint = lead & 0x07u; smallest = 0x10000; }
+        else                         return 0;
+
+        if (text.size() - position < length)
+            return 0;
+
+        for (std::size_t i = 1; i < length; ++i)
+        {
+            const auto byte = static_cast<unsigned char> (text[position + i]);
+            if (! isContinuationByte (byte))
+                return 0;
+            codePoint = (codePoint << 6) | (byte & 0x3fu);
+        }
+
+        return codePoint >= smallest && isXmlCharacter (codePoint) ? length : 0;
+    }
+
+    /** The text as a document can hold it. libxml2 takes UTF-8 and writes
+        whatever it is given: a control character (a file name can have one)
+        would make the document unreadable, and a stray non-UTF-8 byte makes the
+        serializer drop the whole text. Each such byte becomes U+FFFD instead,
+        so that everything written reads back. */
+    std::string xmlSafeText (std::string_view text)
+    {
+        std::string safe;
+        safe.reserve (text.size());
+
+        std::size_t runStart = 0, position = 0;
+        while (position < text.size())
+        {
+            if (const auto length = xmlCharacterLength (text, position); length > 0)
+            {
+                position += length;
+                continue;
+            }
+
+            safe.append (text.substr (runStart, position - runStart));
+            safe += "\xEF\xBF\xBD";
+            runStart = ++position;
+        }
+        safe.append (text.substr (runStart));
+
+        if (safe.size() > static_cast<std::size_t> (INT_MAX))
+            throw std::bad_alloc();   // libxml2 counts text lengths in int
+        return safe;
+    }
+
+    // The instrument never writes a DTD. Refusing any document that has one
+    // keeps entity expansion (and its amplification) out of the parser, which
+    // matters because XML_PARSE_HUGE lifts libxml2's own guards against it.
+    bool carriesDoctype (const char* bytes, std::size_t length) noexcept
+    {
+        constexpr std::string_view doctype = "<!DOCTYPE";
+        return std::string_view (bytes, length).find (doctype) != std::string_view::npos;
+    }
+
+    xmlNode* checked (xmlNode* node)
+    {
+        if (node == nullptr)
+            throw std::bad_alloc();
+        return node;
+    }
+}
+
+XmlDocument::XmlDocument (_xmlDoc* adopted) noexcept : document (adopted) {}
+
+XmlDocument::~XmlDocument()
+{
+    if (document != nullptr)
+        xmlFreeDoc (document);
+}
+
+XmlDocument::XmlDocument (XmlDocument&& other) noexcept
+    : document (std::exchange (other.document, nullptr))
+{
+}
+
+XmlDocument& XmlDocument::operator= (XmlDocument&& other) noexcept
+{
+    if (this != &other)
+    {
+        if (document != nullptr)
+            xmlFreeDoc (document);
+        document = std::exchange (other.document, nullptr);
+    }
+    return *this;
+}
+
+const xmlNode* XmlDocument::getRootElement() const noexcept
+{
+    return document != nullptr ? xmlDocGetRootElement (document) : nullptr;
+}
+
+std::string xmlToText (xmlNode* root)
+{
+    initialiseLibraryOnce();
+
+    auto* document = xmlNewDoc (asXmlText ("1.0"));
+    if (document == nullptr)
+    {
+        freeElement (root);
+        throw std::bad_alloc();
+    }
+
+    if (root != nullptr)
+        xmlDocSetRootElement (document, root);
+
+    xmlChar* dump = nullptr;
+    int dumpLength = 0;
+    {
+        const SilentErrors silence;
+        xmlDocDumpFormatMemory (document, &dump, &dumpLength, 1);
+    }
+    xmlFreeDoc (document);
+
+    if (dump == nullptr)
+        throw std::bad_alloc();
+
+    std::string text;
+    try
+    {
+        text.assign (asChars (dump), static_cast<std::size_t> (dumpLength));
+    }
+    catch (...)
+    {
+        xmlFree (dump);
+        throw;
+    }
+    xmlFree (dump);
+    return text;
+}
+
+XmlDocument parseXmlText (const char* bytes, std::size_t length)
+{
+    if (bytes == nullptr || length == 0 || length > static_cast<std::size_t> (INT_MAX))
+        return {};
+    if (carriesDoctype (bytes, length))
+        return {};
+
+    initialiseLibraryOnce();
+    const SilentErrors silence;
+
+    // HUGE lifts the 10,000,000-character limit on one text node: a zone's
+    // base64 wave is one text node, and every document written must read back.
+    // No NOENT or DTDLOAD: entities are never substituted nor fetched.
+    constexpr int options = XML_PARSE_NONET | XML_PARSE_HUGE;
+    return XmlDocument (xmlReadMemory (bytes, static_cast<int> (length), "noname.xml", nullptr, options));
+}
+
+std::string elementText (const xmlNode* element)
+{
+    if (element == nullptr || element->children == nullptr || element->children->content == nullptr)
+        return {};
+    return asChars (element->children->content);
+}
+
+namespace
+{
+    const xmlAttr* findAttribute (const xmlNode* element, const char* attributeName) noexcept
+    {
+        if (element == nullptr || element->type != XML_ELEMENT_NODE)
+            return nullptr;
+
+        for (auto* attribute = element->properties; attribute != nullptr; attribute = attribute->next)
+            if (attribute->name != nullptr && std::strcmp (asChars (attribute->name), attributeName) == 0)
+                return attribute;
+
+        return nullptr;
+    }
+}
+
+std::string attributeValue (const xmlNode* element, const char* attributeName)
+{
+    const auto* attribute = findAttribute (element, attributeName);
+    if (attribute == nullptr || attribute->children == nullptr)
+        return {};
+
+    auto* value = xmlNodeListGetString (element->doc, attribute->children, 1);
+    if (value == nullptr)
+        return {};
+
+    std::string text;
+    try
+    {
+        text = asChars (value);
+    }
+    catch (...)
+    {
+        xmlFree (value);
+        throw;
+    }
+    xmlFree (value);
+    return text;
+}
+
+bool hasAttribute (const xmlNode* element, const char* attributeName)
+{
+    return findAttribute (element, attributeName) != nullptr;
+}
+
+bool isElement (const xmlNode* node) noexcept
+{
+    return node != nullptr && node->type == XML_ELEMENT_NODE;
+}
+
+bool isElementNamed (const xmlNode* node, const char* name) noexcept
+{
+    return isElement (node) && node->name != nullptr && std::strcmp (asChars (node->name), name) == 0;
+}
+
+const xmlNode* firstChild (const xmlNode* node) noexcept
+{
+    return node != nullptr ? node->children : nullptr;
+}
+
+const xmlNode* nextSibling (const xmlNode* node) noexcept
+{
+    return node != nullptr ? node->next : nullptr;
+}
+
+std::string_view nodeName (const xmlNode* node) noexcept
+{
+    if (node == nullptr || node->name == nullptr)
+        return {};
+    return asChars (node->name);
+}
+
+xmlNode* newElement (const char* name)
+{
+    initialiseLibraryOnce();
+    return checked (xmlNewNode (nullptr, asXmlText (name)));
+}
+
+xmlNode* addTextElement (xmlNode* parent, const char* name, const std::string& text)
+{
+    auto* element = newElement (name);
+    const auto safe = xmlSafeText (text);
+    auto* textNode = xmlNewTextLen (asXmlText (safe.data()), static_cast<int> (safe.size()));
+    if (textNode == nullptr)
+    {
+        freeElement (element);
+        throw std::bad_alloc();
+    }
+    xmlAddChild (element, textNode);
+    return addChild (parent, element);
+}
+
+xmlNode* addChild (xmlNode* parent, xmlNode* child)
+{
+    auto* added = xmlAddChild (parent, child);
+    if (added == nullptr)
+    {
+        freeElement (child);
+        throw std::bad_alloc();
+    }
+    return added;
+}
+
+void setAttribute (xmlNode* element, const char* name, const std::string& value)
+{
+    if (xmlNewProp (element, asXmlText (name), asXmlText (xmlSafeText (value).c_str())) == nullptr)
+        throw std::bad_alloc();
+}
+
+void freeElement (xmlNode* element) noexcept
+{
+    if (element == nullptr)
+        return;
+    xmlUnlinkNode (element);
+    xmlFreeNode (element);
+}
+
+} // namespace Persistence

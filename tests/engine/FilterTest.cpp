@@ -1,0 +1,324 @@
+#include "engine/Filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <vector>
+
+using SamplerEngine::Filter;
+using SamplerEngine::FilterType;
+
+namespace
+{
+    constexpr double rate48k = 48000.0;
+    constexpr std::uint32_t blockSize = 512;
+
+    Filter makeFilter (FilterType type, double cutoff, double resonance, double cutoffMod = 0.0, double resonanceMod = 0.0)
+    {
+        Filter f;
+        f.setType (type);
+        f.setCutoff (cutoff);
+        f.setResonance (resonance);
+        f.setCutoffMod (cutoffMod);
+        f.setResonanceMod (resonanceMod);
+        return f;
+    }
+
+    /** The normalised cutoff that puts fc at the given frequency. */
+    double cutoffFor (double hz)
+    {
+        return (hz - 1.0) / 15999.0;
+    }
+
+    struct Stereo
+    {
+        std::vector<float> left, right;
+    };
+
+    Stereo whiteNoise (std::size_t count, unsigned seed)
+    {
+        std::mt19937 generator (seed);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        Stereo s { std::vector<float> (count), std::vector<float> (count) };
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            s.left[i] = noise (generator);
+            s.right[i] = noise (generator);
+        }
+        return s;
+    }
+
+    void processInBlocks (Filter& f, Stereo& s, double sampleRate)
+    {
+        for (std::size_t start = 0; start < s.left.size(); start += blockSize)
+        {
+            const auto n = static_cast<std::uint32_t> (std::min<std::size_t> (blockSize, s.left.size() - start));
+            f.process (s.left.data() + start, s.right.data() + start, n, sampleRate);
+        }
+    }
+
+    /** Steady-state gain of the filter for a sine, from the RMS over the last half second. */
+    double sineGain (Filter f, double hz, double sampleRate)
+    {
+        const auto count = static_cast<std::size_t> (2.0 * sampleRate);
+        Stereo s { std::vector<float> (count), std::vector<float> (count) };
+        for (std::size_t i = 0; i < count; ++i)
+            s.left[i] = s.right[i] = static_cast<float> (std::sin (2.0 * std::numbers::pi * hz * static_cast<double> (i) / sampleRate));
+        processInBlocks (f, s, sampleRate);
+
+        double sumIn = 0.0, sumOut = 0.0;
+        for (auto i = count / 2; i < count; ++i)
+        {
+            const double x = std::sin (2.0 * std::numbers::pi * hz * static_cast<double> (i) / sampleRate);
+            sumIn += x * x;
+            sumOut += static_cast<double> (s.right[i]) * s.right[i];
+        }
+        return std::sqrt (sumOut / sumIn);
+    }
+}
+
+TEST (Filter, DefaultsPassTheSignalUnchanged)
+{
+    Filter f;
+    EXPECT_EQ (f.getType(), FilterType::None);
+    EXPECT_EQ (f.getCutoff(), 1.0);
+    EXPECT_EQ (f.getResonance(), 0.0);
+    EXPECT_EQ (f.getCutoffMod(), 0.0);
+    EXPECT_EQ (f.getResonanceMod(), 0.0);
+
+    // None, and any unknown type, is an identity that still runs its memory.
+    for (const auto type : { FilterType::None, static_cast<FilterType> (7), static_cast<FilterType> (0) })
+    {
+        f.setType (type);
+        auto s = whiteNoise (1000, 1);
+        const auto original = s;
+        processInBlocks (f, s, rate48k);
+        EXPECT_EQ (s.left, original.left);
+        EXPECT_EQ (s.right, original.right);
+        EXPECT_EQ (f.getMemory()[0], static_cast<double> (original.left.back()));
+        EXPECT_EQ (f.getMemory()[6], static_cast<double> (original.right.back()));
+    }
+}
+
+TEST (Filter, SettersClampAndReturnTheStoredValue)
+{
+    Filter f;
+    EXPECT_EQ (f.setCutoff (1.7), 1.0);
+    EXPECT_EQ (f.getCutoff(), 1.0);
+    EXPECT_EQ (f.setCutoff (-3.0), 0.0);
+    EXPECT_EQ (f.setCutoff (0.25), 0.25);
+    EXPECT_EQ (f.setResonance (-0.2), 0.0);
+    EXPECT_EQ (f.getResonance(), 0.0);
+    EXPECT_EQ (f.setResonance (2.0), 1.0);
+    EXPECT_EQ (f.setResonance (0.6), 0.6);
+
+    // Modulations and the type are stored as given.
+    f.setCutoffMod (-12.5);
+    f.setResonanceMod (250.0);
+    f.setType (static_cast<FilterType> (9));
+    EXPECT_EQ (f.getCutoffMod(), -12.5);
+    EXPECT_EQ (f.getResonanceMod(), 250.0);
+    EXPECT_EQ (static_cast<int> (f.getType()), 9);
+}
+
+TEST (Filter, TypeNamesAndList)
+{
+    EXPECT_STREQ (SamplerEngine::filterTypeName (FilterType::None), "None");
+    EXPECT_STREQ (SamplerEngine::filterTypeName (FilterType::LowPass), "LowPass");
+    EXPECT_STREQ (SamplerEngine::filterTypeName (FilterType::HighPass), "HighPass");
+    EXPECT_STREQ (SamplerEngine::filterTypeName (static_cast<FilterType> (4)), "None");
+    EXPECT_EQ (SamplerEngine::allFilterTypes(), (std::vector<FilterType> { FilterType::None, FilterType::LowPass, FilterType::HighPass }));
+}
+
+TEST (Filter, CopyClearsMemoryCopySettingsKeepsModulationAndMemory)
+{
+    auto running = makeFilter (FilterType::LowPass, 0.3, 0.5, 1.5, -20.0);
+    auto s = whiteNoise (100, 2);
+    processInBlocks (running, s, rate48k);
+    ASSERT_NE (running.getMemory()[4], 0.0);
+
+    const Filter copy (running);
+    EXPECT_EQ (copy.getMemory(), (std::array<double, 8> {}));
+    EXPECT_EQ (copy.getType(), FilterType::LowPass);
+    EXPECT_EQ (copy.getCutoff(), 0.3);
+    EXPECT_EQ (copy.getResonance(), 0.5);
+    EXPECT_EQ (copy.getCutoffMod(), 1.5);
+    EXPECT_EQ (copy.getResonanceMod(), -20.0);
+
+    Filter assigned;
+    assigned = running;
+    EXPECT_EQ (assigned.getMemory(), (std::array<double, 8> {}));
+    EXPECT_EQ (assigned.getCutoffMod(), 1.5);
+
+    const auto memoryBefore = running.getMemory();
+    const auto zone = makeFilter (FilterType::HighPass, 0.9, 0.1);
+    running.copySettingsFrom (zone);
+    EXPECT_EQ (running.getType(), FilterType::HighPass);
+    EXPECT_EQ (running.getCutoff(), 0.9);
+    EXPECT_EQ (running.getResonance(), 0.1);
+    EXPECT_EQ (running.getCutoffMod(), 1.5);
+    EXPECT_EQ (running.getResonanceMod(), -20.0);
+    EXPECT_EQ (running.getMemory(), memoryBefore);
+}
+
+TEST (Filter, LowPassHasUnityGainAtDcForEverySetting)
+{
+    for (const double cutoff : { 0.01, 0.1, 0.25, 0.5, 0.75, 1.0 })
+        for (const double resonance : { 0.0, 0.3, 0.7, 1.0 })
+            for (const double sampleRate : { 44100.0, 48000.0, 96000.0 })
+            {
+                auto f = makeFilter (FilterType::LowPass, cutoff, resonance);
+                const auto count = static_cast<std::size_t> (2.0 * sampleRate);
+                Stereo s { std::vector<float> (count, 1.0f), std::vector<float> (count, 1.0f) };
+                processInBlocks (f, s, sampleRate);
+                EXPECT_NEAR (f.getMemory()[4], 1.0, 1e-9) << cutoff << " " << resonance << " " << sampleRate;
+                EXPECT_NEAR (f.getMemory()[6], 1.0, 1e-9) << cutoff << " " << resonance << " " << sampleRate;
+            }
+}
+
+TEST (Filter, HighPassHasUnityGainAtNyquistForEverySetting)
+{
+    for (const double cutoff : { 0.1, 0.5, 1.0 })
+        for (const double resonance : { 0.0, 0.5, 1.0 })
+        {
+            auto f = makeFilter (FilterType::HighPass, cutoff, resonance);
+            const std::size_t count = 96000;
+            Stereo s { std::vector<float> (count), std::vector<float> (count) };
+            for (std::size_t i = 0; i < count; ++i)
+                s.left[i] = s.right[i] = (i % 2 == 0) ? 1.0f : -1.0f;
+            processInBlocks (f, s, rate48k);
+            // The last input was -1 (count is even).
+            EXPECT_NEAR (f.getMemory()[4], -1.0, 1e-9) << cutoff << " " << resonance;
+            EXPECT_NEAR (f.getMemory()[5], 1.0, 1e-9) << cutoff << " " << resonance;
+        }
+}
+
+TEST (Filter, GainAtTheCutoffIsTheReciprocalDamping)
+{
+    // The prewarped design puts |H(fc)| at exactly 1/m: 1/sqrt2 without resonance, Q at full.
+    const struct { FilterType type; double hz, resonance, resonanceMod, sampleRate, gain; } cases[] = {
+        { FilterType::LowPass, 1000.0, 0.0, 0.0, 48000.0, 1.0 / std::numbers::sqrt2 },
+        { FilterType::HighPass, 1000.0, 0.0, 0.0, 48000.0, 1.0 / std::numbers::sqrt2 },
+        { FilterType::LowPass, 12000.0, 0.0, 0.0, 48000.0, 1.0 / std::numbers::sqrt2 },
+        { FilterType::HighPass, 250.0, 0.0, 0.0, 44100.0, 1.0 / std::numbers::sqrt2 },
+        { FilterType::LowPass, 1000.0, 1.0, 0.0, 48000.0, 10.0 },
+        { FilterType::LowPass, 1000.0, 0.4, 80.0, 48000.0, 10.0 },     // r clamps to 1: m = 0.1
+        { FilterType::HighPass, 3000.0, 0.9, -40.0, 48000.0, 1.0 / (1.314213562373095 * 0.5 + 0.1) },
+    };
+    for (const auto& c : cases)
+    {
+        const auto f = makeFilter (c.type, cutoffFor (c.hz), c.resonance, 0.0, c.resonanceMod);
+        EXPECT_NEAR (sineGain (f, c.hz, c.sampleRate), c.gain, c.gain * 1e-3)
+            << SamplerEngine::filterTypeName (c.type) << " " << c.hz << " Hz, r " << c.resonance;
+    }
+
+    // Well below and above the cutoff the low-pass passes and stops.
+    const auto lowPass = makeFilter (FilterType::LowPass, cutoffFor (1000.0), 0.0);
+    EXPECT_NEAR (sineGain (lowPass, 50.0, rate48k), 1.0, 1e-3);
+    EXPECT_LT (sineGain (lowPass, 10000.0, rate48k), 0.011);
+}
+
+TEST (Filter, LowestCutoffSilencesLowPassAndOpensHighPass)
+{
+    EXPECT_LT (sineGain (makeFilter (FilterType::LowPass, 0.0, 0.0), 1000.0, rate48k), 1e-5);
+    EXPECT_NEAR (sineGain (makeFilter (FilterType::HighPass, 0.0, 0.0), 1000.0, rate48k), 1.0, 1e-5);
+}
+
+TEST (Filter, ModulatedSettingsAreClampedLikeTheirEquivalents)
+{
+    const struct { double cutoff, cutoffMod, resonance, resonanceMod, sameCutoff, sameResonance; } cases[] = {
+        { 0.5, 1.0, 0.2, 0.0, 1.0, 0.2 },       // 2^1 x 0.5 = 1.0
+        { 0.5, 2.0, 0.2, 0.0, 1.0, 0.2 },       // 2.0 clamps to 1.0
+        { 0.5, -1.0, 0.2, 0.0, 0.25, 0.2 },     // 4000.75 Hz
+        { 0.75, 1.0, 0.2, 0.0, 1.0, 0.2 },      // 1.5 clamps to 1.0
+        { 0.3, 0.0, 0.4, 80.0, 0.3, 1.0 },      // r = 1.2 clamps to 1.0
+        { 0.3, 0.0, 0.4, -90.0, 0.3, 0.0 },
+        { 0.3, 0.0, 0.4, 20.0, 0.3, 0.6 },
+    };
+    for (const auto type : { FilterType::LowPass, FilterType::HighPass })
+        for (const auto& c : cases)
+        {
+            auto modulated = makeFilter (type, c.cutoff, c.resonance, c.cutoffMod, c.resonanceMod);
+            auto plain = makeFilter (type, c.sameCutoff, c.sameResonance);
+            auto a = whiteNoise (2000, 3);
+            auto b = a;
+            processInBlocks (modulated, a, rate48k);
+            processInBlocks (plain, b, rate48k);
+            EXPECT_EQ (a.left, b.left) << c.cutoff << " " << c.cutoffMod << " " << c.resonance << " " << c.resonanceMod;
+            EXPECT_EQ (a.right, b.right);
+        }
+}
+
+TEST (Filter, SplitBlocksGiveTheSameSamplesAsOneBlock)
+{
+    for (const auto type : { FilterType::LowPass, FilterType::HighPass, FilterType::None })
+    {
+        auto whole = makeFilter (type, 0.37, 0.8, 0.5, 10.0);
+        auto split = whole;
+        auto a = whiteNoise (1000, 4);
+        auto b = a;
+        whole.process (a.left.data(), a.right.data(), 1000, rate48k);
+        split.process (b.left.data(), b.right.data(), 300, rate48k);
+        split.process (b.left.data() + 300, b.right.data() + 300, 0, rate48k);   // no-op
+        split.process (b.left.data() + 300, b.right.data() + 300, 700, rate48k);
+        EXPECT_EQ (0, std::memcmp (a.left.data(), b.left.data(), 1000 * sizeof (float)));
+        EXPECT_EQ (0, std::memcmp (a.right.data(), b.right.data(), 1000 * sizeof (float)));
+        EXPECT_EQ (whole.getMemory(), split.getMemory());
+    }
+}
+
+TEST (Filter, ChannelsShareCoefficientsButNotMemory)
+{
+    auto f = makeFilter (FilterType::LowPass, 0.2, 0.5);
+    auto mono = makeFilter (FilterType::LowPass, 0.2, 0.5);
+    auto s = whiteNoise (1000, 5);
+    std::vector<float> silent (1000, 0.0f);
+    auto leftOnly = s.left;
+    f.process (s.left.data(), silent.data(), 1000, rate48k);
+    auto copyOfLeft = leftOnly;
+    mono.process (leftOnly.data(), copyOfLeft.data(), 1000, rate48k);
+    EXPECT_EQ (s.left, leftOnly);
+    EXPECT_EQ (leftOnly, copyOfLeft);
+    EXPECT_EQ (silent, std::vector<float> (1000, 0.0f));
+}
+
+TEST (Filter, StaysFiniteAndBoundedAtEverySettingAndRate)
+{
+    const auto noise = whiteNoise (8192, 6);
+    for (const double sampleRate : { 22050.0, 32000.0, 44100.0, 48000.0, 96000.0 })
+        for (const auto type : { FilterType::LowPass, FilterType::HighPass, FilterType::None })
+            for (int ci = 0; ci <= 20; ++ci)
+                for (int ri = 0; ri <= 4; ++ri)
+                {
+                    auto f = makeFilter (type, ci / 20.0, ri / 4.0);
+                    auto s = noise;
+                    processInBlocks (f, s, sampleRate);
+                    float peak = 0.0f;
+                    bool finite = true;
+                    for (std::size_t i = 0; i < s.left.size(); ++i)
+                    {
+                        finite = finite && std::isfinite (s.left[i]) && std::isfinite (s.right[i]);
+                        peak = std::max ({ peak, std::abs (s.left[i]), std::abs (s.right[i]) });
+                    }
+                    ASSERT_TRUE (finite) << sampleRate << " " << static_cast<int> (type) << " c " << ci / 20.0 << " r " << ri / 4.0;
+                    // Q at most 10 on noise within +-1.
+                    ASSERT_LT (peak, 40.0f) << sampleRate << " " << static_cast<int> (type) << " c " << ci / 20.0 << " r " << ri / 4.0;
+                }
+}
+
+TEST (Filter, CutoffAboveNyquistIsHeldBelowIt)
+{
+    // At 22.05 kHz a cutoff of 16 kHz is past Nyquist; the filter acts as if fc = 0.49 fs.
+    const double sampleRate = 22050.0;
+    auto high = makeFilter (FilterType::LowPass, 1.0, 1.0);
+    auto limit = makeFilter (FilterType::LowPass, cutoffFor (Filter::maxCutoffRatio * sampleRate), 1.0);
+    auto a = whiteNoise (4000, 7);
+    auto b = a;
+    processInBlocks (high, a, sampleRate);
+    processInBlocks (limit, b, sampleRate);
+    for (std::size_t i = 0; i < a.left.size(); ++i)
+        ASSERT_NEAR (a.left[i], b.left[i], 1e-3f);
+}

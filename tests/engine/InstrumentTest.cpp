@@ -1,0 +1,171 @@
+#include "engine/Instrument.h"
+#include "engine/Multi.h"
+#include "engine/Part.h"
+#include "engine/Voice.h"
+#include "engine/Zone.h"
+#include "support/SineZones.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace SamplerEngine;
+
+namespace
+{
+    struct Block
+    {
+        std::vector<float> left, right;
+        BusTable table;
+
+        explicit Block (std::size_t samples = 128)
+        {
+            left.assign (samples, 0.0f);
+            right.assign (samples, 0.0f);
+            table.resize (8);
+            table[0].active = true;
+            table[0].numSamples = static_cast<std::int64_t> (samples);
+            table[0].channels = { left.data(), right.data() };
+        }
+    };
+
+    Part& addLoopZone (Instrument& instrument, std::size_t partIndex, int lowKey = 0, int highKey = 127)
+    {
+        auto& part = *instrument.getMulti().getPart (partIndex);
+        auto zone = SineZones::makeZone ("loop", lowKey, highKey);
+        zone->getAEG()->setRelease (1.0);   // released voices keep sounding for 10 s
+        part.addZone (std::move (zone));
+        return part;
+    }
+
+    std::size_t openGates (const Part& part)
+    {
+        std::size_t open = 0;
+        for (const auto* voice : part.getVoices())
+            open += voice->isGateOpen() ? 1 : 0;
+        return open;
+    }
+}
+
+TEST (Instrument, HostEventsApplyAtTheNextRenderInOrder)
+{
+    Instrument instrument;
+    instrument.prepare (48000.0, 128);
+    auto& part = addLoopZone (instrument, 3);
+    Block block;
+
+    instrument.queueHostPitchBend (3, -1.0);
+    instrument.queueHostController (3, 1, 1.0);
+    instrument.queueHostNoteOn (3, 60, 100);
+    instrument.queueHostNoteOn (3, 62, 100);
+    instrument.queueHostNoteOn (16, 60, 100);   // no such part: ignored
+    EXPECT_EQ (part.getNumVoices(), 0u);        // nothing before the block
+
+    instrument.renderBlock (block.table, 120.0);
+    EXPECT_EQ (part.getPitchBend(), -1.0);
+    EXPECT_EQ (part.getModWheel(), 1.0);
+    ASSERT_EQ (part.getNumVoices(), 2u);
+    EXPECT_EQ (openGates (part), 2u);
+
+    instrument.queueHostNoteOff (3, 60);
+    instrument.renderBlock (block.table, 120.0);
+    ASSERT_EQ (part.getNumVoices(), 2u);
+    EXPECT_EQ (openGates (part), 1u);   // 60 released, 62 held
+}
+
+TEST (Instrument, BusyEngineKeepsEveryEventForTheNextBlock)
+{
+    Instrument instrument;
+    instrument.prepare (48000.0, 128);
+    auto& part = addLoopZone (instrument, 0);
+    Block block;
+
+    instrument.queueHostNoteOn (0, 60, 100);
+    instrument.renderBlock (block.table, 120.0);
+    ASSERT_EQ (openGates (part), 1u);
+
+    // A structural change holds the engine while the next block arrives.
+    {
+        std::thread editor ([&] {
+            EngineLock::EditScope scope (&instrument.getEngineLock());
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        });
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        instrument.queueHostNoteOff (0, 60);
+        instrument.queueUserNoteOn (0, 64, 90);
+        const auto busyBefore = instrument.getBusyBlocks();
+        instrument.renderBlock (block.table, 120.0);
+        EXPECT_EQ (instrument.getBusyBlocks(), busyBefore + 1);
+        editor.join();
+    }
+
+    instrument.renderBlock (block.table, 120.0);
+    EXPECT_EQ (part.getNumVoices(), 2u);
+    EXPECT_EQ (openGates (part), 1u);   // 60 released late but not lost; 64 started
+}
+
+TEST (Instrument, FullEventBufferStillDeliversNoteOffs)
+{
+    Instrument instrument;
+    instrument.prepare (48000.0, 128);
+    auto& part = addLoopZone (instrument, 0, 60, 60);
+    Block block;
+
+    instrument.queueHostNoteOn (0, 60, 100);
+    instrument.renderBlock (block.table, 120.0);
+    for (std::size_t i = 0; i < EventBuffer::defaultCapacity; ++i)
+        instrument.queueHostController (0, 7, 0.5);
+    instrument.queueHostNoteOff (0, 60);          // beyond capacity
+    instrument.queueHostPitchBend (0, 0.25);      // beyond capacity: latest value kept
+
+    instrument.renderBlock (block.table, 120.0);
+    ASSERT_EQ (part.getNumVoices(), 1u);
+    EXPECT_EQ (openGates (part), 0u);
+    EXPECT_EQ (part.getPitchBend(), 0.25);
+}
+
+TEST (Instrument, SetMultiLinksTheNewMultiAndIgnoresNull)
+{
+    Instrument instrument;
+    auto fresh = std::make_unique<Multi>();
+    auto* raw = fresh.get();
+    instrument.setMulti (std::move (fresh));
+    EXPECT_EQ (&instrument.getMulti(), raw);
+    EXPECT_EQ (raw->getHost(), &instrument);
+    EXPECT_EQ (raw->getEngineLock(), &instrument.getEngineLock());
+
+    instrument.setMulti (nullptr);
+    EXPECT_EQ (&instrument.getMulti(), raw);
+}
+
+TEST (Instrument, SoloRestrictsNoteOnsOnlyWhileAnEditorExists)
+{
+    Instrument instrument;
+    instrument.prepare (48000.0, 128);
+    auto& part = *instrument.getMulti().getPart (0);
+    part.addZone (SineZones::makeZone ("a", 60, 60));
+    part.addZone (SineZones::makeZone ("b", 60, 60));
+    const Zone* second = part.getZones()[1].get();
+    Block block;
+
+    auto voicesFor60 = [&] {
+        part.clearVoices();
+        instrument.queueHostNoteOn (0, 60, 100);
+        instrument.renderBlock (block.table, 120.0);
+        return part.getNumVoices();
+    };
+
+    auto& solo = instrument.getSoloState();
+    solo.setSolo (true);
+    EXPECT_EQ (voicesFor60(), 2u);           // no editor: Solo does not apply
+
+    solo.setEditorPresent (true);
+    EXPECT_EQ (voicesFor60(), 0u);           // empty selection: nothing starts
+
+    solo.setSelection ({ second }, &instrument.getEngineLock());
+    EXPECT_EQ (voicesFor60(), 1u);
+    EXPECT_EQ (part.getVoices()[0]->getZone(), second);
+
+    solo.setSolo (false);
+    EXPECT_EQ (voicesFor60(), 2u);
+}

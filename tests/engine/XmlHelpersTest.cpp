@@ -1,0 +1,196 @@
+#include "persistence/XmlDocument.h"
+
+#include <libxml/tree.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Persistence;
+
+namespace
+{
+    XmlDocument parse (const std::string& text)
+    {
+        return parseXmlText (text.data(), text.size());
+    }
+
+    const xmlNode* firstElementChild (const xmlNode* node)
+    {
+        auto* child = firstChild (node);
+        while (child != nullptr && ! isElement (child))
+            child = nextSibling (child);
+        return child;
+    }
+
+    const xmlNode* nextElementSibling (const xmlNode* node)
+    {
+        auto* sibling = nextSibling (node);
+        while (sibling != nullptr && ! isElement (sibling))
+            sibling = nextSibling (sibling);
+        return sibling;
+    }
+
+    // <zentraphine><parts><part num="3"><samples/><gain>0.5</gain></part></parts>
+    // <note>…</note></zentraphine>, with markup and a non-ASCII character in the texts.
+    xmlNode* makeNestedTree()
+    {
+        auto* root = newElement ("zentraphine");
+        auto* parts = addChild (root, newElement ("parts"));
+        auto* part = addChild (parts, newElement ("part"));
+        setAttribute (part, "num", "3");
+        setAttribute (part, "name", "a\"b & <c> \xC3\xA9");
+        setAttribute (part, "empty", "");
+        addChild (part, newElement ("samples"));
+        addTextElement (part, "gain", "0.5");
+        addTextElement (root, "note", "x < y & \xC3\xA9\r\n");
+        return root;
+    }
+
+    const char* const nestedTreeText =
+        "<?xml version=\"1.0\"?>\n"
+        "<zentraphine>\n"
+        "  <parts>\n"
+        "    <part num=\"3\" name=\"a&quot;b &amp; &lt;c&gt; &#xE9;\" empty=\"\">\n"
+        "      <samples/>\n"
+        "      <gain>0.5</gain>\n"
+        "    </part>\n"
+        "  </parts>\n"
+        "  <note>x &lt; y &amp; &#xE9;&#xD;\n</note>\n"
+        "</zentraphine>\n";
+}
+
+TEST (XmlHelpers, WritesDeclarationThenIndentedAsciiTree)
+{
+    EXPECT_EQ (xmlToText (newElement ("wave")), "<?xml version=\"1.0\"?>\n<wave/>\n");
+    EXPECT_EQ (xmlToText (makeNestedTree()), nestedTreeText);
+}
+
+TEST (XmlHelpers, ParsedTreeGivesBackNamesTextsAndAttributes)
+{
+    auto document = parse (xmlToText (makeNestedTree()));
+    ASSERT_TRUE (document);
+
+    const auto* root = document.getRootElement();
+    ASSERT_TRUE (isElementNamed (root, "zentraphine"));
+    EXPECT_FALSE (isElement (firstChild (root)));   // whitespace text between elements is kept
+
+    const auto* parts = firstElementChild (root);
+    const auto* part = firstElementChild (parts);
+    ASSERT_TRUE (isElementNamed (part, "part"));
+    EXPECT_FALSE (isElementNamed (part, "Part"));
+    EXPECT_EQ (attributeValue (part, "num"), "3");
+    EXPECT_EQ (attributeValue (part, "name"), "a\"b & <c> \xC3\xA9");
+    EXPECT_TRUE (hasAttribute (part, "empty"));
+    EXPECT_EQ (attributeValue (part, "empty"), "");
+    EXPECT_FALSE (hasAttribute (part, "missing"));
+    EXPECT_EQ (attributeValue (part, "missing"), "");
+
+    const auto* samples = firstElementChild (part);
+    EXPECT_EQ (nodeName (samples), "samples");
+    EXPECT_EQ (elementText (samples), "");
+    const auto* gain = nextElementSibling (samples);
+    EXPECT_EQ (elementText (gain), "0.5");
+    EXPECT_EQ (nextElementSibling (gain), nullptr);
+
+    const auto* note = nextElementSibling (parts);
+    EXPECT_EQ (elementText (note), "x < y & \xC3\xA9\r\n");
+
+    auto moved = std::move (document);
+    EXPECT_FALSE (document);
+    EXPECT_EQ (moved.getRootElement(), root);
+}
+
+TEST (XmlHelpers, RefusesBytesThatAreNotOneWellFormedDocument)
+{
+    const std::string cases[] = {
+        "", "not xml", "<a>", "<a></b>", "<a/><b/>", "<a>&undefined;</a>", "<a x='1' x='2'/>",
+        std::string ("<a>\0</a>", 8),
+    };
+    for (const auto& text : cases)
+        EXPECT_FALSE (parse (text)) << text;
+
+    EXPECT_FALSE (parseXmlText (nullptr, 0));
+    const std::string good = "<a/>";
+    EXPECT_FALSE (parseXmlText (good.data(), 0));
+    EXPECT_TRUE (parseXmlText (good.data(), good.size()));
+}
+
+TEST (XmlHelpers, RefusesEveryDocumentWithADoctype)
+{
+    const std::string billionLaughs =
+        "<?xml version=\"1.0\"?>\n"
+        "<!DOCTYPE lolz [\n"
+        " <!ENTITY lol \"lol\">\n"
+        " <!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n"
+        " <!ENTITY lol2 \"&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;\">\n"
+        " <!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">\n"
+        " <!ENTITY lol4 \"&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;\">\n"
+        " <!ENTITY lol5 \"&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;\">\n"
+        " <!ENTITY lol6 \"&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;\">\n"
+        " <!ENTITY lol7 \"&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;\">\n"
+        " <!ENTITY lol8 \"&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;\">\n"
+        " <!ENTITY lol9 \"&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;\">\n"
+        "]>\n"
+        "<lolz>&lol9;</lolz>\n";
+
+    const std::string cases[] = {
+        billionLaughs,
+        "<!DOCTYPE a SYSTEM \"file:///etc/hostname\"><a/>",
+        "<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><a>&x;</a>",
+        "<!DOCTYPE a><a/>",
+    };
+    for (const auto& text : cases)
+        EXPECT_FALSE (parse (text)) << text;
+}
+
+TEST (XmlHelpers, TextNodeOverTenMillionCharactersReadsBackWhole)
+{
+    // The markup characters make the parser deliver the text in many pieces,
+    // which is where its text-node limit applies.
+    std::string longText;
+    while (longText.size() < 10'000'001)
+        longText += "QQQQQQQQQ&";
+    longText.resize (10'000'001);
+    auto* root = newElement ("wave");
+    addTextElement (root, "data", longText);
+
+    const auto document = parse (xmlToText (root));
+    ASSERT_TRUE (document);
+    EXPECT_EQ (elementText (firstElementChild (document.getRootElement())), longText);
+}
+
+TEST (XmlHelpers, PrintsNothingWhenDocumentsFail)
+{
+    testing::internal::CaptureStderr();
+    parse ("<a><b></a>");
+    parse ("<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><a/>");
+    parse ("<a>\xFF\xFE</a>");
+    EXPECT_EQ (testing::internal::GetCapturedStderr(), "");
+}
+
+TEST (XmlHelpers, TextsXmlCannotHoldAreWrittenSoTheDocumentStillReadsBack)
+{
+    const std::string replacement = "\xEF\xBF\xBD";
+    const struct { std::string written; std::string read; } cases[] = {
+        { "ctl \x01 char", "ctl " + replacement + " char" },
+        { std::string ("nul \0 byte", 10), "nul " + replacement + " byte" },
+        { "latin \xE9t\xE9", "latin " + replacement + "t" + replacement },
+        { "cut \xC3", "cut " + replacement },
+        { "surrogate \xED\xA0\x80", "surrogate " + replacement + replacement + replacement },
+        { "overlong \xC0\xAF", "overlong " + replacement + replacement },
+        { "fine \xC3\xA9 \xF0\x9F\x8E\xB9 \t", "fine \xC3\xA9 \xF0\x9F\x8E\xB9 \t" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* root = newElement ("sample");
+        setAttribute (root, "name", c.written);
+        addTextElement (root, "text", c.written);
+
+        const auto document = parse (xmlToText (root));
+        ASSERT_TRUE (document) << c.written;
+        EXPECT_EQ (attributeValue (document.getRootElement(), "name"), c.read);
+        EXPECT_EQ (elementText (firstElementChild (document.getRootElement())), c.read);
+    }
+}

@@ -1,0 +1,285 @@
+#include "engine/Multi.h"
+#include "engine/Part.h"
+#include "engine/Voice.h"
+#include "engine/Zone.h"
+#include "plugin/PluginProcessor.h"
+#include "support/SineZones.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace SamplerEngine;
+
+namespace
+{
+    constexpr int blockSize = 512;
+
+    struct FixedTempo : juce::AudioPlayHead
+    {
+        double bpm = 93.0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (bpm);
+            return info;
+        }
+    };
+
+    /** Stands in for the editor's keyboard: relays host notes into its own state. */
+    struct TestRelay : juce::MidiKeyboardState::Listener
+    {
+        juce::MidiKeyboardState state;
+        int noteOns = 0, noteOffs = 0;
+        void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override
+        {
+            ++noteOns;
+            state.noteOn (channel, note, velocity);
+        }
+        void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float velocity) override
+        {
+            ++noteOffs;
+            state.noteOff (channel, note, velocity);
+        }
+    };
+
+    struct ProcessorFixture : ::testing::Test
+    {
+        PluginProcessor processor;
+        juce::AudioBuffer<float> buffer { 16, blockSize };
+
+        ProcessorFixture() { processor.prepareToPlay (48000.0, blockSize); }
+
+        Part& part (std::size_t index) { return *processor.getMulti().getPart (index); }
+
+        void render (juce::MidiBuffer midi = {})
+        {
+            processor.processBlock (buffer, midi);
+        }
+
+        void renderMessages (std::initializer_list<juce::MidiMessage> messages, int samplePosition = 0)
+        {
+            juce::MidiBuffer midi;
+            for (const auto& message : messages)
+                midi.addEvent (message, samplePosition);
+            render (midi);
+        }
+
+        std::size_t openGates (std::size_t index)
+        {
+            std::size_t open = 0;
+            for (const auto* voice : part (index).getVoices())
+                open += voice->isGateOpen() ? 1 : 0;
+            return open;
+        }
+    };
+}
+
+TEST_F (ProcessorFixture, FixedAnswersAndBusLayout)
+{
+    EXPECT_EQ (processor.getName(), "Zentraphine");
+    EXPECT_EQ (processor.getProgramName (0), "Zentraphine");
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getBusCount (true), 0);
+    ASSERT_EQ (processor.getBusCount (false), 8);
+    for (int bus = 0; bus < 8; ++bus)
+    {
+        EXPECT_EQ (processor.getBus (false, bus)->getName(), "Output " + juce::String (bus + 1));
+        EXPECT_EQ (processor.getBus (false, bus)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+        EXPECT_TRUE (processor.getBus (false, bus)->isEnabled());
+    }
+}
+
+TEST_F (ProcessorFixture, AcceptsMonoOrStereoMainOutputOnly)
+{
+    auto layout = processor.getBusesLayout();
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (layout));
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (layout));
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::create5point1();
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout));
+}
+
+TEST_F (ProcessorFixture, TempoComesFromThePlayHeadOrDefaultsTo120)
+{
+    render();
+    EXPECT_EQ (processor.getLastTempo(), 120.0);
+    FixedTempo playHead;
+    processor.setPlayHead (&playHead);
+    render();
+    EXPECT_EQ (processor.getLastTempo(), 93.0);
+    processor.setPlayHead (nullptr);
+}
+
+TEST_F (ProcessorFixture, PitchWheelAndControllersReachTheirPart)
+{
+    struct Case { int value; double expected; };
+    for (const auto& c : { Case { 8192, 6.103888176767214e-05 }, Case { 0, -1.0 }, Case { 16383, 1.0 } })
+    {
+        renderMessages ({ juce::MidiMessage::pitchWheel (5, c.value) });
+        EXPECT_DOUBLE_EQ (part (4).getPitchBend(), c.expected) << c.value;
+    }
+
+    renderMessages ({ juce::MidiMessage::controllerEvent (3, 1, 127), juce::MidiMessage::controllerEvent (3, 74, 64) });
+    EXPECT_EQ (part (2).getModWheel(), 1.0);
+    double value = 0.0;
+    ASSERT_TRUE (part (2).getController (74, value));
+    EXPECT_DOUBLE_EQ (value, 64.0 / 127.0);
+    EXPECT_EQ (part (1).getModWheel(), 0.0);
+}
+
+TEST_F (ProcessorFixture, NotesPlayWithTheEditorClosed)
+{
+    part (0).addZone (SineZones::makeZone ("a", 60, 60));
+    part (0).addZone (SineZones::makeZone ("b", 60, 60));
+
+    // Events anywhere in the block act at its start.
+    renderMessages ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }, blockSize - 1);
+    ASSERT_EQ (part (0).getNumVoices(), 2u);
+    EXPECT_NE (buffer.getSample (0, 10), 0.0f);
+
+    // A second note-on of a held note starts a second set; one note-off releases all.
+    renderMessages ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+    EXPECT_EQ (openGates (0), 4u);
+    renderMessages ({ juce::MidiMessage::noteOff (1, 60) });
+    EXPECT_EQ (openGates (0), 0u);
+}
+
+TEST_F (ProcessorFixture, VelocityZeroNoteOnReleasesAndUnknownNoteOffsAreDropped)
+{
+    TestRelay relay;
+    processor.attachRelay (relay, relay.state);
+    part (0).addZone (SineZones::makeZone ("a", 0, 127));
+
+    renderMessages ({ juce::MidiMessage::noteOff (1, 61), juce::MidiMessage::noteOff (2, 60) });
+    EXPECT_EQ (relay.noteOffs, 0);   // never on for that channel: reaches nothing
+
+    renderMessages ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90) });
+    EXPECT_EQ (openGates (0), 1u);
+    renderMessages ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0) });
+    EXPECT_EQ (openGates (0), 0u);
+    EXPECT_EQ (relay.noteOffs, 1);
+    processor.detachRelay();
+}
+
+TEST_F (ProcessorFixture, EveryVelocityArrivesUnchanged)
+{
+    part (0).addZone (SineZones::makeZone ("a", 0, 127));
+    for (int velocity = 1; velocity <= 127; ++velocity)
+    {
+        renderMessages ({ juce::MidiMessage::noteOn (1, velocity % 128, (juce::uint8) velocity) });
+        const auto& voices = part (0).getVoices();
+        ASSERT_FALSE (voices.empty());
+        bool found = false;
+        for (const auto* voice : voices)
+            found = found || (voice->getNote() == velocity % 128 && voice->getVelocity() == velocity);
+        EXPECT_TRUE (found) << velocity;
+        renderMessages ({ juce::MidiMessage::noteOff (1, velocity % 128) });
+        part (0).clearVoices();
+    }
+}
+
+TEST_F (ProcessorFixture, RelayCarriesHostNotesExactlyOnce)
+{
+    part (0).addZone (SineZones::makeZone ("a", 0, 127));
+    TestRelay relay;
+    processor.attachRelay (relay, relay.state);
+
+    renderMessages ({ juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) });
+    EXPECT_EQ (relay.noteOns, 1);
+    EXPECT_EQ (part (0).getNumVoices(), 1u);   // not twice
+    renderMessages ({ juce::MidiMessage::noteOff (1, 64) });
+    EXPECT_EQ (openGates (0), 0u);
+    processor.detachRelay();
+}
+
+TEST_F (ProcessorFixture, SwitchingTheRelayWhileNotesAreHeldLeavesNoneHanging)
+{
+    part (0).addZone (SineZones::makeZone ("a", 0, 127));
+    TestRelay relay;
+
+    // Started directly, released after the relay appeared.
+    renderMessages ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+    processor.attachRelay (relay, relay.state);
+    renderMessages ({ juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100) });
+    EXPECT_EQ (part (0).getNumVoices(), 2u);
+    renderMessages ({ juce::MidiMessage::noteOff (1, 60) });
+    EXPECT_EQ (openGates (0), 1u);
+
+    // Started through the relay, released after it went away.
+    processor.detachRelay();
+    renderMessages ({ juce::MidiMessage::noteOff (1, 62) });
+    EXPECT_EQ (openGates (0), 0u);
+
+    // And without a relay, notes play directly again, once.
+    renderMessages ({ juce::MidiMessage::noteOn (1, 70, (juce::uint8) 100) });
+    EXPECT_EQ (openGates (0), 1u);
+}
+
+TEST_F (ProcessorFixture, NotesPlayedOnTheMessageThreadArriveAtTheNextBlock)
+{
+    part (3).addZone (SineZones::makeZone ("a", 0, 127));
+    TestRelay relay;
+    processor.attachRelay (relay, relay.state);
+
+    // The editor's keyboard plays into its own state on this (message) thread.
+    relay.state.noteOn (4, 50, 1.0f);
+    EXPECT_EQ (part (3).getNumVoices(), 0u);   // queued, not applied under the keyboard lock
+    render();
+    ASSERT_EQ (part (3).getNumVoices(), 1u);
+    EXPECT_EQ (part (3).getVoices()[0]->getVelocity(), 127);
+    relay.state.noteOff (4, 50, 1.0f);
+    render();
+    EXPECT_EQ (openGates (3), 0u);
+    processor.detachRelay();
+}
+
+TEST_F (ProcessorFixture, MonoMainBusSilencesItsZones)
+{
+    auto layout = processor.getBusesLayout();
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    ASSERT_TRUE (processor.setBusesLayout (layout));
+    processor.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> monoBuffer (processor.getTotalNumOutputChannels(), blockSize);
+
+    part (0).addZone (SineZones::makeZone ("a", 0, 127));
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    processor.processBlock (monoBuffer, midi);
+
+    EXPECT_EQ (part (0).getNumVoices(), 0u);   // ended in its first block
+    EXPECT_EQ (monoBuffer.getMagnitude (0, blockSize), 0.0f);
+    EXPECT_TRUE (processor.consumeRepaintRequest());
+    EXPECT_FALSE (processor.consumeRepaintRequest());
+}
+
+TEST_F (ProcessorFixture, ZoneDeletedRemovesTheZoneAndItsVoices)
+{
+    part (1).addZone (SineZones::makeZone ("a", 0, 127));
+    auto* zone = part (1).getZones()[0].get();
+    renderMessages ({ juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100) });
+    ASSERT_TRUE (part (1).isZoneSounding (zone));
+
+    processor.zoneDeleted (1, zone);
+    EXPECT_TRUE (part (1).getZones().empty());
+    EXPECT_EQ (part (1).getNumVoices(), 0u);
+}
+
+TEST_F (ProcessorFixture, EditorReferenceIsForgottenWhenItCloses)
+{
+    EXPECT_EQ (processor.getEditor(), nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (processor.getEditor(), editor.get());
+    EXPECT_EQ (editor->getWidth(), 1024);
+    EXPECT_EQ (editor->getHeight(), 640);
+    processor.editorBeingDeleted (editor.get());   // what the host wrapper does first
+    editor.reset();
+    EXPECT_EQ (processor.getEditor(), nullptr);
+}
