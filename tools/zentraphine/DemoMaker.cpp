@@ -194,9 +194,9 @@ juce::MidiFile DemoMaker::makeSong (int bars, double tempoBpm)
     juce::MidiMessageSequence tempoTrack, padTrack, drumTrack;
     tempoTrack.addEvent (juce::MidiMessage::timeSignatureMetaEvent (beatsPerBar, 4), 0);
     tempoTrack.addEvent (juce::MidiMessage::tempoMetaEvent (static_cast<int> (60000000.0 / tempoBpm)), 0);
-    if (bars > 1)
-        tempoTrack.addEvent (juce::MidiMessage::tempoMetaEvent (static_cast<int> (60000000.0 / (tempoBpm * 1.25))),
-                             (bars / 2) * barTicks);
+    // Half-way through (on a beat), the song moves a little faster.
+    tempoTrack.addEvent (juce::MidiMessage::tempoMetaEvent (static_cast<int> (60000000.0 / (tempoBpm * 1.25))),
+                         bars * beatsPerBar / 2 * ticksPerQuarter);
 
     // A minor, F major, C major, G major, round and round; roots around the pad's root key.
     static constexpr int chords[4][3] = { { 57, 60, 64 }, { 53, 57, 60 }, { 48, 52, 55 }, { 55, 59, 62 } };

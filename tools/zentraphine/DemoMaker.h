@@ -49,8 +49,8 @@ public:
     static std::unique_ptr<SamplerEngine::Multi> makeMulti();
 
     /** The demo song: bars of 4/4 at the tempo, pad chords and a drum pattern,
-        as a format 1 file with a tempo track. A second tempo half-way through
-        exercises the tempo map. */
+        as a format 1 file with a tempo track. Half-way through the tempo rises
+        by a quarter, which exercises the tempo map. */
     static juce::MidiFile makeSong (int bars, double tempoBpm);
 
     /** The same samples as WAV files (16-bit, with their loop), via JUCE's writer. */
