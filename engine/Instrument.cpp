@@ -1,6 +1,7 @@
 #include "engine/Instrument.h"
 
 #include "engine/Multi.h"
+#include "engine/Part.h"
 
 #include <algorithm>
 
@@ -124,6 +125,11 @@ bool Instrument::renderBlock (BusTable& buses, double tempo) noexcept
         userEvents.drainInto (audioEvents);   // anything played since beginBlock
         audioEvents.applyTo (*multi);
         someEnded = multi->render (buses, getSampleRate(), tempo);
+
+        std::size_t voices = 0;
+        for (std::size_t index = 0; index < multi->getNumParts(); ++index)
+            voices += multi->getPart (index)->getNumVoices();
+        activeVoices.store (voices, std::memory_order_relaxed);
     }
     catch (...)
     {

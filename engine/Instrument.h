@@ -75,6 +75,9 @@ public:
     bool isSoloActive() const noexcept override { return soloState.isActive(); }
     bool isZoneSelected (const Zone* zone) const noexcept override { return soloState.contains (zone); }
 
+    /** Voices sounding after the last block that held the engine (any thread may ask). */
+    std::size_t getActiveVoices() const noexcept { return activeVoices.load (std::memory_order_relaxed); }
+
     /** Blocks that found the engine busy since construction (for tests and diagnostics). */
     std::uint64_t getBusyBlocks() const noexcept { return busyBlocks.load (std::memory_order_relaxed); }
 
@@ -92,6 +95,7 @@ private:
     std::atomic<double> sampleRate { 44100.0 };
     std::size_t blockSize = 512;
     std::atomic<std::uint64_t> busyBlocks { 0 };
+    std::atomic<std::size_t> activeVoices { 0 };
 };
 
 } // namespace SamplerEngine

@@ -290,3 +290,104 @@ std::size_t Lfo::getNumSteps() const
 }
 
 } // namespace SamplerEngine
+
+//==============================================================================
+// Document form.
+
+#include "persistence/OwnedElement.h"
+#include "persistence/RecordXml.h"
+
+namespace SamplerEngine
+{
+
+namespace
+{
+    /** A name the format has no waveform for; written back as "None". */
+    constexpr auto unnamedWaveform = static_cast<LfoWaveform> (8);
+
+    std::string stepListText (const std::vector<double>& steps)
+    {
+        std::vector<std::string> pieces;
+        pieces.reserve (steps.size());
+        for (const auto step : steps)
+            pieces.push_back (Persistence::twoDecimalReal (step));
+        return Persistence::join (pieces, ",");
+    }
+
+    /** Every piece must be a number; only the first reservedSteps are kept,
+        because voices copy the list into storage of that size on the audio
+        thread, where a longer list would have to allocate. */
+    std::vector<double> stepListFromText (std::string_view text)
+    {
+        std::vector<double> steps;
+        for (const auto& piece : Persistence::split (Persistence::firstToken (text), ","))
+        {
+            const auto step = Persistence::parseDouble (piece);
+            if (steps.size() < Lfo::reservedSteps)
+                steps.push_back (step);
+        }
+        return steps;
+    }
+}
+
+xmlNode* Lfo::toXml() const
+{
+    using namespace Persistence;
+    OwnedElement element ("lfo");
+    auto* lfo = element.get();
+    addTextElement (lfo, "waveform", lfoWaveformName (getWaveform()));
+    addTextElement (lfo, "frequency", shortestReal (getFrequency()));
+    addTextElement (lfo, "syncenabled", flagText (isSyncEnabled()));
+    addTextElement (lfo, "syncbeats", twoDecimalReal (getSyncBeats()));
+    addTextElement (lfo, "delaysyncenabled", flagText (isDelaySyncEnabled()));
+    addTextElement (lfo, "delaysecs", twoDecimalReal (getDelaySecs()));
+    addTextElement (lfo, "delaybeats", twoDecimalReal (getDelayBeats()));
+    addTextElement (lfo, "fadeinsyncenabled", flagText (isFadeInSyncEnabled()));
+    addTextElement (lfo, "fadeinsecs", twoDecimalReal (getFadeInSecs()));
+    addTextElement (lfo, "fadeinbeats", twoDecimalReal (getFadeInBeats()));
+    addTextElement (lfo, "onceenabled", flagText (isOnceEnabled()));
+    addTextElement (lfo, "randomphaseenabled", flagText (isRandomPhaseEnabled()));
+
+    auto* custom = addTextElement (lfo, "custom", stepListText (getSteps()));
+    setAttribute (custom, "quantizeenabled", flagText (isQuantizeEnabled()));
+    setAttribute (custom, "quantize", unsignedText (getQuantize()));
+    return element.release();
+}
+
+std::unique_ptr<Lfo> Lfo::fromXml (const xmlNode* element)
+{
+    using namespace Persistence;
+    if (! isElementNamed (element, "lfo"))
+        return nullptr;
+
+    auto lfo = std::make_unique<Lfo>();
+    forEachChildElement (element, [&] (const xmlNode* child, std::string_view name)
+    {
+        const auto flag = [child] { return parseLenientFlag (elementText (child)); };
+
+        if (name == "waveform")
+            lfo->setWaveform (enumFromLenientName (elementText (child), allLfoWaveforms(), lfoWaveformName, unnamedWaveform));
+        else if (name == "frequency")          lfo->setFrequency (widenedFloatText (child));
+        else if (name == "syncenabled")        lfo->setSyncEnabled (flag());
+        else if (name == "syncbeats")          lfo->setSyncBeats (widenedFloatText (child));
+        else if (name == "delaysyncenabled")   lfo->setDelaySyncEnabled (flag());
+        else if (name == "delaysecs")          lfo->setDelaySecs (widenedFloatText (child));
+        else if (name == "delaybeats")         lfo->setDelayBeats (widenedFloatText (child));
+        else if (name == "fadeinsyncenabled")  lfo->setFadeInSyncEnabled (flag());
+        else if (name == "fadeinsecs")         lfo->setFadeInSecs (widenedFloatText (child));
+        else if (name == "fadeinbeats")        lfo->setFadeInBeats (widenedFloatText (child));
+        else if (name == "onceenabled")        lfo->setOnceEnabled (flag());
+        else if (name == "randomphaseenabled") lfo->setRandomPhaseEnabled (flag());
+        else if (name == "custom")
+        {
+            if (hasAttribute (child, "quantizeenabled"))
+                lfo->setQuantizeEnabled (parseLenientFlag (attributeValue (child, "quantizeenabled")));
+            if (hasAttribute (child, "quantize"))
+                lfo->setQuantize (parseUnsigned (firstToken (attributeValue (child, "quantize"))));
+            lfo->setSteps (stepListFromText (elementText (child)));
+        }
+    });
+    return lfo;
+}
+
+} // namespace SamplerEngine

@@ -93,3 +93,50 @@ void Multi::prepare (std::size_t voices, std::size_t blockSize)
 }
 
 } // namespace SamplerEngine
+
+//==============================================================================
+// Document form.
+
+#include "persistence/OwnedElement.h"
+#include "persistence/RecordXml.h"
+
+namespace SamplerEngine
+{
+
+xmlNode* Multi::toXml() const
+{
+    using namespace Persistence;
+    OwnedElement element ("zentraphine");
+    auto* partList = addChild (element.get(), newElement ("parts"));
+    for (const auto& part : parts)
+        addChild (partList, part->toXml());
+    return element.release();
+}
+
+std::unique_ptr<Multi> Multi::fromXml (const xmlNode* element)
+{
+    using namespace Persistence;
+    if (! isElementNamed (element, "zentraphine"))
+        return nullptr;
+
+    auto multi = std::make_unique<Multi>();
+    forEachChildElement (element, [&] (const xmlNode* partList, std::string_view name)
+    {
+        if (name != "parts")
+            return;
+        forEachChildElement (partList, [&] (const xmlNode* partElement, std::string_view partName)
+        {
+            if (partName != "part")
+                return;
+            // A part numbered past the sixteen slots is discarded (setPart hands it back).
+            if (auto part = Part::fromXml (partElement); part != nullptr)
+            {
+                const auto slot = static_cast<std::size_t> (part->getIndex());
+                multi->setPart (slot, std::move (part));
+            }
+        });
+    });
+    return multi;
+}
+
+} // namespace SamplerEngine

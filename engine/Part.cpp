@@ -226,3 +226,50 @@ bool Part::isZoneSounding (const Zone* zone) const noexcept
 }
 
 } // namespace SamplerEngine
+
+//==============================================================================
+// Document form.
+
+#include "persistence/OwnedElement.h"
+#include "persistence/RecordXml.h"
+
+namespace SamplerEngine
+{
+
+xmlNode* Part::toXml() const
+{
+    using namespace Persistence;
+    OwnedElement element ("part");
+    setAttribute (element.get(), "num", unsignedText (index));
+
+    auto* samples = addChild (element.get(), newElement ("samples"));
+    for (const auto& zone : zones)
+        addChild (samples, zone->toXml());
+    return element.release();
+}
+
+std::unique_ptr<Part> Part::fromXml (const xmlNode* element)
+{
+    using namespace Persistence;
+    if (! isElementNamed (element, "part"))
+        return nullptr;
+
+    const std::uint64_t partIndex = hasAttribute (element, "num") ? parseUnsigned (attributeValue (element, "num")) : 0;
+    auto part = std::make_unique<Part> (partIndex, nullptr);
+
+    forEachChildElement (element, [&] (const xmlNode* samples, std::string_view name)
+    {
+        if (name != "samples")
+            return;
+        forEachChildElement (samples, [&] (const xmlNode* sample, std::string_view sampleName)
+        {
+            if (sampleName != "sample")
+                return;
+            if (auto zone = Zone::fromXml (sample))
+                part->zones.push_back (std::move (zone));
+        });
+    });
+    return part;
+}
+
+} // namespace SamplerEngine

@@ -165,16 +165,24 @@ Voice::~Voice() = default;
 
 void Voice::reserveScratch (std::size_t samples)
 {
-    if (scratchLeft.size() < samples)
+    if (scratchSize < samples)
     {
-        scratchLeft.resize (samples);
-        scratchRight.resize (samples);
+        ownScratchLeft.resize (samples);
+        ownScratchRight.resize (samples);
+        useScratch (ownScratchLeft.data(), ownScratchRight.data(), samples);
     }
+}
+
+void Voice::useScratch (float* left, float* right, std::size_t samples) noexcept
+{
+    leftScratch = left;
+    rightScratch = right;
+    scratchSize = samples;
 }
 
 bool Voice::ensureScratch (std::uint64_t count) noexcept
 {
-    if (count <= scratchLeft.size())
+    if (count <= scratchSize)
         return true;
 
     // Only a block longer than the pool was prepared for gets here.
@@ -345,8 +353,8 @@ template <typename Frames>
 void Voice::writeSample (const Frames& frames, const BlockSetup& block, std::uint64_t index) noexcept
 {
     const auto frame = frameIndex (position, frames.lastFrame);
-    scratchLeft[index] = frames.left (frame) * (block.velocityFactor * Frames::unit) * gainLeft;
-    scratchRight[index] = frames.right (frame) * (block.velocityFactor * Frames::unit) * gainRight;
+    leftScratch[index] = frames.left (frame) * (block.velocityFactor * Frames::unit) * gainLeft;
+    rightScratch[index] = frames.right (frame) * (block.velocityFactor * Frames::unit) * gainRight;
     position += block.step;
 }
 
@@ -405,8 +413,8 @@ std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& bloc
     const float factor = block.velocityFactor * Frames::unit;
     const float left = gainLeft;
     const float right = gainRight;
-    auto* outLeft = scratchLeft.data();
-    auto* outRight = scratchRight.data();
+    auto* outLeft = leftScratch;
+    auto* outRight = rightScratch;
     double pos = position;
 
     auto i = begin;
@@ -543,8 +551,8 @@ bool Voice::render (float* left, float* right, std::uint64_t count, double sampl
 
 void Voice::filterBlock (std::uint64_t count, double sampleRate) noexcept
 {
-    auto* left = scratchLeft.data();
-    auto* right = scratchRight.data();
+    auto* left = leftScratch;
+    auto* right = rightScratch;
 
     // Switched off, the filter passes every sample unchanged and only its
     // memory runs, which the last two samples determine. (The one difference,
@@ -561,8 +569,8 @@ void Voice::filterBlock (std::uint64_t count, double sampleRate) noexcept
 
 void Voice::mixInto (float* left, float* right, std::uint64_t count) const noexcept
 {
-    const auto* voiceLeft = scratchLeft.data();
-    const auto* voiceRight = scratchRight.data();
+    const auto* voiceLeft = leftScratch;
+    const auto* voiceRight = rightScratch;
     for (std::uint64_t i = 0; i < count; ++i)
         left[i] += voiceLeft[i];
     for (std::uint64_t i = 0; i < count; ++i)
@@ -600,12 +608,12 @@ bool Voice::renderReference (float* left, float* right, std::uint64_t count, dou
             a = wave->getSample (0, frame);
             b = wave->getSample (1, frame);
         }
-        scratchLeft[i] = a * block.velocityFactor * gainLeft;
-        scratchRight[i] = b * block.velocityFactor * gainRight;
+        leftScratch[i] = a * block.velocityFactor * gainLeft;
+        rightScratch[i] = b * block.velocityFactor * gainRight;
         position += block.step;
     }
 
-    filter.process (scratchLeft.data(), scratchRight.data(), static_cast<std::uint32_t> (count), sampleRate);
+    filter.process (leftScratch, rightScratch, static_cast<std::uint32_t> (count), sampleRate);
     mixInto (left, right, count);
     return true;
 }

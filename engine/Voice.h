@@ -90,8 +90,12 @@ public:
     const Lfo* getLfo (std::size_t index) const noexcept;
     std::size_t getNumLfos() const noexcept { return numLfos; }
 
-    /** Scratch capacity reserved up front (the pool sizes it to the host's block size). */
+    /** Gives the voice scratch of its own for blocks of up to this many samples. */
     void reserveScratch (std::size_t samples);
+    /** Points the voice at scratch it does not own (the pool's, shared by all
+        its voices: they render one after another, and a shared block stays in
+        cache where a thousand private ones would not). */
+    void useScratch (float* left, float* right, std::size_t samples) noexcept;
 
 private:
     friend class ModulationEvaluator;
@@ -146,8 +150,11 @@ private:
     float gainLeft = 0.0f;    // computeGains narrowed to float, as the samples use them
     float gainRight = 0.0f;
 
-    std::vector<float> scratchLeft;
-    std::vector<float> scratchRight;
+    float* leftScratch = nullptr;
+    float* rightScratch = nullptr;
+    std::size_t scratchSize = 0;
+    std::vector<float> ownScratchLeft;    // only for a voice outside a pool, or a block longer than the pool's
+    std::vector<float> ownScratchRight;
 };
 
 } // namespace SamplerEngine

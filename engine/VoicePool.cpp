@@ -2,10 +2,15 @@
 
 #include "engine/Voice.h"
 
+#include <algorithm>
+
 namespace SamplerEngine
 {
 
-VoicePool::VoicePool() = default;
+VoicePool::VoicePool()
+    : scratchLeft (defaultScratchSamples), scratchRight (defaultScratchSamples)
+{
+}
 VoicePool::~VoicePool() = default;
 
 void VoicePool::reserve (std::size_t totalVoices, std::size_t samples)
@@ -13,19 +18,21 @@ void VoicePool::reserve (std::size_t totalVoices, std::size_t samples)
     if (samples > scratchSamples)
     {
         scratchSamples = samples;
+        scratchLeft.assign (scratchSamples, 0.0f);
+        scratchRight.assign (scratchSamples, 0.0f);
         for (auto& voice : voices)
-            voice->reserveScratch (scratchSamples);
+            voice->useScratch (scratchLeft.data(), scratchRight.data(), scratchSamples);
     }
 
     idle.reserve (std::max (totalVoices, voices.size()));
     while (voices.size() < totalVoices)
-        idle.push_back (grow (scratchSamples));
+        idle.push_back (grow());
 }
 
-Voice* VoicePool::grow (std::size_t samples)
+Voice* VoicePool::grow()
 {
     auto voice = std::make_unique<Voice>();
-    voice->reserveScratch (samples);
+    voice->useScratch (scratchLeft.data(), scratchRight.data(), scratchSamples);
     voices.push_back (std::move (voice));
     if (idle.capacity() < voices.size())
         idle.reserve (voices.size() * 2);
@@ -35,7 +42,7 @@ Voice* VoicePool::grow (std::size_t samples)
 Voice* VoicePool::acquire()
 {
     if (idle.empty())
-        return grow (scratchSamples);   // dry: the note still plays; the object stays in the pool
+        return grow();   // dry: the note still plays; the object stays in the pool
 
     auto* voice = idle.back();
     idle.pop_back();

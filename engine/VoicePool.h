@@ -29,7 +29,7 @@ public:
     VoicePool (const VoicePool&) = delete;
     VoicePool& operator= (const VoicePool&) = delete;
 
-    /** CT: grows the pool to at least totalVoices objects, each with scratch for scratchSamples. */
+    /** CT: grows the pool to at least totalVoices objects, and the voices' shared scratch to scratchSamples. */
     void reserve (std::size_t totalVoices, std::size_t scratchSamples);
 
     /** RT: an idle voice (never null). */
@@ -41,11 +41,13 @@ public:
     std::size_t getNumIdle() const noexcept { return idle.size(); }
 
 private:
-    Voice* grow (std::size_t scratchSamples);
+    Voice* grow();
 
     std::vector<std::unique_ptr<Voice>> voices;
     std::vector<Voice*> idle;          // capacity kept >= voices.size(), so release never allocates
     std::size_t scratchSamples = defaultScratchSamples;
+    std::vector<float> scratchLeft;    // shared by every voice of the pool
+    std::vector<float> scratchRight;
 };
 
 } // namespace SamplerEngine

@@ -15,10 +15,11 @@ namespace SamplerEngine
 namespace
 {
 
-/** Scales a stored integer sample to -1.0 … just below +1.0. The product is
-    formed in double and only then rounded to float. */
-constexpr double sixteenBitScale = 1.0 / 32768.0;
-constexpr double eightBitScale = 1.0 / 128.0;
+/** Scales a stored integer sample to -1.0 … just below +1.0. Every 8- and
+    16-bit value times a power of two is exact in single precision, so the float
+    product is bit for bit the double product rounded to float. */
+constexpr float sixteenBitScale = 1.0f / 32768.0f;
+constexpr float eightBitScale = 1.0f / 128.0f;
 constexpr int eightBitOffset = 128;
 
 std::int16_t loadLittleEndian16 (const std::uint8_t* bytes) noexcept
@@ -41,9 +42,9 @@ float convertSample (const WaveFile& wave, std::int32_t channel, std::uint32_t f
     const auto* bytes = wave.getData().data() + offset;
 
     if constexpr (bytesPerSample == 2)
-        return static_cast<float> (static_cast<double> (loadLittleEndian16 (bytes)) * sixteenBitScale);
+        return static_cast<float> (loadLittleEndian16 (bytes)) * sixteenBitScale;
     else
-        return static_cast<float> (static_cast<double> (static_cast<int> (*bytes) - eightBitOffset) * eightBitScale);
+        return static_cast<float> (static_cast<int> (*bytes) - eightBitOffset) * eightBitScale;
 }
 
 /** The block form of convertSample: the format is fixed for the whole loop,
@@ -415,6 +416,118 @@ std::unique_ptr<WaveFile> readWavFile (const std::string& path)
     {
         return nullptr;
     }
+}
+
+} // namespace SamplerEngine
+
+//==============================================================================
+// Document form.
+
+#include "persistence/Base64.h"
+#include "persistence/OwnedElement.h"
+#include "persistence/RecordXml.h"
+
+namespace SamplerEngine
+{
+
+namespace
+{
+    constexpr std::uint32_t missingFrameNumber = 0xFFFFFFFF;
+    constexpr int bitsPerByte = 8;
+
+    /** The byte count a header promises: nsamples × nchannels × nbits / 8,
+        taken in 64 bits (the largest product, 2^32 × 2^16 × 2^16, still fits). */
+    std::uint64_t promisedByteCount (std::uint32_t frames, std::uint16_t channels, std::uint16_t bits) noexcept
+    {
+        return static_cast<std::uint64_t> (frames) * channels * bits / bitsPerByte;
+    }
+
+    struct WaveFields
+    {
+        std::int32_t numChannels = -1;
+        std::int32_t sampleRate = -1;
+        std::int32_t bitsPerSample = -1;
+        std::uint32_t numSamples = missingFrameNumber;
+        std::uint32_t loopStart = missingFrameNumber;
+        std::uint32_t loopEnd = missingFrameNumber;
+        bool looped = false;
+        std::optional<std::vector<std::uint8_t>> data;
+
+        bool allPresent() const noexcept
+        {
+            return numChannels >= 0 && sampleRate >= 0 && bitsPerSample >= 0
+                && numSamples != missingFrameNumber && loopStart != missingFrameNumber
+                && loopEnd != missingFrameNumber && data.has_value();
+        }
+    };
+
+    WaveFields readWaveFields (const xmlNode* element)
+    {
+        using namespace Persistence;
+        WaveFields fields;
+        forEachChildElement (element, [&] (const xmlNode* child, std::string_view name)
+        {
+            if (name == "nchannels")       fields.numChannels = parseInt (elementText (child));
+            else if (name == "samplerate") fields.sampleRate = parseInt (elementText (child));
+            else if (name == "nbits")      fields.bitsPerSample = parseInt (elementText (child));
+            else if (name == "nsamples")   fields.numSamples = parseUnsigned (elementText (child));
+            else if (name == "loopstart")  fields.loopStart = parseUnsigned (elementText (child));
+            else if (name == "loopend")    fields.loopEnd = parseUnsigned (elementText (child));
+            else if (name == "islooped")   fields.looped = parseStrictFlag (elementText (child));
+            else if (name == "data")
+            {
+                fields.data.reset();   // the earlier block is freed before the next is decoded
+                fields.data = base64Decode (elementTextView (child));
+            }
+        });
+        return fields;
+    }
+}
+
+xmlNode* WaveFile::toXml() const
+{
+    using namespace Persistence;
+    OwnedElement element ("wave");
+    auto* wave = element.get();
+    addTextElement (wave, "nchannels", unsignedText (numChannels));
+    addTextElement (wave, "samplerate", unsignedText (sampleRate));
+    addTextElement (wave, "nbits", unsignedText (bitsPerSample));
+    addTextElement (wave, "nsamples", unsignedText (numSamples));
+    addTextElement (wave, "loopstart", unsignedText (getLoopStart()));
+    addTextElement (wave, "loopend", unsignedText (getLoopEnd()));
+    addTextElement (wave, "islooped", flagText (looped));
+
+    // Never more than the wave holds, whatever its header says.
+    const auto byteCount = std::min<std::uint64_t> (promisedByteCount (numSamples, numChannels, bitsPerSample), data.size());
+    addAsciiTextElement (wave, "data", base64Encode (data.data(), static_cast<std::size_t> (byteCount)));
+    return element.release();
+}
+
+/* A wave is dropped (and its zone with it) when a number is missing or negative,
+   when it has no channels or a sample width that is not a whole, non-zero number
+   of bytes (there is no frame layout to read: such a header could promise
+   billions of frames with no data behind them), or when its data decodes to
+   fewer bytes than the header promises, malformed base64 included. So every
+   frame a wave claims is really there. */
+std::unique_ptr<WaveFile> WaveFile::fromXml (const xmlNode* element)
+{
+    if (! Persistence::isElementNamed (element, "wave"))
+        return nullptr;
+
+    auto fields = readWaveFields (element);
+    if (! fields.allPresent())
+        return nullptr;
+
+    // Both are kept in 16 bits, as the WAV header holds them.
+    const auto channels = static_cast<std::uint16_t> (fields.numChannels);
+    const auto bits = static_cast<std::uint16_t> (fields.bitsPerSample);
+    if (channels == 0 || bits == 0 || bits % bitsPerByte != 0)
+        return nullptr;
+    if (fields.data->size() < promisedByteCount (fields.numSamples, channels, bits))
+        return nullptr;
+
+    return std::make_unique<WaveFile> (channels, static_cast<std::uint32_t> (fields.sampleRate), bits, fields.numSamples,
+                                       std::move (*fields.data), fields.loopStart, fields.loopEnd, fields.looped);
 }
 
 } // namespace SamplerEngine

@@ -79,3 +79,163 @@ std::set<std::int32_t> Zone::getPlayModes()
 }
 
 } // namespace SamplerEngine
+
+//==============================================================================
+// Document form.
+
+#include "persistence/OwnedElement.h"
+#include "persistence/RecordXml.h"
+
+namespace SamplerEngine
+{
+
+namespace
+{
+    /** The highest `num` of an lfo element the reader keeps. The format sets no
+        bound, and every entry up to it gets an LFO; a larger one is discarded
+        rather than filling the zone with thousands of LFOs. */
+    constexpr std::int32_t highestLfoNumber = 63;
+    constexpr std::size_t minimumLfos = 3;
+
+    void addEnvelope (xmlNode* sample, const Envelope* envelope, const char* type)
+    {
+        if (envelope == nullptr)
+            return;
+        auto* element = Persistence::addChild (sample, envelope->toXml());
+        Persistence::setAttribute (element, "type", type);
+    }
+
+    void storeLfo (std::vector<std::unique_ptr<Lfo>>& lfos, std::int32_t number, std::unique_ptr<Lfo> lfo)
+    {
+        if (number < 0 || number > highestLfoNumber)
+            return;
+        const auto index = static_cast<std::size_t> (number);
+        if (lfos.size() <= index)
+            lfos.resize (index + 1);
+        lfos[index] = std::move (lfo);
+    }
+
+    void fillInMissingRecords (Zone& zone)
+    {
+        if (zone.getEG2() == nullptr)
+            zone.setEG2 (std::make_unique<Envelope>());
+        if (zone.getFilter() == nullptr)
+            zone.setFilter (std::make_unique<Filter>());
+        if (zone.getModMatrix() == nullptr)
+            zone.setModMatrix (std::make_unique<ModMatrix> (0));
+
+        auto& lfos = zone.getLfoList();
+        if (lfos.size() < minimumLfos)
+            lfos.resize (minimumLfos);
+        for (auto& lfo : lfos)
+            if (lfo == nullptr)
+                lfo = std::make_unique<Lfo>();
+    }
+
+    /** Only these are tested; a key of 200 or an upside-down range is kept as read. */
+    bool isPlayable (const Zone& zone) noexcept
+    {
+        return ! zone.getName().empty() && zone.getWave() != nullptr && zone.getAEG() != nullptr
+            && zone.getBaseNote() >= 0 && zone.getMinNote() >= 0 && zone.getMaxNote() >= 0
+            && zone.getMinVelocity() >= 0 && zone.getMaxVelocity() >= 0 && zone.getOutputBus() >= 0;
+    }
+
+    void readZoneChild (Zone& zone, const xmlNode* child, std::string_view name)
+    {
+        using namespace Persistence;
+
+        if (name == "playmode")            zone.setPlayMode (static_cast<PlayMode> (Zone::playModeFromName (elementText (child))));
+        else if (name == "detune")         zone.setDetune (parseFloat (elementText (child)));
+        else if (name == "pan")            zone.setPan (parseFloat (elementText (child)));
+        else if (name == "gain")           zone.setGain (parseFloat (elementText (child)));
+        else if (name == "keytrack")       zone.setKeyTrack (parseFloat (elementText (child)));
+        else if (name == "pitchbendrange") zone.setPitchBendRange (parseFloat (elementText (child)));
+        else if (name == "reverse")        zone.setReverse (parseStrictFlag (elementText (child)));
+        else if (name == "basenote")       zone.setBaseNote (parseInt (elementText (child)));
+        else if (name == "minnote")        zone.setMinNote (parseInt (elementText (child)));
+        else if (name == "maxnote")        zone.setMaxNote (parseInt (elementText (child)));
+        else if (name == "minvelocity")    zone.setMinVelocity (parseInt (elementText (child)));
+        else if (name == "maxvelocity")    zone.setMaxVelocity (parseInt (elementText (child)));
+        else if (name == "layer")          zone.setLayer (parseInt (elementText (child)));
+        else if (name == "outputbus")      zone.setOutputBus (parseInt (elementText (child)));
+        else if (name == "envelope")
+        {
+            // Read whatever its type: a bad number in it still abandons the document.
+            const auto type = attributeValue (child, "type");
+            auto envelope = Envelope::fromXml (child);
+            if (type == "amplitude")
+                zone.setAEG (std::move (envelope));
+            else if (type == "eg2")
+                zone.setEG2 (std::move (envelope));
+        }
+        else if (name == "lfo")
+        {
+            const auto number = hasAttribute (child, "num") ? parseInt (attributeValue (child, "num")) : 0;
+            storeLfo (zone.getLfoList(), number, Lfo::fromXml (child));
+        }
+        else if (name == "filter")    zone.setFilter (Filter::fromXml (child));
+        else if (name == "modmatrix") zone.setModMatrix (ModMatrix::fromXml (child));
+        else if (name == "wave")      zone.setWave (WaveFile::fromXml (child));
+    }
+}
+
+xmlNode* Zone::toXml() const
+{
+    using namespace Persistence;
+    OwnedElement element ("sample");
+    auto* sample = element.get();
+    setAttribute (sample, "name", name);
+
+    addTextElement (sample, "playmode", playModeName (static_cast<std::int32_t> (getPlayMode())));
+    addTextElement (sample, "detune", shortestReal (getDetune()));
+    addTextElement (sample, "pan", shortestReal (getPan()));
+    addTextElement (sample, "gain", shortestReal (getGain()));
+    addTextElement (sample, "keytrack", shortestReal (getKeyTrack()));
+    addTextElement (sample, "pitchbendrange", shortestReal (getPitchBendRange()));
+    addTextElement (sample, "reverse", flagText (isReverse()));
+    addTextElement (sample, "basenote", integerText (getBaseNote()));
+    addTextElement (sample, "minnote", integerText (getMinNote()));
+    addTextElement (sample, "maxnote", integerText (getMaxNote()));
+    addTextElement (sample, "minvelocity", integerText (getMinVelocity()));
+    addTextElement (sample, "maxvelocity", integerText (getMaxVelocity()));
+    addTextElement (sample, "layer", integerText (getLayer()));
+    addTextElement (sample, "outputbus", integerText (getOutputBus()));
+
+    addEnvelope (sample, getAEG(), "amplitude");
+    addEnvelope (sample, getEG2(), "eg2");
+
+    for (std::size_t i = 0; i < lfos.size(); ++i)
+    {
+        if (lfos[i] == nullptr)
+            continue;
+        auto* lfo = addChild (sample, lfos[i]->toXml());
+        setAttribute (lfo, "num", unsignedText (i));
+    }
+
+    if (const auto* zoneFilter = getFilter())
+        addChild (sample, zoneFilter->toXml());
+    if (const auto* matrix = getModMatrix())
+        addChild (sample, matrix->toXml());
+    if (const auto* zoneWave = getWave())
+        addChild (sample, zoneWave->toXml());
+
+    return element.release();
+}
+
+std::unique_ptr<Zone> Zone::fromXml (const xmlNode* element)
+{
+    if (! Persistence::isElementNamed (element, "sample"))
+        return nullptr;
+
+    auto zone = std::make_unique<Zone>();
+    zone->setName (Persistence::attributeValue (element, "name"));
+    Persistence::forEachChildElement (element, [&] (const xmlNode* child, std::string_view childName)
+    {
+        readZoneChild (*zone, child, childName);
+    });
+
+    fillInMissingRecords (*zone);
+    return isPlayable (*zone) ? std::move (zone) : nullptr;
+}
+
+} // namespace SamplerEngine

@@ -11,10 +11,12 @@ class Part;
 namespace Persistence
 {
 
-/** The multi document's text (the host's saved state, "Export multi.."). */
+/** The multi document's text (the host's saved state, "Export multi..").
+    Empty text when memory runs out while it is built. */
 std::string writeMultiDocument (const SamplerEngine::Multi& multi);
 
-/** A program document's text: one part as the root `part` ("Export prg.."). */
+/** A program document's text: one part as the root `part` ("Export prg..");
+    empty when memory runs out. */
 std::string writeProgramDocument (const SamplerEngine::Part& part);
 
 } // namespace Persistence

@@ -3,6 +3,7 @@
 #include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlsave.h>
 #include <libxml/xmlerror.h>
 
 #include <climits>
@@ -190,6 +191,56 @@ const xmlNode* XmlDocument::getRootElement() const noexcept
     return document != nullptr ? xmlDocGetRootElement (document) : nullptr;
 }
 
+namespace
+{
+    /** Room for the dumped text of a tree: its texts, names and attributes, the
+        markup around them and the indentation. Only a reservation: the text
+        grows past it if escaping makes it longer. */
+    std::size_t estimatedTextSize (const xmlNode* node, std::size_t depth) noexcept
+    {
+        constexpr std::size_t markupBytes = 8;
+        std::size_t size = 0;
+        for (; node != nullptr; node = node->next)
+        {
+            if (node->content != nullptr)
+                size += std::strlen (asChars (node->content));
+            if (node->name != nullptr)
+                size += 2 * std::strlen (asChars (node->name)) + markupBytes + 2 * depth;
+            if (node->type == XML_ELEMENT_NODE)
+            {
+                for (auto* attribute = node->properties; attribute != nullptr; attribute = attribute->next)
+                    size += std::strlen (asChars (attribute->name)) + markupBytes
+                          + estimatedTextSize (attribute->children, 0);
+                size += estimatedTextSize (node->children, depth + 1);
+            }
+        }
+        return size;
+    }
+
+    struct TextSink
+    {
+        std::string text;
+        bool failed = false;
+    };
+
+    int appendToSink (void* context, const char* buffer, int length)
+    {
+        auto& sink = *static_cast<TextSink*> (context);
+        try
+        {
+            sink.text.append (buffer, static_cast<std::size_t> (length));
+            return length;
+        }
+        catch (const std::bad_alloc&)
+        {
+            sink.failed = true;
+            return -1;
+        }
+    }
+
+    int closeSink (void*) { return 0; }
+}
+
 std::string xmlToText (xmlNode* root)
 {
     initialiseLibraryOnce();
@@ -204,29 +255,33 @@ std::string xmlToText (xmlNode* root)
     if (root != nullptr)
         xmlDocSetRootElement (document, root);
 
-    xmlChar* dump = nullptr;
-    int dumpLength = 0;
-    {
-        const SilentErrors silence;
-        xmlDocDumpFormatMemory (document, &dump, &dumpLength, 1);
-    }
-    xmlFreeDoc (document);
-
-    if (dump == nullptr)
-        throw std::bad_alloc();
-
-    std::string text;
+    // The serializer writes straight into the result, which is reserved for
+    // the whole text up front: the usual dump into a growing buffer and its
+    // copies would hold the text (mostly base64 wave data) three times over.
+    // The output is the one of xmlDocDumpFormatMemory with the format flag set
+    // and no encoding.
+    TextSink sink;
+    bool saved = false;
     try
     {
-        text.assign (asChars (dump), static_cast<std::size_t> (dumpLength));
+        sink.text.reserve (estimatedTextSize (root, 0) + 64);
+        const SilentErrors silence;
+        if (auto* save = xmlSaveToIO (appendToSink, closeSink, &sink, nullptr, XML_SAVE_FORMAT))
+        {
+            saved = xmlSaveDoc (save, document) >= 0;
+            saved = xmlSaveClose (save) >= 0 && saved;
+        }
     }
     catch (...)
     {
-        xmlFree (dump);
+        xmlFreeDoc (document);
         throw;
     }
-    xmlFree (dump);
-    return text;
+    xmlFreeDoc (document);
+
+    if (! saved || sink.failed)
+        throw std::bad_alloc();
+    return std::move (sink.text);
 }
 
 XmlDocument parseXmlText (const char* bytes, std::size_t length)
@@ -247,6 +302,13 @@ XmlDocument parseXmlText (const char* bytes, std::size_t length)
 }
 
 std::string elementText (const xmlNode* element)
+{
+    if (element == nullptr || element->children == nullptr || element->children->content == nullptr)
+        return {};
+    return asChars (element->children->content);
+}
+
+std::string_view elementTextView (const xmlNode* element) noexcept
 {
     if (element == nullptr || element->children == nullptr || element->children->content == nullptr)
         return {};
@@ -330,18 +392,44 @@ xmlNode* newElement (const char* name)
     return checked (xmlNewNode (nullptr, asXmlText (name)));
 }
 
+namespace
+{
+    bool isPrintableAscii (std::string_view text) noexcept
+    {
+        for (const auto c : text)
+            if (c < 0x20 || c > 0x7e)
+                return false;
+        return true;
+    }
+
+    /** <name>text</name> from text that needs no checking. */
+    xmlNode* newTextElement (const char* name, std::string_view text)
+    {
+        if (text.size() > static_cast<std::size_t> (INT_MAX))
+            throw std::bad_alloc();   // libxml2 counts text lengths in int
+
+        auto* element = newElement (name);
+        auto* textNode = xmlNewTextLen (asXmlText (text.data()), static_cast<int> (text.size()));
+        if (textNode == nullptr)
+        {
+            freeElement (element);
+            throw std::bad_alloc();
+        }
+        xmlAddChild (element, textNode);
+        return element;
+    }
+}
+
 xmlNode* addTextElement (xmlNode* parent, const char* name, const std::string& text)
 {
-    auto* element = newElement (name);
-    const auto safe = xmlSafeText (text);
-    auto* textNode = xmlNewTextLen (asXmlText (safe.data()), static_cast<int> (safe.size()));
-    if (textNode == nullptr)
-    {
-        freeElement (element);
-        throw std::bad_alloc();
-    }
-    xmlAddChild (element, textNode);
-    return addChild (parent, element);
+    return addChild (parent, newTextElement (name, xmlSafeText (text)));
+}
+
+xmlNode* addAsciiTextElement (xmlNode* parent, const char* name, const std::string& text)
+{
+    if (! isPrintableAscii (text))
+        return addTextElement (parent, name, text);
+    return addChild (parent, newTextElement (name, text));
 }
 
 xmlNode* addChild (xmlNode* parent, xmlNode* child)

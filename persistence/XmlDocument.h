@@ -48,6 +48,10 @@ XmlDocument parseXmlText (const char* bytes, std::size_t length);
 /** Text of an element: the content of its first child node, or empty. */
 std::string elementText (const xmlNode* element);
 
+/** The same text without a copy, valid while the document lives (for the
+    large base64 texts of the wave data). */
+std::string_view elementTextView (const xmlNode* element) noexcept;
+
 /** Value of the named attribute of an element (xmlNodeListGetString, in-line),
     empty when the element has no such attribute. */
 std::string attributeValue (const xmlNode* element, const char* attributeName);
@@ -70,6 +74,9 @@ std::string_view nodeName (const xmlNode* node) noexcept;
 xmlNode* newElement (const char* name);
 /** Appends <name>text</name> to parent and returns the new child. */
 xmlNode* addTextElement (xmlNode* parent, const char* name, const std::string& text);
+/** As addTextElement, for a text that is plain printable ASCII (base64): it
+    skips the character check and its copy. Any other text takes the checked road. */
+xmlNode* addAsciiTextElement (xmlNode* parent, const char* name, const std::string& text);
 /** Appends child (ownership passes to parent) and returns it. */
 xmlNode* addChild (xmlNode* parent, xmlNode* child);
 void setAttribute (xmlNode* element, const char* name, const std::string& value);

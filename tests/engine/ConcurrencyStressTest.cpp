@@ -30,6 +30,7 @@ namespace
         std::vector<float> buses[8][2];
         BusTable table;
         std::array<std::array<bool, 128>, 16> held {};
+        std::size_t peakVoices = 0;
 
         AudioThread (Instrument& owner, std::atomic<bool>& flag) : instrument (owner), running (flag)
         {
@@ -49,7 +50,7 @@ namespace
             instrument.beginBlock();
             if (playNotes)
             {
-                for (int event = 0; event < 6; ++event)
+                for (int event = 0; event < 12; ++event)
                 {
                     const int part = static_cast<int> (random() % 4);
                     const int note = 48 + static_cast<int> (random() % 24);
@@ -67,6 +68,8 @@ namespace
                 for (auto& channel : bus)
                     std::fill (channel.begin(), channel.end(), 0.0f);
             instrument.renderBlock (table, 120.0);
+
+            peakVoices = std::max (peakVoices, instrument.getActiveVoices());
         }
 
         void releaseAll()
@@ -161,17 +164,21 @@ namespace
                 }
                 break;
             case 4:
-            {
-                auto fresh = std::make_unique<Part> (0, nullptr);
-                fresh->addZone (makeStressZone (48, 72, random));
-                multi.setPart (partIndex, std::move (fresh));
+                if (random() % 4 == 0)
+                {
+                    auto fresh = std::make_unique<Part> (0, nullptr);
+                    for (int zone = 0; zone < 4; ++zone)
+                        fresh->addZone (makeStressZone (48, 72, random));
+                    multi.setPart (partIndex, std::move (fresh));
+                }
                 break;
-            }
             case 5:
                 if (random() % 8 == 0)
                 {
                     auto fresh = std::make_unique<Multi>();
-                    fresh->getPart (0)->addZone (makeStressZone (48, 72, random));
+                    for (std::size_t index = 0; index < 4; ++index)
+                        for (int zone = 0; zone < 4; ++zone)
+                            fresh->getPart (index)->addZone (makeStressZone (48, 72, random));
                     instrument.setMulti (std::move (fresh));
                 }
                 break;
@@ -208,9 +215,10 @@ TEST (ConcurrencyStress, StructuralEditsWhileRenderingLeaveNoVoiceHanging)
     Instrument instrument;
     instrument.prepare (48000.0, static_cast<int> (blockSize));
     std::minstd_rand random (11);
+    // Overlapping zones: every held note sounds several voices, a few hundred in all.
     for (std::size_t part = 0; part < 4; ++part)
         for (int zone = 0; zone < 4; ++zone)
-            instrument.getMulti().getPart (part)->addZone (makeStressZone (48 + zone * 6, 54 + zone * 6, random));
+            instrument.getMulti().getPart (part)->addZone (makeStressZone (48, 72, random));
 
     std::atomic<bool> running { true };
     AudioThread audio (instrument, running);
@@ -222,6 +230,7 @@ TEST (ConcurrencyStress, StructuralEditsWhileRenderingLeaveNoVoiceHanging)
 
     running = false;
     audioThread.join();
+    EXPECT_GT (audio.peakVoices, 100u);
 
     // Every note is off now: after a few blocks no voice may still hold its gate,
     // and with release times of at most 0.1 s every voice ends.

@@ -283,3 +283,84 @@ TEST_F (ProcessorFixture, EditorReferenceIsForgottenWhenItCloses)
     editor.reset();
     EXPECT_EQ (processor.getEditor(), nullptr);
 }
+
+namespace
+{
+    /** A multi with zones on two parts, one of them retuned, as a host would save it. */
+    juce::MemoryBlock savedStateWithZones (PluginProcessor& processor)
+    {
+        auto& multi = processor.getMulti();
+        multi.getPart (0)->addZone (SineZones::makeZone ("pad", 48, 72));
+        multi.getPart (6)->addZone (SineZones::makeZone ("lead", 60, 84, PlayMode::LoopUntilRelease));
+        multi.getPart (6)->getZones()[0]->setDetune (25.0f);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+
+    std::vector<std::string> zoneNames (PluginProcessor& processor)
+    {
+        std::vector<std::string> names;
+        for (std::size_t index = 0; index < 16; ++index)
+            for (const auto& zone : processor.getMulti().getPart (index)->getZones())
+                names.push_back (std::to_string (index) + ":" + zone->getName());
+        return names;
+    }
+}
+
+TEST_F (ProcessorFixture, StateRestoresTheWholeMultiOnAnotherInstance)
+{
+    const auto state = savedStateWithZones (processor);
+    ASSERT_GT (state.getSize(), 0u);
+    EXPECT_NE (static_cast<const char*> (state.getData())[state.getSize() - 1], '\0');   // no terminator
+
+    PluginProcessor restored;
+    restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    EXPECT_EQ (zoneNames (restored), (std::vector<std::string> { "0:pad", "6:lead" }));
+    EXPECT_EQ (restored.getMulti().getPart (6)->getZones()[0]->getDetune(), 25.0f);
+    EXPECT_EQ (restored.getMulti().getHost(), &restored.getInstrument());
+
+    juce::MemoryBlock again;
+    restored.getStateInformation (again);
+    EXPECT_EQ (again, state);
+}
+
+TEST_F (ProcessorFixture, BadStateLeavesTheInstrumentAsItWas)
+{
+    const auto state = savedStateWithZones (processor);
+    const auto* before = &processor.getMulti();
+    const auto names = zoneNames (processor);
+
+    juce::Random random (42);
+    std::vector<char> noise (4096);
+    for (auto& byte : noise)
+        byte = static_cast<char> (random.nextInt (256));
+
+    const std::string text (static_cast<const char*> (state.getData()), state.getSize());
+    const std::string program = "<?xml version=\"1.0\"?>\n<part num=\"0\"><samples/></part>\n";
+    const std::vector<std::string> badStates {
+        std::string (noise.begin(), noise.end()),
+        text.substr (0, text.size() / 2),
+        text.substr (0, text.size() - 3),
+        program,
+    };
+    for (const auto& bad : badStates)
+    {
+        processor.setStateInformation (bad.data(), static_cast<int> (bad.size()));
+        EXPECT_EQ (&processor.getMulti(), before);
+        EXPECT_EQ (zoneNames (processor), names);
+    }
+    processor.setStateInformation (nullptr, 0);
+    EXPECT_EQ (&processor.getMulti(), before);
+}
+
+TEST_F (ProcessorFixture, FreshInstanceStateRestoresToSixteenEmptyParts)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    PluginProcessor restored;
+    restored.getMulti().getPart (3)->addZone (SineZones::makeZone ("old", 0, 127));
+    restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    EXPECT_TRUE (zoneNames (restored).empty());
+    EXPECT_EQ (restored.getMulti().getNumParts(), 16u);
+}

@@ -1,0 +1,50 @@
+#include "persistence/DocumentReader.h"
+
+#include "engine/Multi.h"
+#include "engine/Part.h"
+#include "persistence/ParseError.h"
+#include "persistence/XmlDocument.h"
+
+#include <new>
+
+namespace Persistence
+{
+
+namespace
+{
+    /** Parses the bytes and reads the root as a Record. The record's reader
+        checks the root's name. A number that does not parse, or memory running
+        out, abandons the whole document: what was built so far is freed during
+        the unwinding and the caller gets none. */
+    template <typename Record>
+    std::unique_ptr<Record> readDocument (const char* bytes, std::size_t length)
+    {
+        try
+        {
+            const auto document = parseXmlText (bytes, length);
+            if (! document)
+                return nullptr;
+            return Record::fromXml (document.getRootElement());
+        }
+        catch (const ParseError&)
+        {
+            return nullptr;
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+    }
+}
+
+std::unique_ptr<SamplerEngine::Multi> readMultiDocument (const char* bytes, std::size_t length)
+{
+    return readDocument<SamplerEngine::Multi> (bytes, length);
+}
+
+std::unique_ptr<SamplerEngine::Part> readProgramDocument (const char* bytes, std::size_t length)
+{
+    return readDocument<SamplerEngine::Part> (bytes, length);
+}
+
+} // namespace Persistence
