@@ -163,8 +163,9 @@ TEST (RenderCommand, PrintsASummary)
     const auto multi = makeDemoMulti (folder);
     const auto result = render ({ "--multi", multi, "--midi", makeShortSong (folder), "--out", folder.path ("out.wav") });
     ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto outPath = folder.path ("out.wav");
     for (const auto* expected : { "length ", "song 1.800 s", "mix ", "peak ", "RMS ", "voices ", "at peak", "x real time",
-                                  folder.path ("out.wav").c_str() })
+                                  outPath.c_str() })
         EXPECT_NE (result.out.find (expected), std::string::npos) << "no \"" << expected << "\" in\n" << result.out;
     EXPECT_TRUE (result.err.empty()) << result.err;   // no progress bar when stderr is not a terminal
 }

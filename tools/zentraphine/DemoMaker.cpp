@@ -147,7 +147,7 @@ std::unique_ptr<SamplerEngine::Multi> DemoMaker::makeMulti()
         zone->setMinNote (24);
         zone->setMaxNote (96);
         zone->setPlayMode (PlayMode::Loop);
-        zone->setGain (0.5f);
+        zone->setGain (0.4f);
         zone->getAEG()->setAttack (envelopeKnob (0.15));
         zone->getAEG()->setDecay (envelopeKnob (1.0));
         zone->getAEG()->setSustain (0.7);
@@ -172,12 +172,15 @@ std::unique_ptr<SamplerEngine::Multi> DemoMaker::makeMulti()
         Sample sample;
         std::int32_t key;
         float pan;
+        float gain;
     };
-    const Hit hits[] = { { makeKick(), kickKey, 0.0f }, { makeHiHat(), hiHatKey, 0.3f } };
-    for (const auto& [sample, key, pan] : hits)
+    // Shot plays at full level: the zone gains leave headroom for the mix.
+    const Hit hits[] = { { makeKick(), kickKey, 0.0f, 0.45f }, { makeHiHat(), hiHatKey, 0.3f, 0.6f } };
+    for (const auto& [sample, key, pan, gain] : hits)
     {
         auto zone = std::make_unique<Zone> (sample.name, sample.toWave(), key, key, 0);
         zone->setPlayMode (PlayMode::Shot);
+        zone->setGain (gain);
         zone->setOutputBus (1);
         zone->setPan (pan);
         drums->addZone (std::move (zone));

@@ -124,8 +124,10 @@ OfflineRenderer::Result OfflineRenderer::render (RenderSink& sink, const Progres
             break;
         }
 
-        // Song blocks end exactly at the song's end; the tail runs in whole blocks.
-        const std::int64_t limit = inTail ? std::max (tailLimit, position + blockSize) : result.songSamples;
+        // Song blocks end exactly at the song's end and tail blocks at the tail limit;
+        // events still waiting at the limit (a song of length 0) get one block more.
+        const std::int64_t tailEnd = feed.isDone() ? tailLimit : std::max (tailLimit, position + blockSize);
+        const std::int64_t limit = inTail ? tailEnd : result.songSamples;
         const int numSamples = static_cast<int> (std::min<std::int64_t> (blockSize, limit - position));
 
         midi.clear();
