@@ -169,3 +169,21 @@ TEST (RenderCommand, PrintsASummary)
         EXPECT_NE (result.out.find (expected), std::string::npos) << "no \"" << expected << "\" in\n" << result.out;
     EXPECT_TRUE (result.err.empty()) << result.err;   // no progress bar when stderr is not a terminal
 }
+
+TEST (RenderCommand, PlaysAProgramOnTheChannelItIsGiven)
+{
+    ScratchFolder folder;
+    writeSineWav (folder.file ("Tone.wav"), 1, 22050);
+    ASSERT_EQ (runTool ({ "program", "--out", folder.path ("tone.xml"), folder.path ("Tone.wav") }).exitCode, 0);
+    writeMidiFile (folder.file ("song.mid"), { { 2, 60, 0.0, 1.0 } }, 1.0);   // channel 2 only
+
+    for (const auto* channel : { "2", "3" })
+    {
+        const auto out = folder.file (std::string ("channel") + channel + ".wav");
+        const auto result = render ({ "--program", folder.path ("tone.xml"), "--channel", channel, "--midi", folder.path ("song.mid"),
+                                      "--out", out.getFullPathName().toStdString() });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        const auto wav = readWav (out);
+        EXPECT_EQ (wav.samples.getMagnitude (0, wav.samples.getNumSamples()) > 0.0f, std::string (channel) == "2") << "channel " << channel;
+    }
+}

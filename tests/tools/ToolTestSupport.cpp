@@ -30,6 +30,18 @@ std::vector<std::string> RunResult::errorLines() const
     return lines;
 }
 
+namespace
+{
+    /** JUCE's debug builds (the sanitizer builds) print their version on stderr at start-up. */
+    std::string withoutDebugBanner (std::string text)
+    {
+        const std::string banner = "JUCE v" + juce::SystemStats::getJUCEVersion().fromFirstOccurrenceOf ("JUCE v", false, false).toStdString() + "\n";
+        if (text.rfind (banner, 0) == 0)
+            text.erase (0, banner.size());
+        return text;
+    }
+}
+
 RunResult runTool (const std::vector<std::string>& arguments)
 {
     const juce::TemporaryFile outFile, errFile;
@@ -44,7 +56,7 @@ RunResult runTool (const std::vector<std::string>& arguments)
     RunResult result;
     result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
     result.out = outFile.getFile().loadFileAsString().toStdString();
-    result.err = errFile.getFile().loadFileAsString().toStdString();
+    result.err = withoutDebugBanner (errFile.getFile().loadFileAsString().toStdString());
     return result;
 }
 

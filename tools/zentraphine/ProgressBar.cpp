@@ -28,10 +28,12 @@ void ProgressBar::update (std::int64_t done, std::int64_t total, const char* pha
         return;
 
     const double fraction = total > 0 ? std::clamp (static_cast<double> (done) / static_cast<double> (total), 0.0, 1.0) : 1.0;
-    const int permille = static_cast<int> (fraction * 1000.0);
-    if (permille == lastPermille && visible)
+    // Redrawn once per percent (and when the phase changes): a hundred writes, not one per block.
+    const int percent = static_cast<int> (fraction * 100.0);
+    if (percent == lastPercent && phase == lastPhase && visible)
         return;
-    lastPermille = permille;
+    lastPercent = percent;
+    lastPhase = phase;
 
     const int filled = static_cast<int> (fraction * barWidth);
     char text[160];

@@ -26,7 +26,8 @@ private:
     std::ostream& stream;
     bool enabled;
     bool visible = false;
-    int lastPermille = -1;
+    int lastPercent = -1;
+    const char* lastPhase = nullptr;
 };
 
 } // namespace ZentraphineTool
