@@ -99,7 +99,9 @@ TEST (BadInput, GivesOneClearLineAnExitCodeAndNoOutput)
         EXPECT_EQ (result.errorLines().size(), c.numLines) << result.err;
         EXPECT_NE (result.err.find (c.problem), std::string::npos) << result.err;
         if (! c.namedFile.empty())
+        {
             EXPECT_NE (result.err.find (expand (c.namedFile)), std::string::npos) << result.err;
+        }
         EXPECT_TRUE (result.out.empty()) << result.out;
         EXPECT_EQ (folder.listNames(), before) << "something was left behind";
     }

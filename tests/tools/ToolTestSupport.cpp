@@ -47,9 +47,10 @@ RunResult runTool (const std::vector<std::string>& arguments)
     const juce::TemporaryFile outFile, errFile;
     std::string command = quoted (ZEN_TOOL_BINARY);
     for (const auto& argument : arguments)
-        command += " " + quoted (argument);
-    command += " > " + quoted (outFile.getFile().getFullPathName().toStdString())
-             + " 2> " + quoted (errFile.getFile().getFullPathName().toStdString()) + " < /dev/null";
+        command.append (" ").append (quoted (argument));
+    command.append (" > ").append (quoted (outFile.getFile().getFullPathName().toStdString()));
+    command.append (" 2> ").append (quoted (errFile.getFile().getFullPathName().toStdString()));
+    command.append (" < /dev/null");
 
     const int status = std::system (command.c_str());
 
