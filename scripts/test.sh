@@ -10,7 +10,7 @@ jobs=$(nproc)
 fuzz_seconds=${ZEN_FUZZ_SECONDS:-60}
 
 echo "== Release build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZEN_REQUIRE_ARDOUR_TEST=ON >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
 

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Checks a WAV file that a DAW exported: its format, its length, and that
+every sample is finite and, when asked, silent. Standard library only: the
+RIFF chunks are read here because the wave module reads no float data.
+
+usage: check_wav.py FILE --rate HZ --channels N --min-seconds S [--silent | --audible]
+Prints one summary line; exits 1 when a check fails."""
+
+import argparse
+import math
+import struct
+import sys
+
+FORMAT_PCM = 1
+FORMAT_FLOAT = 3
+FORMAT_EXTENSIBLE = 0xFFFE
+
+
+def read_chunks(data):
+    if len(data) < 12 or data[0:4] != b"RIFF" or data[8:12] != b"WAVE":
+        raise ValueError("not a RIFF WAVE file")
+    chunks = {}
+    position = 12
+    while position + 8 <= len(data):
+        chunk_id = data[position:position + 4]
+        size = struct.unpack_from("<I", data, position + 4)[0]
+        body = data[position + 8:position + 8 + size]
+        chunks.setdefault(chunk_id, body)
+        position += 8 + size + (size & 1)
+    return chunks
+
+
+def decode_format(fmt):
+    tag, channels, rate, _, block_align, bits = struct.unpack_from("<HHIIHH", fmt, 0)
+    if tag == FORMAT_EXTENSIBLE and len(fmt) >= 26:
+        tag = struct.unpack_from("<H", fmt, 24)[0]   # first two bytes of the sub-format GUID
+    return tag, channels, rate, block_align, bits
+
+
+def decode_samples(body, tag, bits):
+    if tag == FORMAT_FLOAT and bits in (32, 64):
+        code = "f" if bits == 32 else "d"
+        count = len(body) // (bits // 8)
+        return struct.unpack("<%d%s" % (count, code), body[:count * bits // 8])
+    if tag == FORMAT_PCM and bits in (16, 32):
+        code = "h" if bits == 16 else "i"
+        scale = float(1 << (bits - 1))
+        count = len(body) // (bits // 8)
+        return [value / scale for value in struct.unpack("<%d%s" % (count, code), body[:count * bits // 8])]
+    if tag == FORMAT_PCM and bits == 24:
+        return [int.from_bytes(body[i:i + 3], "little", signed=True) / 8388608.0
+                for i in range(0, len(body) - 2, 3)]
+    raise ValueError("unsupported sample format: tag %d, %d bits" % (tag, bits))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("file")
+    parser.add_argument("--rate", type=int, required=True)
+    parser.add_argument("--channels", type=int, required=True)
+    parser.add_argument("--min-seconds", type=float, required=True)
+    loudness = parser.add_mutually_exclusive_group()
+    loudness.add_argument("--silent", action="store_true", help="every sample must be exactly 0")
+    loudness.add_argument("--audible", action="store_true", help="some sample must be nonzero")
+    args = parser.parse_args()
+
+    try:
+        with open(args.file, "rb") as stream:
+            chunks = read_chunks(stream.read())
+        if b"fmt " not in chunks or b"data" not in chunks:
+            raise ValueError("no fmt or data chunk")
+        tag, channels, rate, block_align, bits = decode_format(chunks[b"fmt "])
+        samples = decode_samples(chunks[b"data"], tag, bits)
+    except (OSError, ValueError, struct.error) as error:
+        print("check_wav: %s: %s" % (args.file, error))
+        return 1
+
+    frames = len(samples) // channels if channels else 0
+    non_finite = sum(1 for value in samples if not math.isfinite(value))
+    peak = max((abs(value) for value in samples if math.isfinite(value)), default=0.0)
+    print("check_wav: %s: tag %d, %d bits, %d Hz, %d channels, %d frames (%.3f s), peak %.6g, %d non-finite"
+          % (args.file, tag, bits, rate, channels, frames, frames / rate if rate else 0.0, peak, non_finite))
+
+    failures = []
+    if rate != args.rate:
+        failures.append("rate %d, expected %d" % (rate, args.rate))
+    if channels != args.channels:
+        failures.append("%d channels, expected %d" % (channels, args.channels))
+    if block_align != channels * bits // 8:
+        failures.append("block alignment %d does not match the format" % block_align)
+    if rate and frames < args.min_seconds * rate:
+        failures.append("%d frames, expected at least %.0f" % (frames, args.min_seconds * rate))
+    if non_finite:
+        failures.append("%d samples are not finite" % non_finite)
+    if args.silent and peak != 0.0:
+        failures.append("not silent: peak %g" % peak)
+    if args.audible and peak == 0.0:
+        failures.append("silent")
+
+    for failure in failures:
+        print("check_wav: FAIL: " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
