@@ -81,9 +81,12 @@ namespace
             held = {};
         }
 
-        void run()
+        void run (std::atomic<bool>& warm)
         {
             std::minstd_rand random (7);
+            for (int block = 0; block < 64; ++block)   // hundreds of voices before the edits begin
+                renderOne (true, random);
+            warm = true;
             while (running.load())
                 renderOne (true, random);
             releaseAll();
@@ -222,7 +225,10 @@ TEST (ConcurrencyStress, StructuralEditsWhileRenderingLeaveNoVoiceHanging)
 
     std::atomic<bool> running { true };
     AudioThread audio (instrument, running);
-    std::thread audioThread ([&] { audio.run(); });
+    std::atomic<bool> warm { false };
+    std::thread audioThread ([&] { audio.run (warm); });
+    while (! warm.load())
+        std::this_thread::yield();
 
     const auto end = std::chrono::steady_clock::now() + stressDuration;
     while (std::chrono::steady_clock::now() < end)

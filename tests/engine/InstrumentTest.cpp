@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 using namespace SamplerEngine;
@@ -86,16 +87,19 @@ TEST (Instrument, BusyEngineKeepsEveryEventForTheNextBlock)
 
     // A structural change holds the engine while the next block arrives.
     {
+        std::promise<void> locked, release;
         std::thread editor ([&] {
             EngineLock::EditScope scope (&instrument.getEngineLock());
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            locked.set_value();
+            release.get_future().wait();
         });
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        locked.get_future().wait();
         instrument.queueHostNoteOff (0, 60);
         instrument.queueUserNoteOn (0, 64, 90);
         const auto busyBefore = instrument.getBusyBlocks();
         instrument.renderBlock (block.table, 120.0);
         EXPECT_EQ (instrument.getBusyBlocks(), busyBefore + 1);
+        release.set_value();
         editor.join();
     }
 

@@ -1,0 +1,155 @@
+#include "ToolTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace ToolTests
+{
+
+namespace
+{
+    std::string quoted (const std::string& word)
+    {
+        std::string text = "'";
+        for (const char c : word)
+            text += c == '\'' ? std::string ("'\\''") : std::string (1, c);
+        return text + "'";
+    }
+}
+
+std::vector<std::string> RunResult::errorLines() const
+{
+    std::vector<std::string> lines;
+    for (const auto& line : juce::StringArray::fromLines (juce::String (err)))
+        if (line.trim().isNotEmpty())
+            lines.push_back (line.toStdString());
+    return lines;
+}
+
+namespace
+{
+    /** JUCE's debug builds (the sanitizer builds) print their version on stderr at start-up. */
+    std::string withoutDebugBanner (std::string text)
+    {
+        const std::string banner = "JUCE v" + juce::SystemStats::getJUCEVersion().fromFirstOccurrenceOf ("JUCE v", false, false).toStdString() + "\n";
+        if (text.rfind (banner, 0) == 0)
+            text.erase (0, banner.size());
+        return text;
+    }
+}
+
+RunResult runTool (const std::vector<std::string>& arguments)
+{
+    const juce::TemporaryFile outFile, errFile;
+    std::string command = quoted (ZEN_TOOL_BINARY);
+    for (const auto& argument : arguments)
+        command.append (" ").append (quoted (argument));
+    command.append (" > ").append (quoted (outFile.getFile().getFullPathName().toStdString()));
+    command.append (" 2> ").append (quoted (errFile.getFile().getFullPathName().toStdString()));
+    command.append (" < /dev/null");
+
+    const int status = std::system (command.c_str());
+
+    RunResult result;
+    result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
+    result.out = outFile.getFile().loadFileAsString().toStdString();
+    result.err = withoutDebugBanner (errFile.getFile().loadFileAsString().toStdString());
+    return result;
+}
+
+ScratchFolder::ScratchFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("zentraphine-tool-test", "", false))
+{
+    folder.createDirectory();
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    folder.deleteRecursively();
+}
+
+std::vector<std::string> ScratchFolder::listNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.push_back (entry.getFile().getFileName().toStdString());
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+void writeSineWav (const juce::File& file, int numChannels, int numFrames, double sampleRate, double frequency)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numFrames);
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int frame = 0; frame < numFrames; ++frame)
+            buffer.setSample (channel, frame, static_cast<float> (0.5 * std::sin (6.283185307179586 * frequency * frame / sampleRate)));
+
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels), 16, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, numFrames));
+}
+
+void writeMidiFile (const juce::File& file, const std::vector<TestNote>& notes, double endBeat)
+{
+    constexpr int ticks = 480;
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+    for (const auto& note : notes)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (note.channel, note.note, static_cast<juce::uint8> (100)), note.startBeat * ticks);
+        track.addEvent (juce::MidiMessage::noteOff (note.channel, note.note), note.endBeat * ticks);
+    }
+    track.addEvent (juce::MidiMessage::endOfTrack(), endBeat * ticks);
+    track.sort();
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (ticks);
+    midi.addTrack (track);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk());
+    ASSERT_TRUE (midi.writeTo (stream, 0));
+}
+
+WavContents readWav (const juce::File& file)
+{
+    WavContents contents;
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+    EXPECT_NE (reader, nullptr) << file.getFullPathName();
+    if (reader == nullptr)
+        return contents;
+
+    contents.numChannels = static_cast<int> (reader->numChannels);
+    contents.bitsPerSample = static_cast<int> (reader->bitsPerSample);
+    contents.usesFloat = reader->usesFloatingPointData;
+    contents.sampleRate = reader->sampleRate;
+    contents.samples.setSize (contents.numChannels, static_cast<int> (reader->lengthInSamples));
+    reader->read (&contents.samples, 0, static_cast<int> (reader->lengthInSamples), 0, true, true);
+    return contents;
+}
+
+std::string makeDemoMulti (const ScratchFolder& folder)
+{
+    const auto path = folder.path ("demo-multi.xml");
+    const auto made = runTool ({ "make-demo", "--multi", path });
+    EXPECT_EQ (made.exitCode, 0) << made.err;
+    return path;
+}
+
+std::string testDataPath (const std::string& name)
+{
+    return std::string (ZEN_TOOL_TEST_DATA) + "/" + name;
+}
+
+} // namespace ToolTests

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <optional>
+
+namespace SamplerEngine
+{
+class Multi;
+class Part;
+}
+
+namespace ZentraphineTool
+{
+
+/** Reads program and multi documents from files with the instrument's own
+    document readers, and says in words what is wrong when one cannot be used:
+    a missing or unreadable file, text that is not XML, a document of the other
+    kind or of another program, or a document the reader refuses. */
+class DocumentLoader
+{
+public:
+    enum class Kind
+    {
+        Multi,
+        Program
+    };
+
+    struct Document
+    {
+        Kind kind = Kind::Multi;
+        std::unique_ptr<SamplerEngine::Multi> multi;     // set for a multi
+        std::unique_ptr<SamplerEngine::Part> program;    // set for a program
+    };
+
+    /** A document of the expected kind, or of either kind when none is given.
+        Throws ToolError naming the file otherwise. */
+    static Document load (const juce::File& file, std::optional<Kind> expected = std::nullopt);
+
+    static const char* kindName (Kind kind) noexcept;
+
+private:
+    static juce::MemoryBlock readBytes (const juce::File& file);
+    static std::string diagnose (const juce::MemoryBlock& bytes, std::optional<Kind> expected);
+};
+
+} // namespace ZentraphineTool

@@ -1,0 +1,94 @@
+#include "tools/zentraphine/NoteNameMapper.h"
+
+#include <algorithm>
+#include <regex>
+
+namespace ZentraphineTool
+{
+
+namespace
+{
+    constexpr std::int32_t semitonesPerOctave = 12;
+    constexpr std::int32_t octaveOfKeyZero = -2;   // note 60 is C3
+
+    // A token is a run of letters, digits and '#' between other characters.
+    // A '-' directly before an octave digit belongs to the note ("C-1").
+    const std::regex& noteNamePattern()
+    {
+        static const std::regex pattern (R"((?:^|[^A-Za-z0-9#])([A-Ga-g])(#|b)?(-?[0-8])(?=$|[^A-Za-z0-9#]))");
+        return pattern;
+    }
+
+    const std::regex& numberPattern()
+    {
+        static const std::regex pattern (R"((?:^|[^A-Za-z0-9#])([0-9]{1,3})(?=$|[^A-Za-z0-9#]))");
+        return pattern;
+    }
+
+    std::int32_t pitchClassOf (char letter)
+    {
+        static constexpr std::int32_t classes[] = { 9, 11, 0, 2, 4, 5, 7 };   // A B C D E F G
+        return classes[std::tolower (static_cast<unsigned char> (letter)) - 'a'];
+    }
+
+    template <typename Visit>
+    void forEachMatch (const std::string& text, const std::regex& pattern, Visit&& visit)
+    {
+        for (auto it = std::sregex_iterator (text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+            visit (*it);
+    }
+}
+
+std::optional<std::int32_t> NoteNameMapper::noteFromName (const std::string& stem)
+{
+    std::optional<std::int32_t> named;
+    forEachMatch (stem, noteNamePattern(), [&] (const std::smatch& match)
+    {
+        const std::int32_t accidental = match[2].matched ? (match[2].str() == "#" ? 1 : -1) : 0;
+        const std::int32_t octave = std::stoi (match[3].str());
+        const std::int32_t note = (octave - octaveOfKeyZero) * semitonesPerOctave + pitchClassOf (match[1].str()[0]) + accidental;
+        if (note >= lowestKey && note <= highestKey)
+            named = note;
+    });
+    if (named)
+        return named;
+
+    std::optional<std::int32_t> numbered;
+    forEachMatch (stem, numberPattern(), [&] (const std::smatch& match)
+    {
+        const std::int32_t note = std::stoi (match[1].str());
+        if (note >= lowestKey && note <= highestKey)
+            numbered = note;
+    });
+    return numbered;
+}
+
+std::vector<NoteNameMapper::KeyRange> NoteNameMapper::splitKeyboard (const std::vector<std::int32_t>& roots)
+{
+    auto distinct = roots;
+    std::sort (distinct.begin(), distinct.end());
+    distinct.erase (std::unique (distinct.begin(), distinct.end()), distinct.end());
+
+    std::vector<KeyRange> ranges;
+    ranges.reserve (roots.size());
+    for (const auto root : roots)
+    {
+        const auto at = static_cast<std::size_t> (std::lower_bound (distinct.begin(), distinct.end(), root) - distinct.begin());
+        const std::int32_t low = at == 0 ? std::min (lowestKey, root)
+                                         : distinct[at - 1] + (root - distinct[at - 1]) / 2 + 1;
+        const std::int32_t high = at + 1 == distinct.size() ? std::max (highestKey, root)
+                                                            : root + (distinct[at + 1] - root) / 2;
+        ranges.push_back ({ low, high });
+    }
+    return ranges;
+}
+
+std::string NoteNameMapper::noteName (std::int32_t note)
+{
+    static constexpr const char* names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    const std::int32_t pitchClass = ((note % semitonesPerOctave) + semitonesPerOctave) % semitonesPerOctave;
+    const std::int32_t octave = (note - pitchClass) / semitonesPerOctave + octaveOfKeyZero;
+    return std::string (names[pitchClass]) + std::to_string (octave);
+}
+
+} // namespace ZentraphineTool

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ZentraphineTool
+{
+
+/** Finds the root key a sample's file name announces, and spreads zones with
+    known roots over the keyboard.
+
+    Names use the editor's octave numbering, in which note 60 is C3 (so C-2 is
+    0 and G8 is 127). A name can carry a note name — a letter A to G, an
+    optional '#' or 'b', an octave from -2 to 8, e.g. "Piano_C#3", "bass Eb1" —
+    or a plain MIDI number from 0 to 127, e.g. "kick-36". The note must stand
+    apart from the rest of the name: "Piano2" has no note, "Strings_A2" has.
+    When a name has both, the note name wins; of several, the last one does
+    ("Piano2_C3" is C3). */
+class NoteNameMapper
+{
+public:
+    struct KeyRange
+    {
+        std::int32_t low;
+        std::int32_t high;
+        bool operator== (const KeyRange&) const = default;
+    };
+
+    static constexpr std::int32_t lowestKey = 0;
+    static constexpr std::int32_t highestKey = 127;
+
+    /** The note a file stem announces, if any. */
+    static std::optional<std::int32_t> noteFromName (const std::string& stem);
+
+    /** Key ranges for zones with these roots: each root gets the keys nearer
+        to it than to its neighbours (a key halfway between goes to the lower
+        root), the lowest root reaches down to key 0 and the highest up to 127.
+        Zones with the same root share one range. */
+    static std::vector<KeyRange> splitKeyboard (const std::vector<std::int32_t>& roots);
+
+    /** "C3" for 60, "C#-2" for 1: the editor's names. */
+    static std::string noteName (std::int32_t note);
+};
+
+} // namespace ZentraphineTool

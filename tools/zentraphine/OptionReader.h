@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ZentraphineTool
+{
+
+/** The arguments of one subcommand, taken apart option by option.
+
+    Long options take their value either as "--rate=44100" or as the next
+    argument ("--rate 44100"). Every option a command knows is taken out as it
+    is read; finish() then refuses anything left that looks like an option, so
+    a mistyped option is an error instead of being ignored. Numbers are checked
+    against their range, and a bad one names the option. */
+class OptionReader
+{
+public:
+    /** The arguments after the subcommand's name. */
+    explicit OptionReader (const juce::ArgumentList& arguments, int firstArgument = 1);
+
+    bool takeFlag (const std::string& option);
+    std::optional<std::string> takeValue (const std::string& option);
+    /** The value of an option that may also be given bare ("--buses" or "--buses=files"). */
+    std::optional<std::string> takeFlagWithOptionalValue (const std::string& option, const std::string& bareValue);
+
+    int takeInteger (const std::string& option, int defaultValue, int minimum, int maximum);
+    double takeNumber (const std::string& option, double defaultValue, double minimum, double maximum);
+
+    /** Throws for a leftover option; returns the remaining (positional) arguments. */
+    std::vector<std::string> finish();
+
+private:
+    int indexOf (const std::string& option) const;
+
+    std::vector<std::string> arguments;
+};
+
+} // namespace ZentraphineTool

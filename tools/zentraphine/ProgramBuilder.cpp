@@ -1,0 +1,82 @@
+#include "tools/zentraphine/ProgramBuilder.h"
+
+#include "tools/zentraphine/NoteNameMapper.h"
+
+#include "engine/Part.h"
+#include "engine/WaveFile.h"
+#include "engine/Zone.h"
+
+#include <juce_core/juce_core.h>
+
+namespace ZentraphineTool
+{
+
+ProgramBuilder::ProgramBuilder (Options o) : options (o), nextKey (o.startKey)
+{
+}
+
+ProgramBuilder::~ProgramBuilder() = default;
+
+std::string ProgramBuilder::stemOf (const std::string& path)
+{
+    return juce::File::createFileWithoutCheckingPath (juce::String (path)).getFileNameWithoutExtension().toStdString();
+}
+
+bool ProgramBuilder::addFile (const std::string& path)
+{
+    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path)));
+    if (! file.existsAsFile())
+    {
+        messages.push_back (path + ": skipped: no such file");
+        return false;
+    }
+
+    auto wave = SamplerEngine::readWavFile (file.getFullPathName().toStdString());
+    if (wave == nullptr)
+    {
+        messages.push_back (path + ": skipped: not a readable WAV file (8- or 16-bit integer PCM, mono or stereo)");
+        return false;
+    }
+    if (wave->getConverter() == nullptr)
+        messages.push_back (path + ": warning: " + std::to_string (wave->getBitsPerSample()) + "-bit "
+                            + std::to_string (wave->getNumChannels()) + "-channel data plays as silence (only 8 and 16 bits, mono or stereo, sound)");
+
+    const auto stem = stemOf (path);
+    const auto mappedRoot = options.mapNames ? NoteNameMapper::noteFromName (stem) : std::nullopt;
+    const std::int32_t key = mappedRoot ? *mappedRoot : nextKey++;
+
+    if (options.mapNames && ! mappedRoot)
+        messages.push_back (path + ": no note name or number in the file name; placed on key " + std::to_string (key));
+
+    zones.push_back ({ std::make_unique<SamplerEngine::Zone> (stem, std::move (wave), key, key, dropLayer), mappedRoot.has_value() });
+    return true;
+}
+
+std::unique_ptr<SamplerEngine::Part> ProgramBuilder::build()
+{
+    std::vector<std::int32_t> roots;
+    for (const auto& pending : zones)
+        if (pending.mapped)
+            roots.push_back (pending.zone->getBaseNote());
+
+    const auto ranges = NoteNameMapper::splitKeyboard (roots);
+    std::size_t nextRange = 0;
+
+    auto part = std::make_unique<SamplerEngine::Part> (0, nullptr);
+    for (auto& pending : zones)
+    {
+        if (pending.mapped)
+        {
+            const auto range = ranges[nextRange++];
+            pending.zone->setMinNote (range.low);
+            pending.zone->setMaxNote (range.high);
+        }
+        part->addZone (std::move (pending.zone));
+    }
+
+    zones.clear();
+    nextKey = options.startKey;
+    return part;
+}
+
+} // namespace ZentraphineTool

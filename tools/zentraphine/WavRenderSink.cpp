@@ -1,0 +1,122 @@
+#include "tools/zentraphine/WavRenderSink.h"
+
+#include "tools/zentraphine/ToolError.h"
+
+namespace ZentraphineTool
+{
+
+namespace
+{
+    std::string pathOf (const juce::File& file) { return file.getFullPathName().toStdString(); }
+
+    std::string streamProblem (const juce::FileOutputStream* stream)
+    {
+        const auto status = stream != nullptr ? stream->getStatus() : juce::Result::fail ("no stream");
+        return status.failed() ? status.getErrorMessage().toStdString() : "write failed";
+    }
+}
+
+WavRenderSink::WavRenderSink (const juce::File& output, Layout layoutToUse, Format formatToUse, int buses)
+    : layout (layoutToUse), format (formatToUse), numBuses (buses)
+{
+    switch (layout)
+    {
+        case Layout::StereoMix:
+            open (output, 2);
+            mix.setSize (2, 0);
+            break;
+        case Layout::FilePerBus:
+            for (int bus = 0; bus < numBuses; ++bus)
+                open (busFile (output, bus), 2);
+            break;
+        case Layout::AllChannels:
+            open (output, 2 * numBuses);
+            break;
+    }
+}
+
+WavRenderSink::~WavRenderSink() = default;
+
+juce::File WavRenderSink::busFile (const juce::File& output, int bus)
+{
+    const auto name = output.getFileNameWithoutExtension() + "-out" + juce::String (bus + 1)
+                      + (output.getFileExtension().isEmpty() ? juce::String (".wav") : output.getFileExtension());
+    return output.getSiblingFile (name);
+}
+
+void WavRenderSink::open (const juce::File& target, int numChannels)
+{
+    Output output;
+    output.file = std::make_unique<AtomicFileWriter> (target);
+    auto stream = output.file->openStream();
+    output.stream = stream.get();
+
+    juce::WavAudioFormat wav;
+    output.writer.reset (wav.createWriterFor (stream.get(), format.sampleRate, static_cast<unsigned int> (numChannels),
+                                              format.bitsPerSample, {}, 0));
+    if (output.writer == nullptr)
+        throw ToolError::aboutFile (pathOf (target), "cannot be written (the WAV writer refused "
+                                    + std::to_string (numChannels) + " channels at " + std::to_string (format.bitsPerSample) + " bits)");
+    stream.release();   // the writer owns it now
+    outputs.push_back (std::move (output));
+}
+
+void WavRenderSink::writeTo (Output& output, const float* const* channels, int numChannels, int numSamples)
+{
+    juce::ignoreUnused (numChannels);
+    if (! output.writer->writeFromFloatArrays (channels, numChannels, numSamples))
+        throw ToolError::aboutFile (pathOf (output.file->getTarget()), "cannot be written (" + streamProblem (output.stream) + ")");
+}
+
+void WavRenderSink::write (const juce::AudioBuffer<float>& busChannels, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    switch (layout)
+    {
+        case Layout::StereoMix:
+        {
+            mix.setSize (2, numSamples, false, false, true);
+            mix.clear();
+            for (int bus = 0; bus < numBuses; ++bus)
+                for (int side = 0; side < 2; ++side)
+                    mix.addFrom (side, 0, busChannels, 2 * bus + side, 0, numSamples);
+            writeTo (outputs.front(), mix.getArrayOfReadPointers(), 2, numSamples);
+            break;
+        }
+        case Layout::FilePerBus:
+            for (int bus = 0; bus < numBuses; ++bus)
+            {
+                const float* pair[] = { busChannels.getReadPointer (2 * bus), busChannels.getReadPointer (2 * bus + 1) };
+                writeTo (outputs[static_cast<std::size_t> (bus)], pair, 2, numSamples);
+            }
+            break;
+        case Layout::AllChannels:
+            writeTo (outputs.front(), busChannels.getArrayOfReadPointers(), 2 * numBuses, numSamples);
+            break;
+    }
+}
+
+void WavRenderSink::commit()
+{
+    for (auto& output : outputs)
+    {
+        if (! output.stream->getStatus().wasOk())
+            throw ToolError::aboutFile (pathOf (output.file->getTarget()), "cannot be written (" + streamProblem (output.stream) + ")");
+        output.writer.reset();   // writes the final header and closes the temporary file
+        output.stream = nullptr;
+    }
+    for (auto& output : outputs)
+        output.file->commit();
+}
+
+std::vector<juce::File> WavRenderSink::getFiles() const
+{
+    std::vector<juce::File> files;
+    for (const auto& output : outputs)
+        files.push_back (output.file->getTarget());
+    return files;
+}
+
+} // namespace ZentraphineTool
