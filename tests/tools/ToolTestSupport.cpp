@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 #include <sys/wait.h>
 
 namespace ToolTests
@@ -61,11 +62,22 @@ RunResult runTool (const std::vector<std::string>& arguments)
     return result;
 }
 
-ScratchFolder::ScratchFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("zentraphine-tool-test", "", false))
+namespace
 {
-    folder.createDirectory();
+    /** A new folder made atomically (mkdtemp): test processes that ctest runs
+        side by side never pick the same one. */
+    juce::File makeUniqueFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("zentraphine-tool-test-XXXXXX").getFullPathName().toStdString();
+        if (mkdtemp (pattern.data()) == nullptr)
+            throw std::runtime_error ("cannot create a scratch folder");
+        return juce::File (pattern);
+    }
+}
+
+ScratchFolder::ScratchFolder() : folder (makeUniqueFolder())
+{
 }
 
 ScratchFolder::~ScratchFolder()
