@@ -50,6 +50,20 @@ public:
         frames is never read (loop voices play silence, the others end). */
     bool render (float* left, float* right, std::uint64_t count, double sampleRate, double tempo) noexcept;
 
+    /* render in three steps, so that a caller can run the filters of several
+       voices side by side: renderDry for each voice (each with scratch of its
+       own), filterGroup over the living ones, then mixScratchInto for each.
+       The result is render's, bit for bit. */
+
+    /** RT: the next count samples, unfiltered, into the voice's scratch.
+        False when the voice ended during the block (the scratch is then to be
+        discarded). */
+    bool renderDry (std::uint64_t count, double sampleRate, double tempo) noexcept;
+    /** RT: filters the blocks of count samples renderDry left in the voices' scratch. */
+    static void filterGroup (Voice* const* voices, std::size_t numVoices, std::uint64_t count, double sampleRate) noexcept;
+    /** RT: adds the first count samples of the voice's scratch into left and right. */
+    void mixScratchInto (float* left, float* right, std::uint64_t count) const noexcept;
+
     /** The plain per-sample form of render: every sample reads the wave through
         its converter and asks the modulation evaluation, and the filter always
         runs. render gives bit for bit the same result faster; this one is kept
@@ -126,8 +140,8 @@ private:
     bool ensureScratch (std::uint64_t count) noexcept;
     bool positionPlays (PlayMode mode, bool reversed) noexcept;
     void updateGains() noexcept;
+    std::uint64_t filterStart (std::uint64_t count) const noexcept;
     void filterBlock (std::uint64_t count, double sampleRate) noexcept;
-    void mixInto (float* left, float* right, std::uint64_t count) const noexcept;
 
     Part* part = nullptr;
     Zone* zone = nullptr;
