@@ -180,8 +180,10 @@ bool Part::render (BusTable& buses, double sampleRate, double tempo) noexcept
             alive = voice->renderDry (count, sampleRate, tempo);
             if (alive)
             {
+                // A voice without filter work that no other voice waits
+                // before is finished at once: its scratch stays in cache.
                 group.add (voice, entry, count);
-                if (group.size() == VoiceGroup::capacity)
+                if (group.size() == VoiceGroup::capacity || (group.size() == 1 && ! voice->filtersEverySample (count)))
                     group.flush (sampleRate);
             }
         }

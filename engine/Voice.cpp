@@ -555,19 +555,18 @@ bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noe
     return alive;
 }
 
-/** The first sample of the block the filter has to run over. Switched off,
-    the filter passes every sample unchanged and only its memory runs, which
-    the last two samples determine. (The one difference, the sign of a zero,
-    is lost in the bus, which never holds -0.) */
-std::uint64_t Voice::filterStart (std::uint64_t count) const noexcept
+/* Switched off, the filter passes every sample unchanged and only its memory
+   runs, which the last two samples determine. (The one difference, the sign
+   of a zero, is lost in the bus, which never holds -0.) */
+bool Voice::filtersEverySample (std::uint64_t count) const noexcept
 {
     const auto type = filter.getType();
-    return type != FilterType::LowPass && type != FilterType::HighPass && count > 2 ? count - 2 : 0;
+    return type == FilterType::LowPass || type == FilterType::HighPass || count <= 2;
 }
 
 void Voice::filterBlock (std::uint64_t count, double sampleRate) noexcept
 {
-    const auto skipped = filterStart (count);
+    const auto skipped = filtersEverySample (count) ? 0 : count - 2;
     filter.process (leftScratch + skipped, rightScratch + skipped, static_cast<std::uint32_t> (count - skipped), sampleRate);
 }
 
@@ -583,7 +582,7 @@ void Voice::filterGroup (Voice* const* voices, std::size_t numVoices, std::uint6
         for (std::size_t v = first; v < std::min (numVoices, first + Filter::maxGroup); ++v)
         {
             auto* voice = voices[v];
-            if (voice->filterStart (count) != 0)
+            if (! voice->filtersEverySample (count))
             {
                 voice->filterBlock (count, sampleRate);
                 continue;

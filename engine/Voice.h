@@ -61,6 +61,9 @@ public:
     bool renderDry (std::uint64_t count, double sampleRate, double tempo) noexcept;
     /** RT: filters the blocks of count samples renderDry left in the voices' scratch. */
     static void filterGroup (Voice* const* voices, std::size_t numVoices, std::uint64_t count, double sampleRate) noexcept;
+    /** Whether filtering a block of count samples takes work on every sample:
+        a switched-off filter only runs over the last two (as of renderDry). */
+    bool filtersEverySample (std::uint64_t count) const noexcept;
     /** RT: adds the first count samples of the voice's scratch into left and right. */
     void mixScratchInto (float* left, float* right, std::uint64_t count) const noexcept;
 
@@ -106,9 +109,9 @@ public:
 
     /** Gives the voice scratch of its own for blocks of up to this many samples. */
     void reserveScratch (std::size_t samples);
-    /** Points the voice at scratch it does not own (the pool's, shared by all
-        its voices: they render one after another, and a shared block stays in
-        cache where a thousand private ones would not). */
+    /** Points the voice at scratch it does not own (a slot of the pool's,
+        shared by all its voices: a part renders a few at a time, and a few
+        shared blocks stay in cache where a thousand private ones would not). */
     void useScratch (float* left, float* right, std::size_t samples) noexcept;
 
 private:
@@ -140,7 +143,6 @@ private:
     bool ensureScratch (std::uint64_t count) noexcept;
     bool positionPlays (PlayMode mode, bool reversed) noexcept;
     void updateGains() noexcept;
-    std::uint64_t filterStart (std::uint64_t count) const noexcept;
     void filterBlock (std::uint64_t count, double sampleRate) noexcept;
 
     Part* part = nullptr;
