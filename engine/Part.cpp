@@ -178,12 +178,16 @@ bool Part::render (BusTable& buses, double sampleRate, double tempo) noexcept
 
             pool.useScratchSlot (*voice, group.size());
             alive = voice->renderDry (count, sampleRate, tempo);
-            if (alive)
+            if (alive && group.size() == 0 && ! voice->filtersEverySample (count))
             {
-                // A voice without filter work that no other voice waits
-                // before is finished at once: its scratch stays in cache.
+                // No filter work and no voice waiting to be mixed before it:
+                // finished at once, while its scratch is in cache.
+                voice->finishBlock (entry.channels[0], entry.channels[1], count, sampleRate);
+            }
+            else if (alive)
+            {
                 group.add (voice, entry, count);
-                if (group.size() == VoiceGroup::capacity || (group.size() == 1 && ! voice->filtersEverySample (count)))
+                if (group.size() == VoiceGroup::capacity)
                     group.flush (sampleRate);
             }
         }

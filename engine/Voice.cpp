@@ -511,9 +511,14 @@ bool Voice::render (float* left, float* right, std::uint64_t count, double sampl
     if (! renderDry (count, sampleRate, tempo))
         return false;   // the samples of the ending block are discarded, not mixed
 
+    finishBlock (left, right, count, sampleRate);
+    return true;
+}
+
+void Voice::finishBlock (float* left, float* right, std::uint64_t count, double sampleRate) noexcept
+{
     filterBlock (count, sampleRate);
     mixScratchInto (left, right, count);
-    return true;
 }
 
 bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noexcept

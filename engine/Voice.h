@@ -66,6 +66,8 @@ public:
     bool filtersEverySample (std::uint64_t count) const noexcept;
     /** RT: adds the first count samples of the voice's scratch into left and right. */
     void mixScratchInto (float* left, float* right, std::uint64_t count) const noexcept;
+    /** RT: filterGroup for this voice alone, then mixScratchInto. */
+    void finishBlock (float* left, float* right, std::uint64_t count, double sampleRate) noexcept;
 
     /** The plain per-sample form of render: every sample reads the wave through
         its converter and asks the modulation evaluation, and the filter always
