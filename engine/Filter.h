@@ -68,6 +68,17 @@ public:
     /** RT: filters both buffers in place; coefficients once per call. */
     void process (float* left, float* right, std::uint32_t count, double sampleRate) noexcept;
 
+    /** The most filters processGroup runs side by side. */
+    static constexpr std::size_t maxGroup = 4;
+
+    /** RT: filters[i].process (lefts[i], rights[i], count, sampleRate) for every
+        i below numFilters, bit for bit, but with the filters' recursions
+        interleaved sample by sample, so that one filter's feedback latency is
+        spent on the others' arithmetic. Groups of more than maxGroup filters
+        run maxGroup at a time. The buffers must not overlap. */
+    static void processGroup (Filter* const* filters, float* const* lefts, float* const* rights,
+                              std::size_t numFilters, std::uint32_t count, double sampleRate) noexcept;
+
     const std::array<double, 8>& getMemory() const noexcept { return memory; }
 
     xmlNode* toXml() const;

@@ -8,6 +8,7 @@
 #include "engine/Zone.h"
 
 #include <algorithm>
+#include <array>
 
 namespace SamplerEngine
 {
@@ -115,8 +116,51 @@ std::map<std::int32_t, double> Part::getControllers() const
     return result;
 }
 
+namespace
+{
+    /** Living voices of one block length whose scratch is ready to filter and
+        mix, in voice-map order: each sits in the pool's scratch slot of its
+        index, so their filters can run side by side. */
+    class VoiceGroup
+    {
+    public:
+        static constexpr std::size_t capacity = VoicePool::scratchSlots;
+
+        std::size_t size() const noexcept { return numVoices; }
+        std::uint64_t getCount() const noexcept { return count; }
+
+        void add (Voice* voice, BusBuffer& bus, std::uint64_t samples) noexcept
+        {
+            voices[numVoices] = voice;
+            buses[numVoices] = &bus;
+            count = samples;
+            ++numVoices;
+        }
+
+        /** Filters the voices and mixes them into their buses in the order they came. */
+        void flush (double sampleRate) noexcept
+        {
+            Voice::filterGroup (voices.data(), numVoices, count, sampleRate);
+            for (std::size_t v = 0; v < numVoices; ++v)
+                voices[v]->mixScratchInto (buses[v]->channels[0], buses[v]->channels[1], count);
+            numVoices = 0;
+        }
+
+    private:
+        std::array<Voice*, capacity> voices {};
+        std::array<BusBuffer*, capacity> buses {};
+        std::size_t numVoices = 0;
+        std::uint64_t count = 0;
+    };
+}
+
 bool Part::render (BusTable& buses, double sampleRate, double tempo) noexcept
 {
+    if (voices.empty())
+        return false;
+
+    auto& pool = getVoicePool();
+    VoiceGroup group;
     bool someEnded = false;
     auto kept = voices.begin();
 
@@ -128,8 +172,24 @@ bool Part::render (BusTable& buses, double sampleRate, double tempo) noexcept
         if (bus < buses.size() && buses[bus].active && buses[bus].channels.size() == 2)
         {
             auto& entry = buses[bus];
-            alive = voice->render (entry.channels[0], entry.channels[1],
-                                   static_cast<std::uint64_t> (entry.numSamples), sampleRate, tempo);
+            const auto count = static_cast<std::uint64_t> (entry.numSamples);
+            if (group.size() > 0 && group.getCount() != count)
+                group.flush (sampleRate);
+
+            pool.useScratchSlot (*voice, group.size());
+            alive = voice->renderDry (count, sampleRate, tempo);
+            if (alive && group.size() == 0 && ! voice->filtersEverySample (count))
+            {
+                // No filter work and no voice waiting to be mixed before it:
+                // finished at once, while its scratch is in cache.
+                voice->finishBlock (entry.channels[0], entry.channels[1], count, sampleRate);
+            }
+            else if (alive)
+            {
+                group.add (voice, entry, count);
+                if (group.size() == VoiceGroup::capacity)
+                    group.flush (sampleRate);
+            }
         }
 
         if (alive)
@@ -138,10 +198,11 @@ bool Part::render (BusTable& buses, double sampleRate, double tempo) noexcept
         }
         else
         {
-            deleteVoice (voice);
+            deleteVoice (voice);   // an ended voice's block is discarded, not mixed
             someEnded = true;
         }
     }
+    group.flush (sampleRate);
 
     voices.erase (kept, voices.end());
     return someEnded;

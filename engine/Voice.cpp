@@ -7,6 +7,7 @@
 #include "engine/Zone.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace SamplerEngine
@@ -507,6 +508,21 @@ bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::u
 
 bool Voice::render (float* left, float* right, std::uint64_t count, double sampleRate, double tempo) noexcept
 {
+    if (! renderDry (count, sampleRate, tempo))
+        return false;   // the samples of the ending block are discarded, not mixed
+
+    finishBlock (left, right, count, sampleRate);
+    return true;
+}
+
+void Voice::finishBlock (float* left, float* right, std::uint64_t count, double sampleRate) noexcept
+{
+    filterBlock (count, sampleRate);
+    mixScratchInto (left, right, count);
+}
+
+bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noexcept
+{
     if (zone == nullptr || ! ensureScratch (count))
         return false;
 
@@ -541,33 +557,52 @@ bool Voice::render (float* left, float* right, std::uint64_t count, double sampl
             alive = renderSamples (ConverterFrames { wave, lastFrame }, block, count, sampleRate, tempo);
     }
 
-    if (! alive)
-        return false;   // the samples of the ending block are discarded, not mixed
+    return alive;
+}
 
-    filterBlock (count, sampleRate);
-    mixInto (left, right, count);
-    return true;
+/* Switched off, the filter passes every sample unchanged and only its memory
+   runs, which the last two samples determine. (The one difference, the sign
+   of a zero, is lost in the bus, which never holds -0.) */
+bool Voice::filtersEverySample (std::uint64_t count) const noexcept
+{
+    const auto type = filter.getType();
+    return type == FilterType::LowPass || type == FilterType::HighPass || count <= 2;
 }
 
 void Voice::filterBlock (std::uint64_t count, double sampleRate) noexcept
 {
-    auto* left = leftScratch;
-    auto* right = rightScratch;
-
-    // Switched off, the filter passes every sample unchanged and only its
-    // memory runs, which the last two samples determine. (The one difference,
-    // the sign of a zero, is lost in the bus, which never holds -0.)
-    if (filter.getType() != FilterType::LowPass && filter.getType() != FilterType::HighPass && count > 2)
-    {
-        const auto skipped = count - 2;
-        left += skipped;
-        right += skipped;
-        count = 2;
-    }
-    filter.process (left, right, static_cast<std::uint32_t> (count), sampleRate);
+    const auto skipped = filtersEverySample (count) ? 0 : count - 2;
+    filter.process (leftScratch + skipped, rightScratch + skipped, static_cast<std::uint32_t> (count - skipped), sampleRate);
 }
 
-void Voice::mixInto (float* left, float* right, std::uint64_t count) const noexcept
+void Voice::filterGroup (Voice* const* voices, std::size_t numVoices, std::uint64_t count, double sampleRate) noexcept
+{
+    // Only the filters that run over the whole block are worth interleaving.
+    std::array<Filter*, Filter::maxGroup> filters;
+    std::array<float*, Filter::maxGroup> lefts, rights;
+
+    for (std::size_t first = 0; first < numVoices; first += Filter::maxGroup)
+    {
+        std::size_t grouped = 0;
+        for (std::size_t v = first; v < std::min (numVoices, first + Filter::maxGroup); ++v)
+        {
+            auto* voice = voices[v];
+            if (! voice->filtersEverySample (count))
+            {
+                voice->filterBlock (count, sampleRate);
+                continue;
+            }
+            filters[grouped] = &voice->filter;
+            lefts[grouped] = voice->leftScratch;
+            rights[grouped] = voice->rightScratch;
+            ++grouped;
+        }
+        Filter::processGroup (filters.data(), lefts.data(), rights.data(), grouped,
+                              static_cast<std::uint32_t> (count), sampleRate);
+    }
+}
+
+void Voice::mixScratchInto (float* left, float* right, std::uint64_t count) const noexcept
 {
     const auto* voiceLeft = leftScratch;
     const auto* voiceRight = rightScratch;
@@ -614,7 +649,7 @@ bool Voice::renderReference (float* left, float* right, std::uint64_t count, dou
     }
 
     filter.process (leftScratch, rightScratch, static_cast<std::uint32_t> (count), sampleRate);
-    mixInto (left, right, count);
+    mixScratchInto (left, right, count);
     return true;
 }
 

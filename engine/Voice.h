@@ -50,6 +50,25 @@ public:
         frames is never read (loop voices play silence, the others end). */
     bool render (float* left, float* right, std::uint64_t count, double sampleRate, double tempo) noexcept;
 
+    /* render in three steps, so that a caller can run the filters of several
+       voices side by side: renderDry for each voice (each with scratch of its
+       own), filterGroup over the living ones, then mixScratchInto for each.
+       The result is render's, bit for bit. */
+
+    /** RT: the next count samples, unfiltered, into the voice's scratch.
+        False when the voice ended during the block (the scratch is then to be
+        discarded). */
+    bool renderDry (std::uint64_t count, double sampleRate, double tempo) noexcept;
+    /** RT: filters the blocks of count samples renderDry left in the voices' scratch. */
+    static void filterGroup (Voice* const* voices, std::size_t numVoices, std::uint64_t count, double sampleRate) noexcept;
+    /** Whether filtering a block of count samples takes work on every sample:
+        a switched-off filter only runs over the last two (as of renderDry). */
+    bool filtersEverySample (std::uint64_t count) const noexcept;
+    /** RT: adds the first count samples of the voice's scratch into left and right. */
+    void mixScratchInto (float* left, float* right, std::uint64_t count) const noexcept;
+    /** RT: filterGroup for this voice alone, then mixScratchInto. */
+    void finishBlock (float* left, float* right, std::uint64_t count, double sampleRate) noexcept;
+
     /** The plain per-sample form of render: every sample reads the wave through
         its converter and asks the modulation evaluation, and the filter always
         runs. render gives bit for bit the same result faster; this one is kept
@@ -92,9 +111,9 @@ public:
 
     /** Gives the voice scratch of its own for blocks of up to this many samples. */
     void reserveScratch (std::size_t samples);
-    /** Points the voice at scratch it does not own (the pool's, shared by all
-        its voices: they render one after another, and a shared block stays in
-        cache where a thousand private ones would not). */
+    /** Points the voice at scratch it does not own (a slot of the pool's,
+        shared by all its voices: a part renders a few at a time, and a few
+        shared blocks stay in cache where a thousand private ones would not). */
     void useScratch (float* left, float* right, std::size_t samples) noexcept;
 
 private:
@@ -127,7 +146,6 @@ private:
     bool positionPlays (PlayMode mode, bool reversed) noexcept;
     void updateGains() noexcept;
     void filterBlock (std::uint64_t count, double sampleRate) noexcept;
-    void mixInto (float* left, float* right, std::uint64_t count) const noexcept;
 
     Part* part = nullptr;
     Zone* zone = nullptr;

@@ -7,10 +7,7 @@
 namespace SamplerEngine
 {
 
-VoicePool::VoicePool()
-    : scratchLeft (defaultScratchSamples), scratchRight (defaultScratchSamples)
-{
-}
+VoicePool::VoicePool() : scratch (2 * scratchSlots * channelStride()) {}
 VoicePool::~VoicePool() = default;
 
 void VoicePool::reserve (std::size_t totalVoices, std::size_t samples)
@@ -18,10 +15,9 @@ void VoicePool::reserve (std::size_t totalVoices, std::size_t samples)
     if (samples > scratchSamples)
     {
         scratchSamples = samples;
-        scratchLeft.assign (scratchSamples, 0.0f);
-        scratchRight.assign (scratchSamples, 0.0f);
+        scratch.assign (2 * scratchSlots * channelStride(), 0.0f);
         for (auto& voice : voices)
-            voice->useScratch (scratchLeft.data(), scratchRight.data(), scratchSamples);
+            useScratchSlot (*voice, 0);
     }
 
     idle.reserve (std::max (totalVoices, voices.size()));
@@ -32,11 +28,17 @@ void VoicePool::reserve (std::size_t totalVoices, std::size_t samples)
 Voice* VoicePool::grow()
 {
     auto voice = std::make_unique<Voice>();
-    voice->useScratch (scratchLeft.data(), scratchRight.data(), scratchSamples);
+    useScratchSlot (*voice, 0);
     voices.push_back (std::move (voice));
     if (idle.capacity() < voices.size())
         idle.reserve (voices.size() * 2);
     return voices.back().get();
+}
+
+void VoicePool::useScratchSlot (Voice& voice, std::size_t slot) noexcept
+{
+    auto* left = scratch.data() + 2 * slot * channelStride();
+    voice.useScratch (left, left + channelStride(), scratchSamples);
 }
 
 Voice* VoicePool::acquire()

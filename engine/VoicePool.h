@@ -37,6 +37,11 @@ public:
     /** RT: gives a voice back (its zone must already have been told it ended). */
     void release (Voice* voice) noexcept;
 
+    /** The voices a part renders together (Voice::filterGroup), each into a scratch slot of its own. */
+    static constexpr std::size_t scratchSlots = 4;
+    /** RT: points the voice at the pool's scratch slot (below scratchSlots). */
+    void useScratchSlot (Voice& voice, std::size_t slot) noexcept;
+
     std::size_t getNumVoices() const noexcept { return voices.size(); }
     std::size_t getNumIdle() const noexcept { return idle.size(); }
 
@@ -46,8 +51,13 @@ private:
     std::vector<std::unique_ptr<Voice>> voices;
     std::vector<Voice*> idle;          // capacity kept >= voices.size(), so release never allocates
     std::size_t scratchSamples = defaultScratchSamples;
-    std::vector<float> scratchLeft;    // shared by every voice of the pool
-    std::vector<float> scratchRight;
+    // Shared by every voice of the pool: channel c of slot s starts at
+    // (2 s + c) channelStride(). The padding keeps the channels of a group
+    // from starting at the same offset within a page, where they would
+    // compete for the same cache sets.
+    static constexpr std::size_t channelPadding = 16;
+    std::size_t channelStride() const noexcept { return scratchSamples + channelPadding; }
+    std::vector<float> scratch;
 };
 
 } // namespace SamplerEngine

@@ -270,6 +270,57 @@ TEST (Filter, SplitBlocksGiveTheSameSamplesAsOneBlock)
     }
 }
 
+TEST (Filter, GroupsGiveEachFilterItsOwnSamplesBitForBit)
+{
+    // Groups of every size up to past two full ones, with every type, settings
+    // and rates per filter, over blocks of odd lengths that carry the memory
+    // on, including blocks of none and of fewer samples than a stretch.
+    const FilterType types[] = { FilterType::LowPass, FilterType::HighPass, FilterType::None };
+    const std::uint32_t blockLengths[] = { 512, 1, 2, 3, 0, 63, 64, 65, 200, 129 };
+
+    for (std::size_t size = 0; size <= 2 * Filter::maxGroup + 1; ++size)
+    {
+        SCOPED_TRACE (size);
+        std::vector<Filter> grouped, alone;
+        std::vector<Stereo> groupedSamples, aloneSamples;
+        for (std::size_t f = 0; f < size; ++f)
+        {
+            const double d = static_cast<double> (f);
+            grouped.push_back (makeFilter (types[f % 3], 0.05 + 0.09 * d, 0.11 * d, 0.3 - 0.2 * d, 5.0 * d));
+            alone.push_back (grouped.back());
+            groupedSamples.push_back (whiteNoise (1200, static_cast<unsigned> (10 + f)));
+        }
+        aloneSamples = groupedSamples;
+
+        for (const double sampleRate : { rate48k, 22050.0 })
+        {
+            std::uint32_t start = 0;
+            for (const auto length : blockLengths)
+            {
+                std::vector<Filter*> filters;
+                std::vector<float*> lefts, rights;
+                for (std::size_t f = 0; f < size; ++f)
+                {
+                    filters.push_back (&grouped[f]);
+                    lefts.push_back (groupedSamples[f].left.data() + start % 600);
+                    rights.push_back (groupedSamples[f].right.data() + start % 600);
+                    alone[f].process (aloneSamples[f].left.data() + start % 600, aloneSamples[f].right.data() + start % 600,
+                                      length, sampleRate);
+                }
+                Filter::processGroup (filters.data(), lefts.data(), rights.data(), size, length, sampleRate);
+                start += length;
+
+                for (std::size_t f = 0; f < size; ++f)
+                {
+                    ASSERT_EQ (0, std::memcmp (groupedSamples[f].left.data(), aloneSamples[f].left.data(), 1200 * sizeof (float))) << f;
+                    ASSERT_EQ (0, std::memcmp (groupedSamples[f].right.data(), aloneSamples[f].right.data(), 1200 * sizeof (float))) << f;
+                    ASSERT_EQ (grouped[f].getMemory(), alone[f].getMemory()) << f;
+                }
+            }
+        }
+    }
+}
+
 TEST (Filter, ChannelsShareCoefficientsButNotMemory)
 {
     auto f = makeFilter (FilterType::LowPass, 0.2, 0.5);

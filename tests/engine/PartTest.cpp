@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <new>
 
 using namespace SamplerEngine;
@@ -277,6 +280,170 @@ TEST (PartTest, SoloRestrictsNoteOnsToTheSelectionOnlyWhileAnEditorExists)
     host.solo.setSolo (false);
     multi.noteOn (3, 60, 127);
     EXPECT_EQ (part->getNumVoices(), 3u);
+}
+
+//==============================================================================
+// A part renders its voices in groups whose filters run side by side. The
+// yardstick is every voice rendered on its own through the plain per-sample
+// render, mixed in voice-map order, part after part: buses, filter memories
+// and the set of ended voices must agree bit for bit.
+struct ZoneRecipe
+{
+    PlayMode mode;
+    FilterType filter;
+    double cutoff;
+    double resonance;
+    bool reversed;
+    std::uint16_t bits;
+    std::uint32_t frames;
+    std::int32_t bus;
+    bool modulated;
+};
+
+void shapeZone (Zone& zone, const ZoneRecipe& recipe)
+{
+    zone.setReverse (recipe.reversed);
+    zone.setOutputBus (recipe.bus);
+    zone.setPan (recipe.reversed ? -0.4f : 0.3f);
+    zone.getFilter()->setType (recipe.filter);
+    zone.getFilter()->setCutoff (recipe.cutoff);
+    zone.getFilter()->setResonance (recipe.resonance);
+    zone.getAEG()->setAttack (0.01);
+    zone.getAEG()->setRelease (0.02);
+    if (recipe.modulated)
+    {
+        zone.getLfo (0)->setFrequency (9.0);
+        routeSlot (zone, 0, ModSource::LFO1, ModDestination::FilterCutoff, 1.5);
+        routeSlot (zone, 1, ModSource::EG2, ModDestination::FilterResonance, 30.0);
+        routeSlot (zone, 2, ModSource::LFO1, ModDestination::Pitch, 0.7);
+        routeSlot (zone, 3, ModSource::AEG, ModDestination::Amp, -15.0);
+    }
+}
+
+TEST (PartTest, GroupedRenderMatchesEveryVoiceRenderedAloneBitForBit)
+{
+    const ZoneRecipe recipes[] = {
+        { PlayMode::Loop, FilterType::LowPass, 0.3, 0.6, false, 16, 4000, 0, true },
+        { PlayMode::Loop, FilterType::HighPass, 0.5, 0.2, true, 8, 4000, 1, false },
+        { PlayMode::Loop, FilterType::None, 1.0, 0.0, false, 16, 4000, 0, false },
+        { PlayMode::Standard, FilterType::LowPass, 0.2, 0.9, false, 16, 1500, 2, true },   // ends mid-block
+        { PlayMode::LoopUntilRelease, FilterType::LowPass, 0.7, 0.4, false, 8, 4000, 0, true },
+        { PlayMode::Shot, FilterType::HighPass, 0.1, 0.0, true, 16, 2500, 1, false },
+        { PlayMode::Loop, FilterType::LowPass, 0.4, 0.3, false, 16, 4000, 5, false },      // no such bus: ends at once
+        { PlayMode::Standard, FilterType::None, 1.0, 0.0, true, 8, 1200, 2, true },
+    };
+    constexpr std::int32_t keysPerZone = 4;
+    constexpr std::int32_t lowestKey = 36;
+    const std::size_t partIndices[] = { 0, 4, 7 };
+    // Odd lengths, lengths below a stretch of the filter, and lengths past
+    // the pool's scratch, which the voices then render into scratch of their own.
+    const std::uint64_t blockSizes[] = { 256, 1, 300, 127, 2, 3, 64, 255, 129, 513, 100 };
+    constexpr std::size_t busSamples = 520;
+    constexpr std::size_t numBuses = 3;
+
+    Multi multi;
+    multi.prepare (64, 256);
+    for (const auto index : partIndices)
+        for (std::size_t r = 0; r < std::size (recipes); ++r)
+        {
+            const auto key = lowestKey + static_cast<std::int32_t> (r) * keysPerZone;
+            auto zone = makeZone ({ .frames = recipes[r].frames, .sampleRate = 44100, .bits = recipes[r].bits,
+                                    .loopStart = 500, .loopEnd = 1000, .looped = true },
+                                  recipes[r].mode, key);
+            zone->setMaxNote (key + keysPerZone - 1);
+            shapeZone (*zone, recipes[r]);
+            multi.getPart (index)->addZone (std::move (zone));
+        }
+
+    // Each note-on starts one voice; its twin starts from the same random state.
+    std::map<const Voice*, std::unique_ptr<Voice>> twins;
+    unsigned seed = 1;
+    const auto startNote = [&] (std::size_t index, std::int32_t note, std::int32_t velocity)
+    {
+        auto* part = multi.getPart (index);
+        std::srand (++seed);
+        part->noteOn (note, velocity);
+        for (const auto* voice : part->getVoices())
+            if (twins.count (voice) == 0)
+            {
+                std::srand (seed);
+                twins[voice] = std::make_unique<Voice> (part, voice->getZone(), note, velocity);
+            }
+    };
+
+    std::size_t mostVoices = 0;
+    for (std::size_t b = 0; b < 40; ++b)
+    {
+        SCOPED_TRACE ("block " + std::to_string (b));
+        for (std::size_t p = 0; p < std::size (partIndices); ++p)
+        {
+            const auto index = partIndices[p];
+            const auto starts = (b * 3 + p * 2) % 6;   // not in step with the groups
+            for (std::size_t n = 0; n < starts; ++n)
+                startNote (index, lowestKey + static_cast<std::int32_t> ((b * 5 + n * 3 + p) % (std::size (recipes) * keysPerZone)),
+                           40 + static_cast<std::int32_t> ((b * 11 + n) % 88));
+            if (b % 4 == 3)
+                for (const auto* voice : multi.getPart (index)->getVoices())
+                    if ((voice->getNote() + static_cast<std::int32_t> (b)) % 3 == 0)
+                    {
+                        multi.noteOff (index, voice->getNote());
+                        twins.at (voice)->noteOff();
+                    }
+            multi.setPitchBend (index, static_cast<double> ((b + p) % 5) * 0.3 - 0.6);
+        }
+
+        const auto count = blockSizes[b % std::size (blockSizes)];
+        Buses engineBuses (numBuses, busSamples);
+        Buses referenceBuses (numBuses, busSamples);
+        for (auto* table : { &engineBuses.table, &referenceBuses.table })
+        {
+            for (auto& bus : *table)
+                bus.numSamples = static_cast<std::int64_t> (count);
+            (*table)[1].numSamples = static_cast<std::int64_t> (count > 1 ? count - 1 : count);   // a group ends where the length changes
+        }
+
+        std::vector<std::vector<const Voice*>> survivors;
+        for (const auto index : partIndices)
+        {
+            auto& kept = survivors.emplace_back();
+            const auto& voices = multi.getPart (index)->getVoices();
+            mostVoices = std::max (mostVoices, voices.size());
+            for (const auto* voice : voices)
+            {
+                const auto bus = static_cast<std::size_t> (std::max (0, voice->getZone()->getOutputBus()));
+                auto& twin = *twins.at (voice);
+                if (bus < numBuses)
+                {
+                    auto& entry = referenceBuses.table[bus];
+                    if (twin.renderReference (entry.channels[0], entry.channels[1], static_cast<std::uint64_t> (entry.numSamples), hostRate, tempo))
+                        kept.push_back (voice);
+                }
+            }
+        }
+
+        multi.render (engineBuses.table, hostRate, tempo);
+
+        for (std::size_t bus = 0; bus < numBuses; ++bus)
+        {
+            ASSERT_EQ (0, std::memcmp (engineBuses.blocks[bus].l(), referenceBuses.blocks[bus].l(), busSamples * sizeof (float))) << "bus " << bus;
+            ASSERT_EQ (0, std::memcmp (engineBuses.blocks[bus].r(), referenceBuses.blocks[bus].r(), busSamples * sizeof (float))) << "bus " << bus;
+        }
+        for (std::size_t p = 0; p < std::size (partIndices); ++p)
+        {
+            const auto& voices = multi.getPart (partIndices[p])->getVoices();
+            ASSERT_EQ (std::vector<const Voice*> (voices.begin(), voices.end()), survivors[p]);
+            for (const auto* voice : voices)
+                ASSERT_EQ (voice->getFilter().getMemory(), twins.at (voice)->getFilter().getMemory());
+        }
+
+        // Ended voices go back to the pool and may return for other notes.
+        std::erase_if (twins, [&] (const auto& entry)
+        {
+            return std::none_of (survivors.begin(), survivors.end(), [&] (const auto& kept)
+                                 { return std::find (kept.begin(), kept.end(), entry.first) != kept.end(); });
+        });
+    }
+    EXPECT_GT (mostVoices, 12u);
 }
 
 //==============================================================================
