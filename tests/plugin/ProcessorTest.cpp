@@ -364,3 +364,15 @@ TEST_F (ProcessorFixture, FreshInstanceStateRestoresToSixteenEmptyParts)
     EXPECT_TRUE (zoneNames (restored).empty());
     EXPECT_EQ (restored.getMulti().getNumParts(), 16u);
 }
+
+TEST_F (ProcessorFixture, EditorPaintsItsFixedWindow)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    ASSERT_EQ (image.getWidth(), 1024);
+    ASSERT_EQ (image.getHeight(), 640);
+    for (const auto& point : { juce::Point<int> (0, 0), juce::Point<int> (512, 320), juce::Point<int> (1023, 639) })
+        EXPECT_EQ (image.getPixelAt (point.x, point.y).getARGB(), 0xff204040u) << point.toString();
+    processor.editorBeingDeleted (editor.get());
+}
