@@ -18,11 +18,11 @@ namespace
 {
     using namespace ZentraphineTool;
 
-    constexpr int zonesPerNote = 16;
+    constexpr int zonesPerNote = 8;
     constexpr double heldSeconds = 30.0;
     constexpr double sampleRate = 48000.0;
     constexpr int ticksPerQuarter = 480;
-    constexpr int firstNote = 36;   // chords over five octaves around the root, as played
+    constexpr int firstNote = 0;
 
     /** zonesPerNote copies of the demo's looped stereo pad over the whole keyboard, LowPass on. */
     std::unique_ptr<SamplerEngine::Multi> makeLoopingMulti()
