@@ -475,6 +475,21 @@ std::uint64_t Voice::renderRunOf (const Frames& frames, const BlockSetup& block,
     }
 }
 
+bool Voice::beginSample (const BlockSetup& block, double sampleRate, double tempo, PlayMode& mode) noexcept
+{
+    mode = zone->getPlayMode();
+    if (! positionPlays (mode, block.reversed))
+        return false;
+
+    if (ModulationEvaluator::evaluate (*this, sampleRate, tempo))
+    {
+        if (aeg.isFinished() && mode != PlayMode::Shot)
+            return false;
+        updateGains();
+    }
+    return true;
+}
+
 template <typename Frames>
 bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::uint64_t count,
                            double sampleRate, double tempo) noexcept
@@ -483,16 +498,9 @@ bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::u
     while (i < count)
     {
         // One sample the long way: the mode read afresh, the evaluation asked.
-        const auto mode = zone->getPlayMode();
-        if (! positionPlays (mode, block.reversed))
+        PlayMode mode;
+        if (! beginSample (block, sampleRate, tempo, mode))
             return false;
-
-        if (ModulationEvaluator::evaluate (*this, sampleRate, tempo))
-        {
-            if (aeg.isFinished() && mode != PlayMode::Shot)
-                return false;
-            updateGains();
-        }
         writeSample (frames, block, i++);
 
         // Then the rest of the control period, where only the mode can change.
@@ -624,16 +632,9 @@ bool Voice::renderReference (float* left, float* right, std::uint64_t count, dou
 
     for (std::uint64_t i = 0; i < count; ++i)
     {
-        const auto mode = zone->getPlayMode();
-        if (! positionPlays (mode, block.reversed))
+        PlayMode mode;
+        if (! beginSample (block, sampleRate, tempo, mode))
             return false;
-
-        if (ModulationEvaluator::evaluate (*this, sampleRate, tempo))
-        {
-            if (aeg.isFinished() && mode != PlayMode::Shot)
-                return false;
-            updateGains();
-        }
 
         float a = 0.0f;
         float b = 0.0f;

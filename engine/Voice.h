@@ -144,6 +144,9 @@ private:
     double pitchStep (double sampleRate) const noexcept;
     bool ensureScratch (std::uint64_t count) noexcept;
     bool positionPlays (PlayMode mode, bool reversed) noexcept;
+    /** The head of every sample: the play mode read afresh, the end tests and
+        the modulation evaluation. False when the voice ended before this sample. */
+    bool beginSample (const BlockSetup& block, double sampleRate, double tempo, PlayMode& mode) noexcept;
     void updateGains() noexcept;
     void filterBlock (std::uint64_t count, double sampleRate) noexcept;
 
