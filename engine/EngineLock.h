@@ -13,7 +13,9 @@ namespace SamplerEngine
       block. It never waits.
     - editMutex: every thread other than the audio thread takes it before it
       reads or changes the engine's structure (zone lists, parts, the multi),
-      so a host saving state on a worker thread never races an edit.
+      so a host saving state on a worker thread never races an edit. It is
+      re-entrant: the editor holds it around a whole paint or mouse action and
+      may make structural changes inside.
 
     A structural change takes editMutex, then renderMutex, changes only
     pointers and lists, and releases both; what it took out of the engine is
@@ -53,7 +55,7 @@ public:
     void unlockAfterRender() noexcept { renderMutex.unlock(); }
 
 private:
-    std::mutex editMutex;
+    std::recursive_mutex editMutex;
     std::mutex renderMutex;
 };
 

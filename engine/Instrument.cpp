@@ -52,11 +52,28 @@ void Instrument::setMulti (std::unique_ptr<Multi> newMulti)
     // Built and sized off the audio thread, before anyone renders it.
     newMulti->prepare (minimumVoices, blockSize);
     newMulti->setHost (this);
+    std::vector<const Zone*> oldSelection;
     {
         EngineLock::EditScope scope (&engineLock);
         multi.swap (newMulti);
+        // The published selection names zones of the old multi: a new zone at a
+        // reused address must not count as selected.
+        soloState.swapSelectionLocked (oldSelection);
+        structureGeneration.fetch_add (1, std::memory_order_acq_rel);
     }
     newMulti.reset();   // the old multi, its voices, zones and waves: freed outside the lock
+}
+
+void Instrument::setPart (std::size_t index, std::unique_ptr<Part> part)
+{
+    if (part == nullptr || index >= Multi::numParts)
+        return;
+
+    // The edit lock is re-entrant: the generation changes while the same scope
+    // that replaces the part is held, so no other thread sees one without the other.
+    EngineLock::ReadScope scope (&engineLock);
+    multi->setPart (index, std::move (part));
+    structureGeneration.fetch_add (1, std::memory_order_acq_rel);
 }
 
 void Instrument::queueHostNoteOn (int part, int note, int velocity) noexcept

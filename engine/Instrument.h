@@ -16,6 +16,7 @@ namespace SamplerEngine
 {
 
 class Multi;
+class Part;
 
 /** Everything the plug-in shell needs from the engine, without JUCE: the
     multi, the lock that serialises structural changes with rendering, the
@@ -46,6 +47,13 @@ public:
     /** CT: installs a multi (linking it to this instrument) and deletes the old
         one, with its voices, outside the lock. A null multi is ignored. */
     void setMulti (std::unique_ptr<Multi> newMulti);
+    /** CT: installs a part at the index of the current multi (see Multi::setPart). */
+    void setPart (std::size_t index, std::unique_ptr<Part> part);
+
+    /** Any thread: counts the replacements of the multi or of a whole part.
+        Whoever keeps zone pointers across calls (the editor) compares it, under
+        the edit lock, with the count it last saw before it uses them again. */
+    std::uint64_t getStructureGeneration() const noexcept { return structureGeneration.load (std::memory_order_acquire); }
 
     /** RT, at the start of a block before its MIDI is decoded: takes the notes
         played on the message thread so far, so they keep their place before
@@ -95,6 +103,7 @@ private:
     std::atomic<double> sampleRate { 44100.0 };
     std::size_t blockSize = 512;
     std::atomic<std::uint64_t> busyBlocks { 0 };
+    std::atomic<std::uint64_t> structureGeneration { 0 };
     std::atomic<std::size_t> activeVoices { 0 };
 };
 

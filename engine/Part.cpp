@@ -258,6 +258,21 @@ void Part::addZone (std::unique_ptr<Zone> zone)
     zones.push_back (std::move (zone));
 }
 
+void Part::addZones (std::vector<std::unique_ptr<Zone>> newZones)
+{
+    EngineLock::EditScope scope (getEngineLock());
+    zones.reserve (zones.size() + newZones.size());
+    for (auto& zone : newZones)
+    {
+        if (zone == nullptr)
+            continue;
+        if (containsZone (zone.get()))
+            zone.release();   // already ours: the list keeps its one owner
+        else
+            zones.push_back (std::move (zone));
+    }
+}
+
 std::unique_ptr<Zone> Part::detachZone (Zone* zone)
 {
     EngineLock::EditScope scope (getEngineLock());

@@ -65,6 +65,8 @@ public:
     const std::vector<std::unique_ptr<Zone>>& getZones() const noexcept { return zones; }
     /** CT: appends the zone unless the list already holds it. */
     void addZone (std::unique_ptr<Zone> zone);
+    /** CT: appends the zones, in order, in one structural step (nulls and zones already held are skipped). */
+    void addZones (std::vector<std::unique_ptr<Zone>> newZones);
     /** CT: stops the zone's voices and takes it out of the list; ownership returns to the caller (null when absent). */
     std::unique_ptr<Zone> detachZone (Zone* zone);
     /** CT: stops the zone's voices, takes it out and deletes it (after leaving the lock). */

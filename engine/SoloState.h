@@ -28,6 +28,9 @@ public:
     /** CT: publishes a new selection (any order, duplicates allowed). */
     void setSelection (std::vector<const Zone*> zones, EngineLock* lock);
 
+    /** CT, inside the engine's edit scope: exchanges the published selection with the list given. */
+    void swapSelectionLocked (std::vector<const Zone*>& zones) noexcept { selection.swap (zones); }
+
     /** RT: an editor exists and its Solo is on. */
     bool isActive() const noexcept
     {

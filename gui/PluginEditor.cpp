@@ -1,34 +1,305 @@
 #include "gui/PluginEditor.h"
 
+#include "engine/Multi.h"
+#include "engine/Part.h"
+#include "engine/Zone.h"
+#include "gui/FileCommands.h"
+#include "gui/framework/EditorColours.h"
+#include "gui/framework/UISection.h"
+#include "gui/keyboard/UISectionSamplerKeyboard.h"
+#include "gui/zones/UIPageZones.h"
 #include "plugin/PluginProcessor.h"
 
 namespace
 {
-    constexpr int repaintPollHz = 30;
-    const juce::Colour sectionBackground { 0xff204040 };
+    constexpr int pollHz = 30;
+    constexpr int fileButtonWidth = 96;
+    constexpr int fileButtonGap = 4;
+    constexpr int fileButtonsRightInset = 100;
+    const juce::String xmlPattern { "*.xml" };
+
+    juce::Rectangle<int> partButtonBounds (std::size_t part) { return { 8 + 36 * static_cast<int> (part), 7, 32, 18 }; }
+    juce::Rectangle<int> fileButtonBounds (int fromRight) { return { PluginEditor::width - fileButtonsRightInset - fromRight * (fileButtonWidth + fileButtonGap), 7, fileButtonWidth, 18 }; }
 }
 
 PluginEditor::PluginEditor (PluginProcessor& owner)
     : juce::AudioProcessorEditor (owner), processor (owner)
 {
-    setResizeLimits (width, height, width, height);
     setSize (width, height);
-    startTimerHz (repaintPollHz);
+    setResizeLimits (width, height, width, height);
+    markStructureSeen();
+
+    pages.push_back (std::make_unique<SamplerGUI::UIPageZones> (*this));
+    for (auto& page : pages)
+        addAndMakeVisible (*page);
+
+    for (std::size_t part = 0; part < numParts; ++part)
+    {
+        partButtons[part] = std::make_unique<juce::TextButton> (juce::String (part + 1));
+        partButtons[part]->setClickingTogglesState (true);
+        makeButton (*partButtons[part], partButtonBounds (part));
+    }
+    makeButton (exportProgramButton, fileButtonBounds (0));
+    makeButton (importProgramButton, fileButtonBounds (1));
+    makeButton (exportMultiButton, fileButtonBounds (2));
+    makeButton (importMultiButton, fileButtonBounds (3));
+
+    selectPart (0);
+    startTimerHz (pollHz);
 }
 
 PluginEditor::~PluginEditor()
 {
     stopTimer();
+    pages.clear();   // the zones page detaches the keyboard relay first
     processor.editorClosing (this);
+}
+
+void PluginEditor::makeButton (juce::TextButton& button, juce::Rectangle<int> bounds)
+{
+    button.setColour (juce::TextButton::buttonOnColourId, SamplerGUI::EditorColours::buttonOn);
+    button.addListener (this);
+    button.setBounds (bounds);
+    addAndMakeVisible (button);
 }
 
 void PluginEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (sectionBackground);
+    g.fillAll (SamplerGUI::EditorColours::windowBackground);
+}
+
+void PluginEditor::selectPart (std::size_t part)
+{
+    if (part >= numParts)
+        return;
+    currentPart = part;
+    for (std::size_t other = 0; other < numParts; ++other)
+        partButtons[other]->setToggleState (other == part, juce::dontSendNotification);
+    for (auto& page : pages)
+        page->partChanged (part);
+}
+
+SamplerGUI::UIPageZones* PluginEditor::getZonesPage() const
+{
+    for (const auto& page : pages)
+        if (auto* zones = dynamic_cast<SamplerGUI::UIPageZones*> (page.get()))
+            return zones;
+    return nullptr;
+}
+
+void PluginEditor::buttonClicked (juce::Button* button)
+{
+    for (std::size_t part = 0; part < numParts; ++part)
+    {
+        if (button == partButtons[part].get())
+        {
+            selectPart (part);
+            repaint();
+            return;
+        }
+    }
+
+    if (button == &importProgramButton)
+        chooseAndImport (false);
+    else if (button == &importMultiButton)
+        chooseAndImport (true);
+    else if (button == &exportProgramButton)
+        chooseAndExport (false);
+    else if (button == &exportMultiButton)
+        chooseAndExport (true);
+}
+
+void PluginEditor::chooseAndImport (bool multi)
+{
+    juce::FileChooser chooser (multi ? "Import multi.." : "Import program..", {}, xmlPattern, false, true, this);
+    if (! chooser.browseForFileToOpen())
+        return;
+    if (multi)
+        SamplerGUI::FileCommands::importMulti (*this, chooser.getResult());
+    else
+        SamplerGUI::FileCommands::importProgram (*this, chooser.getResult());
+    repaint();
+}
+
+void PluginEditor::chooseAndExport (bool multi)
+{
+    juce::FileChooser chooser (multi ? "Export multi.." : "Export current program..", {}, xmlPattern, false, true, this);
+    if (! chooser.browseForFileToSave (true))
+        return;
+    if (multi)
+        SamplerGUI::FileCommands::exportMulti (*this, chooser.getResult());
+    else
+        SamplerGUI::FileCommands::exportProgram (*this, chooser.getResult());
+}
+
+void PluginEditor::selectionChanged (SamplerGUI::UISectionSamplerKeyboard& keyboard)
+{
+    const auto zones = keyboard.getSelectedZones();
+    publishSelection (zones);
+    for (auto& page : pages)
+    {
+        const auto sections = page->getSections();   // a refresh may build or remove child sections
+        for (auto* section : sections)
+        {
+            section->setSelectedZones (zones);
+            section->refresh();
+        }
+    }
+}
+
+void PluginEditor::dropZoneReferences()
+{
+    if (auto* zonesPage = getZonesPage())
+        zonesPage->getSamplerKeyboard().forgetZones();
+    publishSelection ({});
+    for (auto& page : pages)
+    {
+        const auto sections = page->getSections();
+        for (auto* section : sections)
+        {
+            section->setSelectedZones ({});
+            section->refresh();
+        }
+    }
+}
+
+void PluginEditor::markStructureSeen()
+{
+    seenGeneration = processor.getInstrument().getStructureGeneration();
+}
+
+void PluginEditor::catchUpWithEngine()
+{
+    bool wantsRepaint = processor.consumeRepaintRequest();
+    {
+        const auto current = access();
+        if (! current)
+        {
+            dropZoneReferences();
+            markStructureSeen();
+            wantsRepaint = true;
+        }
+    }
+    if (auto* zonesPage = getZonesPage())
+        wantsRepaint = zonesPage->getSamplerKeyboard().consumeRepaintRequest() || wantsRepaint;
+    if (wantsRepaint)
+        repaint();
 }
 
 void PluginEditor::timerCallback()
 {
-    if (processor.consumeRepaintRequest())
-        repaint();
+    catchUpWithEngine();
+}
+
+// SamplerGUI::EditorContext
+
+SamplerGUI::EditorContext::Access PluginEditor::access()
+{
+    return Access (processor.getInstrument(), seenGeneration);
+}
+
+SamplerEngine::Multi& PluginEditor::getMulti()
+{
+    return processor.getMulti();
+}
+
+void PluginEditor::addZones (std::size_t part, std::vector<std::unique_ptr<SamplerEngine::Zone>> zones)
+{
+    const auto scope = access();
+    if (auto* target = getMulti().getPart (part))
+        target->addZones (std::move (zones));
+}
+
+void PluginEditor::moveZonesToPart (const std::vector<SamplerEngine::Zone*>& zones, std::size_t target)
+{
+    const auto scope = access();
+    auto& multi = getMulti();
+    auto* targetPart = multi.getPart (target);
+    if (! scope || targetPart == nullptr)
+        return;
+
+    for (auto* zone : zones)
+    {
+        for (std::size_t index = 0; index < multi.getNumParts(); ++index)
+        {
+            if (auto* part = multi.getPart (index); part != nullptr && part->containsZone (zone))
+            {
+                targetPart->addZone (part->detachZone (zone));   // its voices end in the old part
+                break;
+            }
+        }
+    }
+}
+
+void PluginEditor::installPart (std::size_t index, std::unique_ptr<SamplerEngine::Part> part)
+{
+    const auto scope = access();
+    dropZoneReferences();
+    processor.getInstrument().setPart (index, std::move (part));
+    markStructureSeen();
+}
+
+void PluginEditor::installMulti (std::unique_ptr<SamplerEngine::Multi> multi)
+{
+    const auto scope = access();
+    dropZoneReferences();
+    processor.setMulti (std::move (multi));
+    markStructureSeen();
+}
+
+void PluginEditor::renameZone (SamplerEngine::Zone& zone, std::string name)
+{
+    const auto scope = access();
+    if (scope)
+        zone.setName (std::move (name));
+}
+
+SamplerGUI::UISectionSamplerKeyboardListener& PluginEditor::getKeyboardListener()
+{
+    return processor;
+}
+
+void PluginEditor::attachKeyboardRelay (juce::MidiKeyboardState::Listener& relay, juce::MidiKeyboardState& relayState)
+{
+    processor.attachRelay (relay, relayState);
+}
+
+void PluginEditor::detachKeyboardRelay()
+{
+    processor.detachRelay();
+}
+
+juce::MidiKeyboardState& PluginEditor::getHostKeyboardState()
+{
+    return processor.getKeyboardState();
+}
+
+void PluginEditor::publishSolo (bool on)
+{
+    processor.getInstrument().getSoloState().setSolo (on);
+}
+
+void PluginEditor::publishSelection (const std::set<SamplerEngine::Zone*>& zones)
+{
+    auto& instrument = processor.getInstrument();
+    instrument.getSoloState().setSelection ({ zones.begin(), zones.end() }, &instrument.getEngineLock());
+}
+
+bool PluginEditor::isZoneSounding (const SamplerEngine::Zone& zone) const
+{
+    return zone.getSoundingVoices() > 0;
+}
+
+bool PluginEditor::consumeRepaintRequest()
+{
+    return processor.consumeRepaintRequest();
+}
+
+std::vector<std::pair<int, juce::String>> PluginEditor::getOutputBuses() const
+{
+    std::vector<std::pair<int, juce::String>> buses;
+    for (int index = 0; index < processor.getBusCount (false); ++index)
+        if (auto* bus = processor.getBus (false, index); bus != nullptr && bus->getName().isNotEmpty())
+            buses.emplace_back (index, bus->getName());
+    return buses;
 }

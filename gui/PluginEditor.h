@@ -1,28 +1,104 @@
 #pragma once
 
+#include "gui/framework/EditorContext.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 class PluginProcessor;
 
-/** The plug-in window: a fixed 1024 x 640 area. It polls the processor for
-    repaint requests (a voice ended) on its own timer, so the audio thread never
-    posts to the message thread. */
+namespace SamplerGUI
+{
+class UIPage;
+class UIPageZones;
+class UISectionSamplerKeyboard;
+}
+
+/** The plug-in window: a fixed 1024 × 640 area with the sixteen part buttons
+    and the four file buttons on top and the zones page below. It is the
+    editor's door to the processor and the engine (SamplerGUI::EditorContext):
+    pages and sections reach both only through it.
+
+    It polls on its own timer for what the audio thread or another thread did
+    (voices started or ended, host notes relayed, a state restored), so nothing
+    is ever posted to the message thread. */
 class PluginEditor : public juce::AudioProcessorEditor,
+                     public SamplerGUI::EditorContext,
+                     private juce::Button::Listener,
                      private juce::Timer
 {
 public:
     static constexpr int width = 1024;
     static constexpr int height = 640;
+    static constexpr std::size_t numParts = 16;
 
     explicit PluginEditor (PluginProcessor& processor);
     ~PluginEditor() override;
 
     void paint (juce::Graphics& g) override;
 
+    /** Selection model: the part whose zones the page shows and edits (0-15). */
+    void selectPart (std::size_t part) override;
+    std::size_t getCurrentPart() const override { return currentPart; }
+    SamplerGUI::UIPageZones* getZonesPage() const;
+    const std::vector<std::unique_ptr<SamplerGUI::UIPage>>& getPages() const noexcept { return pages; }
+
+    /** The refresh protocol: every section of every page takes the keyboard's
+        effective selection and refreshes; the engine's Solo sees it too. */
+    void selectionChanged (SamplerGUI::UISectionSamplerKeyboard& keyboard);
+    /** Forgets every zone the editor refers to (selection, sections' copies,
+        the published Solo selection), without touching any of them. */
+    void dropZoneReferences();
+    /** What the timer does: catch up with a structure replaced on another
+        thread, and repaint when the audio thread asked for it. */
+    void catchUpWithEngine();
+
+    juce::TextButton& getPartButton (std::size_t part) const { return *partButtons[part]; }
+    juce::TextButton& getImportMultiButton() noexcept { return importMultiButton; }
+    juce::TextButton& getExportMultiButton() noexcept { return exportMultiButton; }
+    juce::TextButton& getImportProgramButton() noexcept { return importProgramButton; }
+    juce::TextButton& getExportProgramButton() noexcept { return exportProgramButton; }
+
+    // SamplerGUI::EditorContext
+    Access access() override;
+    SamplerEngine::Multi& getMulti() override;
+    juce::Component& getEditorComponent() override { return *this; }
+    void addZones (std::size_t part, std::vector<std::unique_ptr<SamplerEngine::Zone>> zones) override;
+    void moveZonesToPart (const std::vector<SamplerEngine::Zone*>& zones, std::size_t target) override;
+    void installPart (std::size_t index, std::unique_ptr<SamplerEngine::Part> part) override;
+    void installMulti (std::unique_ptr<SamplerEngine::Multi> multi) override;
+    void renameZone (SamplerEngine::Zone& zone, std::string name) override;
+    SamplerGUI::UISectionSamplerKeyboardListener& getKeyboardListener() override;
+    void attachKeyboardRelay (juce::MidiKeyboardState::Listener& relay, juce::MidiKeyboardState& relayState) override;
+    void detachKeyboardRelay() override;
+    juce::MidiKeyboardState& getHostKeyboardState() override;
+    void publishSolo (bool on) override;
+    void publishSelection (const std::set<SamplerEngine::Zone*>& zones) override;
+    bool isZoneSounding (const SamplerEngine::Zone& zone) const override;
+    bool consumeRepaintRequest() override;
+    std::vector<std::pair<int, juce::String>> getOutputBuses() const override;
+
 private:
+    void buttonClicked (juce::Button* button) override;
     void timerCallback() override;
+    void makeButton (juce::TextButton& button, juce::Rectangle<int> bounds);
+    void chooseAndImport (bool multi);
+    void chooseAndExport (bool multi);
+    void markStructureSeen();
 
     PluginProcessor& processor;
+    std::vector<std::unique_ptr<SamplerGUI::UIPage>> pages;
+    std::size_t currentPart = 0;
+    std::array<std::unique_ptr<juce::TextButton>, numParts> partButtons;
+    juce::TextButton exportProgramButton { "Export prg.." };
+    juce::TextButton importProgramButton { "Import prg.." };
+    juce::TextButton exportMultiButton { "Export multi.." };
+    juce::TextButton importMultiButton { "Import multi.." };
+    std::uint64_t seenGeneration = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

@@ -177,12 +177,14 @@ void PluginProcessor::handleNoteOn (juce::MidiKeyboardState* source, int midiCha
 
     if (source == &keyboardState)
     {
+        const auto note = static_cast<std::size_t> (midiNoteNumber);
         if (auto* relayListener = relay.load())
         {
+            relayAttachmentOfNote[static_cast<std::size_t> (part)][note] = relayAttachment.load();
             relayListener->handleNoteOn (source, midiChannel, midiNoteNumber, velocity);
             return;   // reaches the engine through the relay's keyboard state
         }
-        directNotes[static_cast<std::size_t> (part)].set (static_cast<std::size_t> (midiNoteNumber));
+        directNotes[static_cast<std::size_t> (part)].set (note);
     }
 
     queueNoteOn (part, midiNoteNumber, static_cast<int> (velocity * 127.0f));
@@ -198,14 +200,18 @@ void PluginProcessor::handleNoteOff (juce::MidiKeyboardState* source, int midiCh
     {
         auto& direct = directNotes[static_cast<std::size_t> (part)];
         const auto note = static_cast<std::size_t> (midiNoteNumber);
+        auto& carriedBy = relayAttachmentOfNote[static_cast<std::size_t> (part)][note];
         auto* relayListener = relay.load();
+        const bool sameRelayCarriedIt = relayListener != nullptr && carriedBy == relayAttachment.load();
 
         if (relayListener != nullptr)
             relayListener->handleNoteOff (source, midiChannel, midiNoteNumber, velocity);
 
-        // A note started before the relay was attached is released the way it
-        // was started; with a relay, everything else goes through it.
-        if (! direct.test (note) && relayListener != nullptr)
+        // A note the current relay carried is released through it; a note
+        // started directly, or through a relay that has since gone, is released
+        // directly (the current relay's keyboard state never held it).
+        carriedBy = 0;
+        if (sameRelayCarriedIt && ! direct.test (note))
             return;
         direct.reset (note);
     }
@@ -218,6 +224,9 @@ void PluginProcessor::attachRelay (juce::MidiKeyboardState::Listener& relayListe
     detachRelay();
     relayState = &state;
     relayState->addListener (this);
+    // Numbered before the pointer is published; never 0, which marks "no relay".
+    auto next = relayAttachment.load() + 1;
+    relayAttachment.store (next == 0 ? 1 : next);
     relay.store (&relayListener);
 }
 
@@ -234,14 +243,15 @@ void PluginProcessor::detachRelay()
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    editor = new PluginEditor (*this);
+    auto* made = new PluginEditor (*this);
+    editor.store (made);
     instrument.getSoloState().setEditorPresent (true);
-    return editor;
+    return made;
 }
 
 void PluginProcessor::editorClosing (juce::AudioProcessorEditor* closing) noexcept
 {
-    if (closing == editor)
+    if (closing == editor.load())
     {
         instrument.getSoloState().setEditorPresent (false);
         editor = nullptr;
@@ -273,7 +283,16 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     auto multi = Persistence::readMultiDocument (static_cast<const char*> (data), static_cast<std::size_t> (sizeInBytes));
-    if (multi != nullptr)
+    if (multi == nullptr)
+        return;
+
+    // On the message thread the editor lets go of the old zones before they are
+    // freed. On any other thread the swap happens under the edit lock, which
+    // every editor read holds, and the editor catches up at its next look.
+    auto* open = juce::MessageManager::existsAndIsCurrentThread() ? dynamic_cast<PluginEditor*> (editor.load()) : nullptr;
+    if (open != nullptr)
+        open->installMulti (std::move (multi));
+    else
         setMulti (std::move (multi));
 }
 
@@ -283,9 +302,10 @@ void PluginProcessor::zoneDeleted (std::size_t partIndex, SamplerEngine::Zone* z
         part->removeZone (zone);
 }
 
-void PluginProcessor::zoneSelectionChanged (SamplerGUI::UISectionSamplerKeyboard*)
+void PluginProcessor::zoneSelectionChanged (SamplerGUI::UISectionSamplerKeyboard* keyboard)
 {
-    // The editor's sections refresh themselves from the keyboard once they exist.
+    if (auto* open = dynamic_cast<PluginEditor*> (editor.load()); open != nullptr && keyboard != nullptr)
+        open->selectionChanged (*keyboard);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

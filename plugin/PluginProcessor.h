@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <bitset>
+#include <cstdint>
 #include <memory>
 
 namespace SamplerEngine
@@ -74,7 +75,7 @@ public:
     void setMulti (std::unique_ptr<SamplerEngine::Multi> newMulti);
     SamplerEngine::Instrument& getInstrument() noexcept { return instrument; }
     juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
-    juce::AudioProcessorEditor* getEditor() const noexcept { return editor; }
+    juce::AudioProcessorEditor* getEditor() const noexcept { return editor.load(); }
     double getSampleRate() const noexcept { return instrument.getSampleRate(); }
 
     /** CT: the editor's keyboard attaches itself as the relay of host notes.
@@ -111,13 +112,20 @@ private:
 
     juce::MidiKeyboardState keyboardState;
     SamplerEngine::Instrument instrument;
-    juce::AudioProcessorEditor* editor = nullptr;
+    std::atomic<juce::AudioProcessorEditor*> editor { nullptr };   // set and cleared on the message thread
 
     std::atomic<juce::MidiKeyboardState::Listener*> relay { nullptr };
     juce::MidiKeyboardState* relayState = nullptr;
     LockBarrier lockBarrier;
     // Host notes the processor started itself (no relay): their note-offs go the same way.
     std::array<std::bitset<128>, 16> directNotes {};
+    // Which attachment of a relay carried each host note-on (0: none). A note-off
+    // goes through the relay only when the same attachment carried its note-on:
+    // a relay attached later never held the note, so its keyboard state would
+    // drop the note-off and leave the voice sounding. Written and read only
+    // inside the processor keyboard state's dispatch (under its lock).
+    std::array<std::array<std::uint32_t, 128>, 16> relayAttachmentOfNote {};
+    std::atomic<std::uint32_t> relayAttachment { 0 };
 
     SamplerEngine::BusTable busTable;
     std::atomic<bool> repaintRequested { false };

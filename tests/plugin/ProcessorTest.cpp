@@ -372,7 +372,7 @@ TEST_F (ProcessorFixture, EditorPaintsItsFixedWindow)
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
     ASSERT_EQ (image.getWidth(), 1024);
     ASSERT_EQ (image.getHeight(), 640);
-    for (const auto& point : { juce::Point<int> (0, 0), juce::Point<int> (512, 320), juce::Point<int> (1023, 639) })
-        EXPECT_EQ (image.getPixelAt (point.x, point.y).getARGB(), 0xff204040u) << point.toString();
+    for (const auto& point : { juce::Point<int> (0, 0), juce::Point<int> (600, 16), juce::Point<int> (1023, 639) })
+        EXPECT_EQ (image.getPixelAt (point.x, point.y).getARGB(), 0xff000000u) << point.toString();
     processor.editorBeingDeleted (editor.get());
 }

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace SamplerGUI
+{
+
+/** A label that steps through a list of texts while the mouse is dragged up
+    (higher index) or down (lower index), 16 pixels per item. The pointer is
+    hidden and held at the press position, so a drag never runs out of screen.
+    Listeners (juce::Label::Listener, onTextChange) hear of a drag that changes
+    the shown item; setIndex and setValue never notify. */
+class CycleComponent : public juce::Label
+{
+public:
+    /** Items 0 … n-1 with the texts; shows item 0. */
+    explicit CycleComponent (const juce::StringArray& texts);
+    /** No items; shows nothing (index -1). */
+    CycleComponent();
+
+    /** Items minimum + d × step for every d while that is ≤ maximum, each
+        formatted with a "{:.Nf}"-style pattern and followed by the suffix. */
+    void setRange (double minimum, double maximum, double step, const juce::String& format, const juce::String& suffix);
+
+    void setIndex (int index);
+    int getIndex() const noexcept { return index; }
+    void setValue (double value);
+    double getValue() const noexcept { return index * step + minimum; }
+    double getMinimum() const noexcept { return minimum; }
+    double getStep() const noexcept { return step; }
+    int getNumItems() const noexcept { return static_cast<int> (items.size()); }
+    const juce::String& getItem (int i) const { return items[static_cast<std::size_t> (i)]; }
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+
+    static constexpr int pixelsPerStep = 16;
+
+protected:
+    /** The main mouse source's screen position in logical pixels (a seam for tests). */
+    virtual juce::Point<float> readPointer() const;
+    /** Puts the pointer back at a logical screen position. */
+    virtual void movePointer (juce::Point<float> logicalPosition);
+
+private:
+    bool isDisabled() const;
+
+    double minimum = 0.0;
+    double maximum = 1.0;
+    double step = 1.0;
+    std::vector<juce::String> items;
+    int index = -1;
+    juce::Point<float> dragAnchor;
+    int dragAccumulator = 0;
+    juce::MouseCursor savedCursor;
+    juce::Colour savedOutlineColour;
+
+    JUCE_DECLARE_NON_COPYABLE (CycleComponent)
+};
+
+} // namespace SamplerGUI

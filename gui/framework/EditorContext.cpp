@@ -1,0 +1,13 @@
+#include "gui/framework/EditorContext.h"
+
+#include "engine/Multi.h"
+
+namespace SamplerGUI
+{
+
+SamplerEngine::Part* EditorContext::getCurrentPartObject()
+{
+    return getMulti().getPart (getCurrentPart());
+}
+
+} // namespace SamplerGUI

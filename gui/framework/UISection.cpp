@@ -1,0 +1,45 @@
+#include "gui/framework/UISection.h"
+
+#include "gui/framework/EditorColours.h"
+#include "gui/framework/UIPage.h"
+
+namespace SamplerGUI
+{
+
+UISection::UISection (UIPage& owner, const juce::String& title) : page (owner)
+{
+    page.registerSection (this);
+
+    if (title.isNotEmpty())
+    {
+        titleLabel = std::make_unique<juce::Label> (title, title);
+        titleLabel->setJustificationType (juce::Justification::centred);
+        titleLabel->setColour (juce::Label::backgroundColourId, EditorColours::titleBackground);
+        titleLabel->setColour (juce::Label::outlineColourId, EditorColours::titleOutline);
+        titleLabel->setFont (juce::Font (EditorMetrics::titleFontHeight));
+        addAndMakeVisible (*titleLabel);
+    }
+}
+
+UISection::~UISection()
+{
+    page.unregisterSection (this);
+}
+
+void UISection::resized()
+{
+    if (titleLabel != nullptr)
+        titleLabel->setBounds (0, 0, getWidth(), EditorMetrics::titleHeight);
+}
+
+SamplerEngine::Zone* UISection::getRepresentativeZone() const noexcept
+{
+    return selectedZones.empty() ? nullptr : *selectedZones.begin();
+}
+
+EditorContext& UISection::getContext() const noexcept
+{
+    return page.getContext();
+}
+
+} // namespace SamplerGUI

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "gui/framework/CycleComponent.h"
+#include "gui/framework/SliderLookAndFeel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <set>
+
+namespace SamplerEngine
+{
+class Zone;
+}
+
+namespace SamplerGUI
+{
+
+class EditorContext;
+class UIPage;
+
+/** A rectangular panel that shows and edits one group of settings of the
+    selected zones. It keeps its own copy of the effective selection, replaced
+    only by the refresh protocol (the editor sets it, then calls refresh), and
+    shows the representative zone: the first selected zone by address. Edits go
+    to every selected zone unless the section says otherwise. */
+class UISection : public juce::Component
+{
+public:
+    using SliderLookAndFeel = SamplerGUI::SliderLookAndFeel;
+    using CycleComponent = SamplerGUI::CycleComponent;
+    using ZoneSet = std::set<SamplerEngine::Zone*>;
+
+    /** An empty title makes a section without a title bar. */
+    UISection (UIPage& page, const juce::String& title);
+    ~UISection() override;
+
+    void paint (juce::Graphics&) override {}
+    void resized() override;
+
+    /** Make the controls show the zones of the selection. */
+    virtual void refresh() = 0;
+
+    /** The refresh protocol's step: the section's copy of the selection. */
+    void setSelectedZones (ZoneSet zones) { selectedZones = std::move (zones); }
+    const ZoneSet& getSelectedZones() const noexcept { return selectedZones; }
+    /** The first selected zone by address, or none. */
+    SamplerEngine::Zone* getRepresentativeZone() const noexcept;
+
+    UIPage& getPage() const noexcept { return page; }
+    EditorContext& getContext() const noexcept;
+    juce::Label* getTitleLabel() const noexcept { return titleLabel.get(); }
+
+protected:
+    SliderLookAndFeel sliderLookAndFeel;
+    ZoneSet selectedZones;
+
+private:
+    UIPage& page;
+    std::unique_ptr<juce::Label> titleLabel;
+
+    JUCE_DECLARE_NON_COPYABLE (UISection)
+};
+
+} // namespace SamplerGUI

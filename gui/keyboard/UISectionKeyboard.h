@@ -1,0 +1,68 @@
+#pragma once
+
+#include "gui/framework/UISection.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+
+namespace SamplerGUI
+{
+
+class UIPageZones;
+
+/** A piano keyboard standing on its side (low notes at the bottom) that plays
+    the current part's channel with the mouse and relays host notes from the
+    processor's keyboard state into its own, from which the engine hears them.
+
+    Threads: painting and the mouse run on the message thread; handleNoteOn and
+    handleNoteOff run on the audio thread, under the processor keyboard state's
+    lock. They only write atomics, forward into keyboardState and raise a flag
+    the editor's timer turns into a repaint: no component call, no wait. */
+class UISectionKeyboard : public UISection,
+                          public juce::MidiKeyboardState::Listener
+{
+public:
+    explicit UISectionKeyboard (UIPageZones& page);
+    ~UISectionKeyboard() override;
+
+    // juce::MidiKeyboardState::Listener: host notes relayed from the processor.
+    void handleNoteOn (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity) override;
+    void handleNoteOff (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity) override;
+
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+    void setKeyWidth (int width);
+    int getKeyWidth() const noexcept { return keyWidth; }
+
+    /** Ends the note held with the mouse, if any (the editor is closing). */
+    void releaseHeldNote();
+
+    /** −1 when the key is off on that channel (0-15), else the velocity it was switched on with. */
+    int getNoteVelocity (int channelIndex, int note) const noexcept;
+    int getHeldNote() const noexcept { return heldNote.load(); }
+
+    /** Message thread: true once after a relayed note changed the keys. */
+    bool consumeRepaintRequest() noexcept { return repaintRequested.exchange (false); }
+
+protected:
+    /** The MIDI channel (1-16) of the editor's current part. */
+    int currentChannel() const;
+    void pressNote (int note);
+    void releaseNote();
+    void setNoteVelocity (int channelIndex, int note, int velocity) noexcept;
+
+    juce::MidiKeyboardState keyboardState;
+    UIPageZones& zonesPage;
+    int keyUnit = 28;
+    int lowestNote = 36;
+    int maxLowestNote = 128;
+    int keyWidth = -1;
+
+private:
+    std::array<std::array<std::atomic<int>, 128>, 16> noteVelocities;
+    std::atomic<int> heldNote { -1 };
+    std::atomic<bool> repaintRequested { false };
+};
+
+} // namespace SamplerGUI

@@ -1,0 +1,125 @@
+#include "gui/zones/UIPageZones.h"
+
+#include "gui/framework/EditorColours.h"
+#include "gui/framework/EditorContext.h"
+#include "gui/framework/UISection.h"
+#include "gui/keyboard/UISectionSamplerKeyboard.h"
+
+namespace SamplerGUI
+{
+
+namespace
+{
+    const juce::Rectangle<int> pageBounds { 0, 32, 1024, 608 };
+    const juce::Rectangle<int> keyboardBounds { 0, 48, 192, 592 };
+    constexpr int keyWidth = 64;
+
+    juce::Rectangle<int> layerButtonBounds (int layer) { return { 4 + 24 * layer, 0, 18, 18 }; }
+}
+
+UIPageZones::UIPageZones (EditorContext& editorContext) : UIPage (editorContext)
+{
+    setBounds (pageBounds);
+
+    for (int layer = 0; layer < numLayers; ++layer)
+    {
+        const auto letter = juce::String::charToString (static_cast<juce::juce_wchar> ('A' + layer));
+        layerButtons.push_back (std::make_unique<juce::TextButton> (letter));
+        makeButton (*layerButtons.back(), layerButtonBounds (layer), true);
+    }
+    makeButton (soloButton, { 4, 24, 60, 18 }, true);
+    makeButton (selectLayerButton, { 68, 24, 60, 18 }, false);
+    makeButton (selectAllButton, { 132, 24, 60, 18 }, false);
+
+    buildSamplerKeyboard();
+
+    for (auto* section : getSections())
+        section->refresh();   // every selection is empty: the sections hide their controls
+
+    getContext().publishSolo (false);
+    setCurrentLayer (0);
+}
+
+UIPageZones::~UIPageZones()
+{
+    removeSamplerKeyboard();
+    sections.clear();
+    layerButtons.clear();
+}
+
+void UIPageZones::makeButton (juce::TextButton& button, juce::Rectangle<int> bounds, bool toggles)
+{
+    button.setButtonText (button.getName());
+    button.setBounds (bounds);
+    button.setClickingTogglesState (toggles);
+    button.setColour (juce::TextButton::buttonOnColourId, EditorColours::buttonOn);
+    button.addListener (this);
+    addAndMakeVisible (button);
+}
+
+void UIPageZones::buildSamplerKeyboard()
+{
+    samplerKeyboard = std::make_unique<UISectionSamplerKeyboard> (*this);
+    getContext().getEditorComponent().addKeyListener (samplerKeyboard.get());
+    samplerKeyboard->setBounds (keyboardBounds);
+    samplerKeyboard->addListener (&getContext().getKeyboardListener());
+    samplerKeyboard->setKeyWidth (keyWidth);
+    // Host notes now reach the engine only through the keyboard's own state.
+    getContext().attachKeyboardRelay (*samplerKeyboard, samplerKeyboard->getKeyboardState());
+    addAndMakeVisible (*samplerKeyboard);
+}
+
+void UIPageZones::addSection (juce::Component& section, juce::Rectangle<int> bounds)
+{
+    section.setBounds (bounds);
+    addAndMakeVisible (section);
+}
+
+void UIPageZones::removeSamplerKeyboard()
+{
+    if (samplerKeyboard == nullptr)
+        return;
+    // When detach returns, no host note reaches the keyboard any more.
+    getContext().detachKeyboardRelay();
+    samplerKeyboard->releaseHeldNote();
+    getContext().getEditorComponent().removeKeyListener (samplerKeyboard.get());
+    samplerKeyboard.reset();
+}
+
+int UIPageZones::getCurrentLayer() const
+{
+    for (int layer = 0; layer < numLayers; ++layer)
+        if (layerButtons[static_cast<std::size_t> (layer)]->getToggleState())
+            return layer;
+    return -1;
+}
+
+void UIPageZones::setCurrentLayer (int layer)
+{
+    if (layer < 0 || layer >= numLayers)
+        return;
+    for (int other = 0; other < numLayers; ++other)
+        layerButtons[static_cast<std::size_t> (other)]->setToggleState (other == layer, juce::dontSendNotification);
+    repaint();
+}
+
+bool UIPageZones::isSolo() const
+{
+    return soloButton.getToggleState();
+}
+
+void UIPageZones::buttonClicked (juce::Button* button)
+{
+    if (button == &selectAllButton)
+        samplerKeyboard->selectZonesOfLayer (-1);
+    else if (button == &selectLayerButton)
+        samplerKeyboard->selectZonesOfLayer (getCurrentLayer());
+    else if (button == &soloButton)
+        getContext().publishSolo (soloButton.getToggleState());
+    else
+        for (int layer = 0; layer < numLayers; ++layer)
+            if (button == layerButtons[static_cast<std::size_t> (layer)].get())
+                setCurrentLayer (layer);
+}
+
+} // namespace SamplerGUI

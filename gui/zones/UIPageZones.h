@@ -1,0 +1,57 @@
+#pragma once
+
+#include "gui/framework/UIPage.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace SamplerGUI
+{
+
+class UISectionSamplerKeyboard;
+
+/** The editor's only page: the sampler keyboard, the wave view and the
+    parameter sections at fixed places, the layer buttons "A"–"H", "Solo",
+    "Sel. Layer" and "Sel. All". It connects the keyboard to the processor
+    (note relay both ways, the keyboard's listener) and answers which layer is
+    current and whether Solo is on. */
+class UIPageZones : public UIPage,
+                    public juce::Button::Listener
+{
+public:
+    static constexpr int numLayers = 8;
+
+    explicit UIPageZones (EditorContext& context);
+    ~UIPageZones() override;
+
+    void buttonClicked (juce::Button* button) override;
+    void partChanged (std::size_t) override {}
+
+    /** The first layer button that is on, or −1. */
+    int getCurrentLayer() const;
+    void setCurrentLayer (int layer);
+    bool isSolo() const;
+    UISectionSamplerKeyboard& getSamplerKeyboard() const noexcept { return *samplerKeyboard; }
+
+    juce::TextButton& getLayerButton (int layer) const { return *layerButtons[static_cast<std::size_t> (layer)]; }
+    juce::TextButton& getSoloButton() noexcept { return soloButton; }
+    juce::TextButton& getSelectLayerButton() noexcept { return selectLayerButton; }
+    juce::TextButton& getSelectAllButton() noexcept { return selectAllButton; }
+
+private:
+    void makeButton (juce::TextButton& button, juce::Rectangle<int> bounds, bool toggles);
+    void buildSamplerKeyboard();
+    void addSection (juce::Component& section, juce::Rectangle<int> bounds);
+    void removeSamplerKeyboard();
+
+    std::unique_ptr<UISectionSamplerKeyboard> samplerKeyboard;
+    std::vector<std::unique_ptr<juce::Component>> sections;   // the parameter sections, in construction order
+    std::vector<std::unique_ptr<juce::TextButton>> layerButtons;
+    juce::TextButton soloButton { "Solo" };
+    juce::TextButton selectLayerButton { "Sel. Layer" };
+    juce::TextButton selectAllButton { "Sel. All" };
+};
+
+} // namespace SamplerGUI
