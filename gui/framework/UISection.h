@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/framework/CycleComponent.h"
+#include "gui/framework/EditorContext.h"
 #include "gui/framework/SliderLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -52,6 +53,31 @@ public:
     juce::Label* getTitleLabel() const noexcept { return titleLabel.get(); }
 
 protected:
+    /** Writes an edit into every selected zone, holding the editor's access;
+        does nothing (and returns false) when the zones are stale. */
+    template <typename Edit>
+    bool editSelectedZones (Edit&& edit)
+    {
+        const auto access = getContext().access();
+        if (! access)
+            return false;
+        for (auto* zone : selectedZones)
+            edit (*zone);
+        return true;
+    }
+
+    /** The same for the representative zone only (sections that edit one zone). */
+    template <typename Edit>
+    bool editRepresentativeZone (Edit&& edit)
+    {
+        const auto access = getContext().access();
+        auto* zone = getRepresentativeZone();
+        if (! access || zone == nullptr)
+            return false;
+        edit (*zone);
+        return true;
+    }
+
     SliderLookAndFeel sliderLookAndFeel;
     ZoneSet selectedZones;
 
