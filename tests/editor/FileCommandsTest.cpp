@@ -147,7 +147,9 @@ TEST_F (FileCommandsTest, ExportReplacesTheTargetWholeAndNeverWritesHalfADocumen
     EXPECT_EQ (juce::File (folder.getPath().string()).getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 
     // A target that cannot be written reports failure to the caller and changes nothing.
-    EXPECT_FALSE (FileCommands::exportProgram (editor(), juce::File (folder.getPath().string())));
+    ASSERT_TRUE (file ("plain.txt").replaceWithText ("not a folder"));
+    EXPECT_FALSE (FileCommands::exportProgram (editor(), file ("plain.txt/take.xml")));
+    EXPECT_EQ (file ("plain.txt").loadFileAsString(), "not a folder");
 }
 
 TEST_F (FileCommandsTest, ImportDropsEveryZoneReferenceBeforeTheOldZonesGo)
