@@ -58,6 +58,7 @@ PluginEditor::~PluginEditor()
 void PluginEditor::makeButton (juce::TextButton& button, juce::Rectangle<int> bounds)
 {
     button.setColour (juce::TextButton::buttonOnColourId, SamplerGUI::EditorColours::buttonOn);
+    button.setWantsKeyboardFocus (false);   // the window keeps the focus: its key listener hears Delete
     button.addListener (this);
     button.setBounds (bounds);
     addAndMakeVisible (button);

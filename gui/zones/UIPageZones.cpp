@@ -53,6 +53,7 @@ void UIPageZones::makeButton (juce::TextButton& button, juce::Rectangle<int> bou
     button.setBounds (bounds);
     button.setClickingTogglesState (toggles);
     button.setColour (juce::TextButton::buttonOnColourId, EditorColours::buttonOn);
+    button.setWantsKeyboardFocus (false);   // the window keeps the focus: its key listener hears Delete
     button.addListener (this);
     addAndMakeVisible (button);
 }
