@@ -21,8 +21,11 @@ TOLERANCE = 2                    # the window's pixel format may round a channel
 
 
 class Screen:
-    def __init__(self, shots):
+    """The editor's area of the screen; origin is the editor's top-left corner on the screen."""
+
+    def __init__(self, shots, origin=(0, 0)):
         self.shots = shots
+        self.origin = origin
         self.count = 0
         os.makedirs(shots, exist_ok=True)
 
@@ -30,7 +33,8 @@ class Screen:
         """The editor's area of the screen as rows of RGB triples."""
         self.count += 1
         path = os.path.join(self.shots, "shot%03d.png" % self.count)
-        subprocess.run(["import", "-window", "root", "-crop", "%dx%d+0+0" % (WIDTH, HEIGHT), path], check=True)
+        crop = "%dx%d+%d+%d" % (WIDTH, HEIGHT, self.origin[0], self.origin[1])
+        subprocess.run(["import", "-window", "root", "-crop", crop, "+repage", path], check=True)
         ppm = subprocess.run(["convert", path, "ppm:-"], check=True, capture_output=True).stdout
         fields = ppm.split(maxsplit=4)
         width, height, data = int(fields[1]), int(fields[2]), fields[4]
@@ -49,9 +53,11 @@ class Image:
 REST = (600, 20)                  # an empty spot of the top bar: the pointer waits there, hovering nothing
 
 
-def click(x, y, button=1):
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button),
-                    "mousemove", str(REST[0]), str(REST[1])], check=True)
+def click(screen, x, y, button=1):
+    """Clicks at editor coordinates."""
+    ox, oy = screen.origin
+    subprocess.run(["xdotool", "mousemove", str(ox + x), str(oy + y), "click", str(button),
+                    "mousemove", str(ox + REST[0]), str(oy + REST[1])], check=True)
 
 
 def holds(image, check):
@@ -89,6 +95,37 @@ def layer_button(index):
 SOLO = (4 + 5, PAGE_Y + 24 + 9)
 
 
+def window_geometry(name):
+    """Position and size of the first window with the name, once it is mapped."""
+    output = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", name, "getwindowgeometry", "--shell"],
+                            check=True, capture_output=True, text=True, timeout=WAIT_SECONDS).stdout
+    values = dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def check_standalone(executable, shots):
+    """The Standalone app's window holds the 1024 x 640 editor below its title bar and plays the part buttons."""
+    app = subprocess.Popen([executable])
+    try:
+        x, y, width, height = window_geometry("Zentraphine")
+        border = (width - WIDTH) // 2
+        if width - 2 * border != WIDTH or height < HEIGHT:
+            print("FAIL: the Standalone window is %d x %d, not the fixed editor's size" % (width, height))
+            sys.exit(1)
+        screen = Screen(shots, (x + border, y + height - border - HEIGHT))
+        wait_for(screen, "the Standalone app shows the editor on part 1",
+                 (part_button(0)[0], part_button(0)[1], ON), (layer_button(0)[0], layer_button(0)[1], ON))
+        click(screen, *part_button(6))
+        wait_for(screen, "a click on \"7\" in the Standalone app makes part 7 current",
+                 (part_button(6)[0], part_button(6)[1], ON), (part_button(0)[0], part_button(0)[1], ON, False))
+    finally:
+        app.terminate()
+        try:
+            app.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            app.kill()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -96,7 +133,10 @@ def main():
     parser.add_argument("--note")
     parser.add_argument("--shots", default="shots")
     parser.add_argument("--save")
+    parser.add_argument("--standalone", help="also open the Standalone app and click its editor")
     args = parser.parse_args()
+    if args.standalone:
+        check_standalone(args.standalone, os.path.join(args.shots, "standalone"))
 
     command = [args.host]
     if args.state:
@@ -110,17 +150,17 @@ def main():
                  (0, 0, BLACK), (600, 16, BLACK), (part_button(0)[0], part_button(0)[1], ON),
                  (layer_button(0)[0], layer_button(0)[1], ON))
 
-        click(*part_button(4))
+        click(screen, *part_button(4))
         wait_for(screen, "a click on \"5\" makes part 5 current",
                  (part_button(4)[0], part_button(4)[1], ON), (part_button(0)[0], part_button(0)[1], ON, False))
-        click(*layer_button(2))
+        click(screen, *layer_button(2))
         wait_for(screen, "a click on \"C\" makes layer C current",
                  (layer_button(2)[0], layer_button(2)[1], ON))
-        click(*SOLO)
+        click(screen, *SOLO)
         wait_for(screen, "a click on \"Solo\" turns it on", (SOLO[0], SOLO[1], ON))
 
-        click(*part_button(0))
-        click(*layer_button(0))
+        click(screen, *part_button(0))
+        click(screen, *layer_button(0))
         image = wait_for(screen, "back on part 1, layer A, Solo still on",
                          (part_button(0)[0], part_button(0)[1], ON), (layer_button(0)[0], layer_button(0)[1], ON),
                          (SOLO[0], SOLO[1], ON))
