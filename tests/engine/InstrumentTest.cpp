@@ -3,6 +3,7 @@
 #include "engine/Part.h"
 #include "engine/Voice.h"
 #include "engine/Zone.h"
+#include "support/AllocationProbe.h"
 #include "support/SineZones.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,28 @@ TEST (Instrument, BusyEngineKeepsEveryEventForTheNextBlock)
     instrument.renderBlock (block.table, 120.0);
     EXPECT_EQ (part.getNumVoices(), 2u);
     EXPECT_EQ (openGates (part), 1u);   // 60 released late but not lost; 64 started
+}
+
+TEST (Instrument, AnEventIsAppliedAtMostOnceWhenABlockRunsOutOfMemory)
+{
+    Instrument instrument;
+    instrument.prepare (48000.0, 128);
+    auto& part = addLoopZone (instrument, 0);
+    Block block;
+
+    instrument.queueHostNoteOn (0, 60, 100);
+    instrument.queueHostController (0, 1000, 0.5);   // numbers past 127 live in a map: this one allocates
+    instrument.queueHostNoteOn (0, 62, 100);
+    {
+        const AllocationProbe::Failing failing (0);
+        instrument.renderBlock (block.table, 120.0);
+    }
+    instrument.renderBlock (block.table, 120.0);
+
+    // 60 started once, the controller that failed is not tried again, 62 followed.
+    ASSERT_EQ (part.getNumVoices(), 2u);
+    EXPECT_EQ (part.getVoices()[0]->getNote(), 60);
+    EXPECT_EQ (part.getVoices()[1]->getNote(), 62);
 }
 
 TEST (Instrument, FullEventBufferStillDeliversNoteOffs)
