@@ -4,6 +4,7 @@
 #include "engine/Part.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace SamplerEngine
 {
@@ -20,6 +21,22 @@ namespace
        #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
        #endif
+    }
+
+    /** The last guard before the host: a sample that is not finite (from
+        settings whose product overflows a float) is written as silence. Finite
+        samples are left exactly as they are. */
+    void silenceNonFiniteSamples (BusTable& buses) noexcept
+    {
+        for (auto& bus : buses)
+        {
+            if (! bus.active || bus.numSamples <= 0)
+                continue;
+            for (auto* channel : bus.channels)
+                for (std::int64_t i = 0; i < bus.numSamples; ++i)
+                    if (! std::isfinite (channel[i]))
+                        channel[i] = 0.0f;
+        }
     }
 
     EngineEvent makeEvent (EngineEvent::Type type, int part, int number, int velocity, double value) noexcept
@@ -125,6 +142,7 @@ bool Instrument::renderBlock (BusTable& buses, double tempo) noexcept
         userEvents.drainInto (audioEvents);   // anything played since beginBlock
         audioEvents.applyTo (*multi);
         someEnded = multi->render (buses, getSampleRate(), tempo);
+        silenceNonFiniteSamples (buses);
 
         std::size_t voices = 0;
         for (std::size_t index = 0; index < multi->getNumParts(); ++index)

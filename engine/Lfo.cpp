@@ -196,7 +196,10 @@ void Lfo::step (double dtSeconds, double tempoBpm) noexcept
 {
     const double delay = delaysyncenabled ? delaybeats * secondsPerMinute / tempoBpm : delaysecs.load();
     const double fadeIn = fadeinsyncenabled ? fadeinbeats * secondsPerMinute / tempoBpm : fadeinsecs.load();
-    const double rate = syncenabled ? tempoBpm / (syncbeats * secondsPerMinute) : frequency.load();
+    // A sync length of 0 beats (or a tempo of 0) would divide by zero: a rate
+    // that is not a finite number holds the phase, as a rate of 0 does.
+    const double syncedOrFree = syncenabled ? tempoBpm / (syncbeats * secondsPerMinute) : frequency.load();
+    const double rate = std::isfinite (syncedOrFree) ? syncedOrFree : 0.0;
 
     elapsed += dtSeconds;
     if (delay > elapsed)

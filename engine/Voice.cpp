@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace SamplerEngine
 {
@@ -286,11 +287,25 @@ std::pair<double, double> Voice::computeGains() const noexcept
     return { left, right };
 }
 
+namespace
+{
+    /** A gain narrowed to the samples' float: huge settings (a gain and a
+        sustain near the float's limit) saturate instead of becoming infinite,
+        which would turn a silent sample into NaN. */
+    float narrowedGain (double gain) noexcept
+    {
+        constexpr double largest = std::numeric_limits<float>::max();
+        if (std::isnan (gain))
+            return 0.0f;
+        return static_cast<float> (std::clamp (gain, -largest, largest));
+    }
+}
+
 void Voice::updateGains() noexcept
 {
     const auto [left, right] = computeGains();
-    gainLeft = static_cast<float> (left);
-    gainRight = static_cast<float> (right);
+    gainLeft = narrowedGain (left);
+    gainRight = narrowedGain (right);
 }
 
 double Voice::computeStep (double sampleRate) const noexcept

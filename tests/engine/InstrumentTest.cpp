@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <future>
 #include <thread>
 
@@ -129,6 +131,39 @@ TEST (Instrument, AnEventIsAppliedAtMostOnceWhenABlockRunsOutOfMemory)
     ASSERT_EQ (part.getNumVoices(), 2u);
     EXPECT_EQ (part.getVoices()[0]->getNote(), 60);
     EXPECT_EQ (part.getVoices()[1]->getNote(), 62);
+}
+
+TEST (Instrument, SamplesThatOverflowAFloatLeaveTheBlockAsSilence)
+{
+    // Largest gain and sustain through a resonant filter: the voice's samples
+    // pass the float's range, and the block writes them as silence.
+    const auto configure = [] (Zone& zone)
+    {
+        zone.setGain (3.4e38f);
+        zone.getAEG()->setSustain (3.0e38);
+        zone.getFilter()->setType (FilterType::LowPass);
+        zone.getFilter()->setCutoff (440.0 / 15999.0);   // the sine sits at the resonance
+        zone.getFilter()->setResonance (1.0);
+    };
+
+    auto alone = SineZones::makeZone ("loud", 0, 127);
+    configure (*alone);
+    Voice voice (nullptr, alone.get(), 0, 127);   // the root key: the sine at 440 Hz
+    Block direct (4096);
+    voice.render (direct.left.data(), direct.right.data(), direct.left.size(), 48000.0, 120.0);
+    ASSERT_TRUE (std::any_of (direct.left.begin(), direct.left.end(), [] (float s) { return ! std::isfinite (s); }));
+
+    Instrument instrument;
+    instrument.prepare (48000.0, 4096);
+    auto& part = addLoopZone (instrument, 0);
+    configure (*part.getZones().front());
+    Block block (4096);
+    instrument.queueHostNoteOn (0, 0, 127);
+    instrument.renderBlock (block.table, 120.0);
+    ASSERT_EQ (part.getNumVoices(), 1u);
+    EXPECT_TRUE (std::all_of (block.left.begin(), block.left.end(), [] (float s) { return std::isfinite (s); }));
+    EXPECT_TRUE (std::all_of (block.right.begin(), block.right.end(), [] (float s) { return std::isfinite (s); }));
+    EXPECT_TRUE (std::any_of (block.left.begin(), block.left.end(), [] (float s) { return s != 0.0f; }));
 }
 
 TEST (Instrument, FullEventBufferStillDeliversNoteOffs)
