@@ -4,7 +4,9 @@
 #include "engine/Part.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <new>
 
 namespace SamplerEngine
 {
@@ -48,9 +50,37 @@ namespace
 Instrument::Instrument() : multi (std::make_unique<Multi> (this))
 {
     multi->prepare (minimumVoices, blockSize);
+
+    upkeep = std::jthread ([this] (std::stop_token stop)
+    {
+        constexpr auto interval = std::chrono::milliseconds (10);
+        std::mutex sleepMutex;
+        std::unique_lock<std::mutex> sleeping (sleepMutex);
+        while (! upkeepWake.wait_for (sleeping, stop, interval, [] { return false; }) && ! stop.stop_requested())
+            maintainVoices();
+    });
 }
 
-Instrument::~Instrument() = default;
+Instrument::~Instrument()
+{
+    upkeep.request_stop();
+    if (upkeep.joinable())
+        upkeep.join();
+}
+
+void Instrument::maintainVoices()
+{
+    const std::lock_guard<std::mutex> lock (upkeepMutex);
+    try
+    {
+        multi->topUpVoices();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // No memory for more voices now: the audio thread still makes its own
+        // when dry, and the next round tries again.
+    }
+}
 
 void Instrument::prepare (double newSampleRate, int maxBlockSize)
 {
@@ -66,9 +96,13 @@ void Instrument::setMulti (std::unique_ptr<Multi> newMulti)
     if (newMulti == nullptr)
         return;
 
-    // Built and sized off the audio thread, before anyone renders it.
+    // Built and sized off the audio thread, before anyone renders it: a voice
+    // for every zone is there before its first note.
     newMulti->prepare (minimumVoices, blockSize);
+    newMulti->topUpVoices();
     newMulti->setHost (this);
+
+    const std::lock_guard<std::mutex> lock (upkeepMutex);
     {
         EngineLock::EditScope scope (&engineLock);
         multi.swap (newMulti);

@@ -8,9 +8,12 @@
 #include "engine/UserEventQueue.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace SamplerEngine
 {
@@ -83,6 +86,10 @@ public:
 
     static constexpr std::size_t minimumVoices = 256;
 
+    /** CT: the upkeep the instrument's own thread runs every few milliseconds:
+        tops the voice pool up off the audio thread (Multi::topUpVoices). */
+    void maintainVoices();
+
 private:
     static bool validPart (int part) noexcept { return part >= 0 && part < 16; }
     bool tryTakeEngine() noexcept;
@@ -96,6 +103,10 @@ private:
     std::size_t blockSize = 512;
     std::atomic<std::uint64_t> busyBlocks { 0 };
     std::atomic<std::size_t> activeVoices { 0 };
+
+    std::mutex upkeepMutex;               // keeps the multi the upkeep works on installed
+    std::condition_variable_any upkeepWake;
+    std::jthread upkeep;                  // last: stopped and joined first
 };
 
 } // namespace SamplerEngine

@@ -166,6 +166,42 @@ TEST (Instrument, SamplesThatOverflowAFloatLeaveTheBlockAsSilence)
     EXPECT_TRUE (std::any_of (block.left.begin(), block.left.end(), [] (float s) { return s != 0.0f; }));
 }
 
+TEST (Instrument, NotesOnThousandsOfZonesAllocateNothingOnTheAudioThread)
+{
+    constexpr std::size_t zones = 1500;
+    Instrument instrument;
+    instrument.prepare (48000.0, 128);
+    auto& part = *instrument.getMulti().getPart (3);
+    for (std::size_t i = 0; i < zones; ++i)
+    {
+        auto zone = SineZones::makeZone ("z", 0, 127);
+        if (i % 2 == 0)   // zones with more LFOs than voices play: nothing more to make for them
+            for (int extra = 0; extra < 5; ++extra)
+                zone->getLfoList().push_back (std::make_unique<Lfo>());
+        part.addZone (std::move (zone));
+    }
+    EXPECT_GE (instrument.getMulti().getVoicePool().getNumVoices(), Instrument::minimumVoices + zones);
+
+    Block block;
+    const auto playNote = [&] (int note)
+    {
+        const AllocationProbe::Counting counting;
+        instrument.queueHostNoteOn (3, note, 100);
+        instrument.renderBlock (block.table, 120.0);
+        instrument.renderBlock (block.table, 120.0);
+        return counting.count();
+    };
+
+    EXPECT_EQ (playNote (60), 0);
+    EXPECT_EQ (part.getNumVoices(), zones);
+
+    // The upkeep (run here at once rather than by its thread) makes the next note's voices.
+    instrument.maintainVoices();
+    EXPECT_GE (instrument.getMulti().getVoicePool().getNumIdle(), zones);
+    EXPECT_EQ (playNote (64), 0);
+    EXPECT_EQ (part.getNumVoices(), 2 * zones);
+}
+
 TEST (Instrument, FullEventBufferStillDeliversNoteOffs)
 {
     Instrument instrument;
