@@ -14,9 +14,11 @@ namespace SamplerEngine
 namespace
 {
     // A structural change holds the engine for a few microseconds (it swaps
-    // pointers and lists only). The block tries for about that long before it
-    // gives up and stays silent, so edits practically never cost a block.
-    constexpr int engineTryCount = 4096;
+    // pointers and lists only). The block tries for at most this long before
+    // it gives up and stays silent, so edits practically never cost a block.
+    // The bound is in time: a pause instruction lasts from a few to over a
+    // hundred cycles depending on the processor.
+    constexpr auto engineTryTime = std::chrono::microseconds (20);
 
     inline void cpuRelax() noexcept
     {
@@ -153,12 +155,18 @@ void Instrument::beginBlock() noexcept
 
 bool Instrument::tryTakeEngine() noexcept
 {
-    for (int attempt = 0; attempt < engineTryCount; ++attempt)
+    if (engineLock.tryLockForRender())
+        return true;
+
+    const auto giveUp = std::chrono::steady_clock::now() + engineTryTime;
+    do
     {
+        for (int i = 0; i < 16; ++i)
+            cpuRelax();
         if (engineLock.tryLockForRender())
             return true;
-        cpuRelax();
     }
+    while (std::chrono::steady_clock::now() < giveUp);
     return false;
 }
 

@@ -404,20 +404,6 @@ namespace
         MultiCheck check;   // none: the whole document must be abandoned
     };
 
-    SampleText sampleWith (const std::string& extra)
-    {
-        SampleText sample;
-        sample.extra = extra;
-        return sample;
-    }
-
-    SampleText sampleWithWave (const std::function<void (WaveText&)>& change)
-    {
-        SampleText sample;
-        change (sample.wave);
-        return sample;
-    }
-
     std::string modslots (int count)
     {
         std::string text = "<modmatrix>";
