@@ -52,23 +52,9 @@ namespace
 Instrument::Instrument() : multi (std::make_unique<Multi> (this))
 {
     multi->prepare (minimumVoices, blockSize);
-
-    upkeep = std::jthread ([this] (std::stop_token stop)
-    {
-        constexpr auto interval = std::chrono::milliseconds (10);
-        std::mutex sleepMutex;
-        std::unique_lock<std::mutex> sleeping (sleepMutex);
-        while (! upkeepWake.wait_for (sleeping, stop, interval, [] { return false; }) && ! stop.stop_requested())
-            maintainVoices();
-    });
 }
 
-Instrument::~Instrument()
-{
-    upkeep.request_stop();
-    if (upkeep.joinable())
-        upkeep.join();
-}
+Instrument::~Instrument() = default;
 
 void Instrument::maintainVoices()
 {

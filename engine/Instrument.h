@@ -8,12 +8,10 @@
 #include "engine/UserEventQueue.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace SamplerEngine
 {
@@ -86,8 +84,9 @@ public:
 
     static constexpr std::size_t minimumVoices = 256;
 
-    /** CT: the upkeep the instrument's own thread runs every few milliseconds:
-        tops the voice pool up off the audio thread (Multi::topUpVoices). */
+    /** CT: tops the voice pool up off the audio thread (Multi::topUpVoices)
+        for the multi installed now: after a large chord, the next one finds
+        its voices. Takes the engine's edit scope only when it adds voices. */
     void maintainVoices();
 
 private:
@@ -104,9 +103,7 @@ private:
     std::atomic<std::uint64_t> busyBlocks { 0 };
     std::atomic<std::size_t> activeVoices { 0 };
 
-    std::mutex upkeepMutex;               // keeps the multi the upkeep works on installed
-    std::condition_variable_any upkeepWake;
-    std::jthread upkeep;                  // last: stopped and joined first
+    std::mutex upkeepMutex;               // keeps the multi maintainVoices works on installed
 };
 
 } // namespace SamplerEngine

@@ -64,10 +64,10 @@ public:
         voice pool, off the audio thread, so that beside the voices playing now
         it holds the prepared number and one more for every zone (the next note,
         even on every zone at once, finds its voices idle). Every part's voice
-        map gets room for the whole pool. Run when zones are added and by the
-        instrument's upkeep, so a warm engine allocates nothing even for large
-        chords; only a burst beyond that between two runs makes voices on the
-        audio thread. */
+        map gets room for the whole pool. Run when zones are added and by
+        Instrument::maintainVoices, so a warm engine allocates nothing even
+        for a note on every zone; only more voices than that between two runs
+        are made on the audio thread. */
     void topUpVoices();
 
     xmlNode* toXml() const;

@@ -195,7 +195,7 @@ TEST (Instrument, NotesOnThousandsOfZonesAllocateNothingOnTheAudioThread)
     EXPECT_EQ (playNote (60), 0);
     EXPECT_EQ (part.getNumVoices(), zones);
 
-    // The upkeep (run here at once rather than by its thread) makes the next note's voices.
+    // The upkeep, off the audio thread, makes the next note's voices.
     instrument.maintainVoices();
     EXPECT_GE (instrument.getMulti().getVoicePool().getNumIdle(), zones);
     EXPECT_EQ (playNote (64), 0);
