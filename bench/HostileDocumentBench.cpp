@@ -9,6 +9,8 @@
 #include "persistence/DocumentWriter.h"
 #include "support/HostileDocuments.h"
 
+#include "PeakMemory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -16,23 +18,9 @@
 
 namespace
 {
-    void resetPeakMemory()
-    {
-        std::ofstream ("/proc/self/clear_refs") << "5";
-    }
-
-    double peakMemoryMegabytes()
-    {
-        std::ifstream status ("/proc/self/status");
-        for (std::string line; std::getline (status, line);)
-            if (line.rfind ("VmHWM:", 0) == 0)
-                return std::stod (line.substr (6)) / 1000.0;   // kB
-        return 0.0;
-    }
-
     void restoreAndSave (benchmark::State& state, const HostileDocuments::Document& document)
     {
-        resetPeakMemory();
+        PeakMemory::reset();
         double savedBytes = 0.0;
         for (auto _ : state)
         {
@@ -45,7 +33,7 @@ namespace
             }
         }
         state.counters["document_MB"] = static_cast<double> (document.text.size()) / 1.0e6;
-        state.counters["peak_MB"] = peakMemoryMegabytes();
+        state.counters["peak_MB"] = PeakMemory::megabytes();
         state.counters["saved_per_document_byte"] = savedBytes / static_cast<double> (document.text.size());
     }
 
