@@ -41,15 +41,28 @@ void EventBuffer::push (const EngineEvent& event) noexcept
 
 void EventBuffer::applyTo (Multi& multi)
 {
-    for (const auto& event : events)
+    // Each event leaves the buffer as it is applied, so one that throws (a
+    // voice that cannot be allocated) is never applied again by a later block,
+    // and neither is any before it.
+    std::size_t applied = 0;
+    try
     {
-        switch (event.type)
+        while (applied < events.size())
         {
-            case EngineEvent::Type::NoteOn:     multi.noteOn (event.part, event.number, event.velocity); break;
-            case EngineEvent::Type::NoteOff:    multi.noteOff (event.part, event.number); break;
-            case EngineEvent::Type::PitchBend:  multi.setPitchBend (event.part, event.value); break;
-            case EngineEvent::Type::Controller: multi.setController (event.part, event.number, event.value); break;
+            const auto event = events[applied++];
+            switch (event.type)
+            {
+                case EngineEvent::Type::NoteOn:     multi.noteOn (event.part, event.number, event.velocity); break;
+                case EngineEvent::Type::NoteOff:    multi.noteOff (event.part, event.number); break;
+                case EngineEvent::Type::PitchBend:  multi.setPitchBend (event.part, event.value); break;
+                case EngineEvent::Type::Controller: multi.setController (event.part, event.number, event.value); break;
+            }
         }
+    }
+    catch (...)
+    {
+        events.erase (events.begin(), events.begin() + static_cast<std::ptrdiff_t> (applied));
+        throw;
     }
     events.clear();
 

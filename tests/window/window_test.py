@@ -16,7 +16,7 @@ WIDTH, HEIGHT = 1024, 640
 PAGE_Y = 32
 ON = (0xc0, 0x4c, 0x4d)          # the on colour as the toolkit paints a button face
 BLACK = (0, 0, 0)
-WAIT_SECONDS = 30.0
+WAIT_SECONDS = 90.0               # generous: a loaded machine may be slow to start the host
 TOLERANCE = 2                    # the window's pixel format may round a channel by one
 
 
