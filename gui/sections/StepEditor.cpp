@@ -18,36 +18,30 @@ namespace
     {
         return static_cast<int> (field.getValue() + 0.5);
     }
-
-    void styleField (CycleComponent& field)
-    {
-        field.setColour (juce::Label::outlineColourId, EditorColours::cycleOutline);
-        field.setJustificationType (juce::Justification::centred);
-    }
 }
 
 StepEditor::StepEditor (UISectionLFO& owner) : section (owner)
 {
     stepsLabel.setBounds (0, 91, 38, 18);
     addAndMakeVisible (stepsLabel);
-
-    stepCountField.setRange (1.0, maxSteps, 1.0, "{:.0f}", {});
-    stepCountField.setBounds (38, 91, 32, 18);
-    styleField (stepCountField);
-    stepCountField.addListener (this);
-    addAndMakeVisible (stepCountField);
+    addCountField (stepCountField, maxSteps, { 38, 91, 32, 18 });
 
     quantizeButton.setBounds (78, 91, 48, 18);
     quantizeButton.setClickingTogglesState (true);
     quantizeButton.setColour (juce::TextButton::buttonOnColourId, EditorColours::buttonOn);
     quantizeButton.addListener (this);
     addAndMakeVisible (quantizeButton);
+    addCountField (quantizeField, maxQuantize, { 130, 91, 32, 18 });
+}
 
-    quantizeField.setRange (1.0, maxQuantize, 1.0, "{:.0f}", {});
-    quantizeField.setBounds (130, 91, 32, 18);
-    styleField (quantizeField);
-    quantizeField.addListener (this);
-    addAndMakeVisible (quantizeField);
+void StepEditor::addCountField (CycleComponent& field, int maximum, juce::Rectangle<int> bounds)
+{
+    field.setRange (1.0, maximum, 1.0, "{:.0f}", {});
+    field.setBounds (bounds);
+    field.setColour (juce::Label::outlineColourId, EditorColours::cycleOutline);
+    field.setJustificationType (juce::Justification::centred);
+    field.addListener (this);
+    addAndMakeVisible (field);
 }
 
 template <typename Edit>

@@ -59,6 +59,7 @@ public:
     static std::vector<int> gridOffsets (int drawingHeight, int divisions);
 
 private:
+    void addCountField (CycleComponent& field, int maximum, juce::Rectangle<int> bounds);
     template <typename Edit>
     void editShownLfo (Edit&& edit);
     void drawAt (juce::Point<float> position);
