@@ -14,6 +14,14 @@ inline const juce::Colour buttonOn { 0xffc04040 };
 inline const juce::Colour cycleOutline { 0x40ffffff };
 inline const juce::Colour sliderWedge { 0x40ffffff };
 inline const juce::Colour active { 0xffff4040 };   // a cycle component being dragged; sounding keys and zones
+inline const juce::Colour waveMarkedRange { 0xff600000 };
+inline const juce::Colour waveCentreLine { 0xffff0000 };
+inline const juce::Colour waveTrace { 0xffffffff };
+inline const juce::Colour waveText { 0xffffffff };
+inline const juce::Colour loopMarker { 0xffffff00 };
+inline const juce::Colour waveFrame { 0xff808080 };
+inline const juce::Colour noSingleZoneCross { 0xffff0000 };   // the wave view without exactly one zone
+inline const juce::Colour editingOutline { 0x80ffffff };      // a text label being edited
 } // namespace SamplerGUI::EditorColours
 
 namespace SamplerGUI::EditorMetrics

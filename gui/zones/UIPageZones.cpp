@@ -4,6 +4,10 @@
 #include "gui/framework/EditorContext.h"
 #include "gui/framework/UISection.h"
 #include "gui/keyboard/UISectionSamplerKeyboard.h"
+#include "gui/sections/UISectionNameRanges.h"
+#include "gui/sections/UISectionOutput.h"
+#include "gui/sections/UISectionSample.h"
+#include "gui/wave/UISectionWaveView.h"
 
 namespace SamplerGUI
 {
@@ -33,6 +37,11 @@ UIPageZones::UIPageZones (EditorContext& editorContext) : UIPage (editorContext)
 
     buildSamplerKeyboard();
 
+    waveView = makeSection<UISectionWaveView> ({ 196, 0, 828, 196 });
+    sampleSection = makeSection<UISectionSample> ({ 194, 198, 204, 133 });
+    outputSection = makeSection<UISectionOutput> ({ 818, 198, 204, 133 });
+    nameRangesSection = makeSection<UISectionNameRanges> ({ 194, 335, 204, 133 });
+
     for (auto* section : getSections())
         section->refresh();   // every selection is empty: the sections hide their controls
 
@@ -43,6 +52,10 @@ UIPageZones::UIPageZones (EditorContext& editorContext) : UIPage (editorContext)
 UIPageZones::~UIPageZones()
 {
     removeSamplerKeyboard();
+    waveView.reset();
+    sampleSection.reset();
+    nameRangesSection.reset();
+    outputSection.reset();
     sections.clear();
     layerButtons.clear();
 }
@@ -73,6 +86,14 @@ void UIPageZones::addSection (juce::Component& section, juce::Rectangle<int> bou
 {
     section.setBounds (bounds);
     addAndMakeVisible (section);
+}
+
+template <typename Section>
+std::unique_ptr<Section> UIPageZones::makeSection (juce::Rectangle<int> bounds)
+{
+    auto section = std::make_unique<Section> (*this);
+    addSection (*section, bounds);
+    return section;
 }
 
 void UIPageZones::removeSamplerKeyboard()

@@ -10,7 +10,11 @@
 namespace SamplerGUI
 {
 
+class UISectionNameRanges;
+class UISectionOutput;
+class UISectionSample;
 class UISectionSamplerKeyboard;
+class UISectionWaveView;
 
 /** The editor's only page: the sampler keyboard, the wave view and the
     parameter sections at fixed places, the layer buttons "A"–"H", "Solo",
@@ -34,6 +38,10 @@ public:
     void setCurrentLayer (int layer);
     bool isSolo() const;
     UISectionSamplerKeyboard& getSamplerKeyboard() const noexcept { return *samplerKeyboard; }
+    UISectionWaveView& getWaveView() const noexcept { return *waveView; }
+    UISectionSample& getSampleSection() const noexcept { return *sampleSection; }
+    UISectionNameRanges& getNameRangesSection() const noexcept { return *nameRangesSection; }
+    UISectionOutput& getOutputSection() const noexcept { return *outputSection; }
 
     juce::TextButton& getLayerButton (int layer) const { return *layerButtons[static_cast<std::size_t> (layer)]; }
     juce::TextButton& getSoloButton() noexcept { return soloButton; }
@@ -44,9 +52,15 @@ private:
     void makeButton (juce::TextButton& button, juce::Rectangle<int> bounds, bool toggles);
     void buildSamplerKeyboard();
     void addSection (juce::Component& section, juce::Rectangle<int> bounds);
+    template <typename Section>
+    std::unique_ptr<Section> makeSection (juce::Rectangle<int> bounds);
     void removeSamplerKeyboard();
 
     std::unique_ptr<UISectionSamplerKeyboard> samplerKeyboard;
+    std::unique_ptr<UISectionWaveView> waveView;
+    std::unique_ptr<UISectionSample> sampleSection;
+    std::unique_ptr<UISectionNameRanges> nameRangesSection;
+    std::unique_ptr<UISectionOutput> outputSection;
     std::vector<std::unique_ptr<juce::Component>> sections;   // the parameter sections, in construction order
     std::vector<std::unique_ptr<juce::TextButton>> layerButtons;
     juce::TextButton soloButton { "Solo" };
