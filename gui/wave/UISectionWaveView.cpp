@@ -211,8 +211,9 @@ void UISectionWaveView::paintChannel (juce::Graphics& g, const SamplerEngine::Wa
     g.setColour (EditorColours::waveCentreLine);
     g.drawHorizontalLine (cy, 0.0f, static_cast<float> (w));
 
-    // One frame per column: the cost follows the width, never the wave's length.
-    // Lines run through pixel centres so a flat stretch fills exactly one row.
+    // One frame per column: the cost follows the width, never the wave's
+    // length. Each step from one column's value to the next is drawn as the
+    // pixel run it crosses in that column, so a flat stretch fills one row.
     g.setColour (EditorColours::waveTrace);
     int previous = 0;
     for (int x = 0; x <= w - 3; ++x)
@@ -220,8 +221,8 @@ void UISectionWaveView::paintChannel (juce::Graphics& g, const SamplerEngine::Wa
         const auto frame = static_cast<std::uint32_t> (WaveViewMath::frameAtX (span, w, x));
         const int offset = WaveViewMath::sampleOffset (wave.getSample (channel, frame), channels, gh);
         if (x > 0)
-            g.drawLine (static_cast<float> (x) + 0.5f, static_cast<float> (cy + previous) + 0.5f,
-                        static_cast<float> (x + 1) + 0.5f, static_cast<float> (cy + offset) + 0.5f);
+            g.drawVerticalLine (x, static_cast<float> (cy + std::min (previous, offset)),
+                                static_cast<float> (cy + std::max (previous, offset) + 1));
         previous = offset;
     }
 }
