@@ -219,3 +219,42 @@ TEST_F (WaveViewTest, LoopMarkersShowOnlyInsideTheShownSpan)
     EXPECT_TRUE (markerColumns (image).empty());
     EXPECT_FALSE (columnHasColour (image, 2, yellow));
 }
+
+TEST_F (WaveViewTest, LoopMarkerDragsStayInsideTheWaveAndExchangeWhenCrossing)
+{
+    auto wave = TestSupport::flatWave (1, 1000, 0);
+    wave->setLoopStart (100);
+    wave->setLoopEnd (800);
+    auto* zone = addAndSelect (editor(), TestSupport::zoneWithWave (std::move (wave)));
+    auto& loop = *zone->getWave();
+    const Span whole { 0, 999 };
+    const auto column = [] (int frame) { return SamplerGUI::WaveViewMath::xOfFrame ({ 0, 999 }, 828, frame); };
+    const auto frameAt = [whole] (int x) { return std::uint32_t (SamplerGUI::WaveViewMath::frameAtX (whole, 828, x)); };
+
+    // Grab the start marker and carry it past the end marker, on past the wave's end, then back.
+    const auto grab = at (column (100));
+    MouseDriver::move (view(), grab);
+    MouseDriver::down (view(), grab);
+    struct Step
+    {
+        int x;
+        std::uint32_t start, end;
+    };
+    const Step steps[] = {
+        { column (400), frameAt (column (400)), 800 },
+        { column (900), 800, frameAt (column (900)) },   // crossed: the dragged marker is now the end
+        { 5000, 800, 999 },                              // beyond the view: the last frame
+        { -300, 0, 800 },                                // crossed back, before the first frame
+        { column (850), 800, frameAt (column (850)) },
+    };
+    for (const auto& step : steps)
+    {
+        MouseDriver::drag (view(), grab, at (step.x));
+        EXPECT_EQ (loop.getLoopStart(), step.start) << step.x;
+        EXPECT_EQ (loop.getLoopEnd(), step.end) << step.x;
+        EXPECT_LE (loop.getLoopStart(), loop.getLoopEnd());
+        EXPECT_LT (loop.getLoopEnd(), 1000u);
+    }
+    MouseDriver::up (view(), grab, at (column (850)));
+    EXPECT_EQ (view().getMarkedRange(), (Span { -1, -1 }));   // a marker drag marks no range
+}
