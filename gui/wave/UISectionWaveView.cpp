@@ -339,21 +339,30 @@ void UISectionWaveView::mouseDrag (const juce::MouseEvent& event)
 
 void UISectionWaveView::moveLoopPoint (SamplerEngine::WaveFile& wave, int frame)
 {
-    // Each store is clamped into the wave, so a voice never reads outside it.
-    if (loopStartHot)
-        wave.setLoopStart (frame);
-    else
-        wave.setLoopEnd (frame);
-
-    if (wave.getLoopEnd() < wave.getLoopStart())
+    const auto start = static_cast<int> (wave.getLoopStart());
+    const auto end = static_cast<int> (wave.getLoopEnd());
+    const int moved = WaveViewMath::clampFrame (frame, wave.getNumSamples());
+    int newStart = loopStartHot ? moved : start;
+    int newEnd = loopStartHot ? end : moved;
+    if (newEnd < newStart)
     {
-        const auto start = wave.getLoopStart();
-        const auto end = wave.getLoopEnd();
-        wave.setLoopStart (end);
-        wave.setLoopEnd (start);
-        // The marker under the mouse is now the other point: it goes on being
-        // the one that moves, and the one left behind stays where it was.
+        // Crossed: the points exchange, and the marker under the mouse goes on
+        // being the one that moves, so the point left behind stays put.
+        std::swap (newStart, newEnd);
         std::swap (loopStartHot, loopEndHot);
+    }
+
+    // Voices read the points while they change: store them in the order that
+    // never shows them a loop whose end lies before its start.
+    if (newEnd >= start)
+    {
+        wave.setLoopEnd (newEnd);
+        wave.setLoopStart (newStart);
+    }
+    else
+    {
+        wave.setLoopStart (newStart);
+        wave.setLoopEnd (newEnd);
     }
 }
 
