@@ -38,6 +38,7 @@ UISectionWaveView::UISectionWaveView (UIPage& owner) : UISection (owner, {})
         button->addListener (this);
         addAndMakeVisible (*button);
     }
+    scrollBar.setAutoHide (false);   // shown exactly while one zone is selected, even with the whole wave in view
     scrollBar.addListener (this);
     addAndMakeVisible (scrollBar);
 }
@@ -97,7 +98,7 @@ void UISectionWaveView::refresh()
     if (single)
     {
         const int frames = numFrames();
-        scrollBar.setRangeLimits (0.0, frames, juce::dontSendNotification);
+        scrollBar.setRangeLimits (0.0, std::max (0, frames - 1), juce::dontSendNotification);
         showScrollRange (shownSpan (frames));
     }
     repaint();
@@ -105,8 +106,9 @@ void UISectionWaveView::refresh()
 
 void UISectionWaveView::showScrollRange (WaveViewMath::Span span)
 {
-    // The bar's range ends at the last shown frame, so what it reports back
-    // through scrollBarMoved is the span itself.
+    // The bar's range ends at the last shown frame and its limits at the
+    // wave's last frame, so what it reports back through scrollBarMoved is
+    // the span itself and never reaches past the wave.
     scrollBar.setCurrentRange (span.start, span.end - span.start);
 }
 

@@ -137,6 +137,8 @@ TEST_F (WaveViewTest, ZoomButtonsRangeDragAndScrollBar)
 
     view().getScrollBar().setCurrentRangeStart (50, juce::sendNotificationSync);
     EXPECT_EQ (view().getShownSpan(), (Span { 50, 50 + marked.end - marked.start }));
+    view().getScrollBar().setCurrentRangeStart (1000, juce::sendNotificationSync);   // stops at the last frame
+    EXPECT_EQ (view().getShownSpan(), (Span { 99 - (marked.end - marked.start), 99 }));
 
     keyboard().selectZonesOfLayer (-1);   // a new selection shows the whole wave again
     EXPECT_EQ (view().getShownSpan(), (Span { 0, 99 }));
