@@ -136,17 +136,15 @@ bool Instrument::renderBlock (BusTable& buses, double tempo) noexcept
         return false;
     }
 
-    bool someEnded = false;
+    bool changed = false;
     try
     {
         userEvents.drainInto (audioEvents);   // anything played since beginBlock
+        const std::size_t before = countVoices();
         audioEvents.applyTo (*multi);
-        someEnded = multi->render (buses, getSampleRate(), tempo);
-
-        std::size_t voices = 0;
-        for (std::size_t index = 0; index < multi->getNumParts(); ++index)
-            voices += multi->getPart (index)->getNumVoices();
-        activeVoices.store (voices, std::memory_order_relaxed);
+        changed = countVoices() > before;     // note-ons started voices
+        changed = multi->render (buses, getSampleRate(), tempo) || changed;
+        activeVoices.store (countVoices(), std::memory_order_relaxed);
     }
     catch (...)
     {
@@ -154,7 +152,15 @@ bool Instrument::renderBlock (BusTable& buses, double tempo) noexcept
         // exhaustion); the block is lost, the engine stays consistent.
     }
     engineLock.unlockAfterRender();
-    return someEnded;
+    return changed;
+}
+
+std::size_t Instrument::countVoices() const noexcept
+{
+    std::size_t voices = 0;
+    for (std::size_t index = 0; index < multi->getNumParts(); ++index)
+        voices += multi->getPart (index)->getNumVoices();
+    return voices;
 }
 
 } // namespace SamplerEngine

@@ -28,6 +28,7 @@ PluginEditor::PluginEditor (PluginProcessor& owner)
     setSize (width, height);
     setResizeLimits (width, height, width, height);
     markStructureSeen();
+    publishSelection ({});   // a former editor's selection does not carry over
 
     pages.push_back (std::make_unique<SamplerGUI::UIPageZones> (*this));
     for (auto& page : pages)
@@ -281,6 +282,9 @@ void PluginEditor::publishSolo (bool on)
 
 void PluginEditor::publishSelection (const std::set<SamplerEngine::Zone*>& zones)
 {
+    if (publishedSelection == zones)
+        return;
+    publishedSelection = zones;
     auto& instrument = processor.getInstrument();
     instrument.getSoloState().setSelection ({ zones.begin(), zones.end() }, &instrument.getEngineLock());
 }

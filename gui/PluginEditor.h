@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 class PluginProcessor;
@@ -99,6 +101,9 @@ private:
     juce::TextButton exportMultiButton { "Export multi.." };
     juce::TextButton importMultiButton { "Import multi.." };
     std::uint64_t seenGeneration = 0;
+    // What the engine's Solo sees; republished only when it differs, so a drag
+    // that keeps the selection takes the engine's edit lock no more.
+    std::optional<std::set<SamplerEngine::Zone*>> publishedSelection;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

@@ -14,6 +14,16 @@ inline const juce::Colour buttonOn { 0xffc04040 };
 inline const juce::Colour cycleOutline { 0x40ffffff };
 inline const juce::Colour sliderWedge { 0x40ffffff };
 inline const juce::Colour active { 0xffff4040 };   // a cycle component being dragged; sounding keys and zones
+
+// The keyboards and the zone map.
+inline const juce::Colour whiteKey { 0xffffffff };
+inline const juce::Colour blackKey { 0xff000000 };
+inline const juce::Colour outline { 0xff000000 };
+inline const juce::Colour highlight { 0xffffffff };   // hovered zone outline, zone names, the drop row
+inline const juce::Colour zone { 0xff808080 };
+inline const juce::Colour zoneSelected { 0xffff8040 };
+inline const juce::Colour lassoFill { 0x80804040 };
+inline const juce::Colour lassoOutline { 0xff804040 };
 } // namespace SamplerGUI::EditorColours
 
 namespace SamplerGUI::EditorMetrics

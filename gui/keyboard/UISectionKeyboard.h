@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/framework/UISection.h"
+#include "gui/keyboard/KeyGeometry.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -27,6 +28,25 @@ public:
     explicit UISectionKeyboard (UIPageZones& page);
     ~UISectionKeyboard() override;
 
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+
+    /** The key's rectangle in this section. */
+    juce::Rectangle<int> keyRect (int note) const;
+    /** White or black; sounding keys are drawn in another colour (see paint). */
+    juce::Colour keyColour (int note) const;
+    /** The note whose key holds the point (black keys win), or −1; −1 right of the keys. */
+    int noteAt (int x, int y) const;
+    /** "C" … "B", without octave. */
+    static juce::String noteName (int note);
+
+    int getLowestNote() const noexcept { return lowestNote; }
+    int getMaxLowestNote() const noexcept { return maxLowestNote; }
+
     // juce::MidiKeyboardState::Listener: host notes relayed from the processor.
     void handleNoteOn (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity) override;
@@ -48,6 +68,13 @@ public:
 protected:
     /** The MIDI channel (1-16) of the editor's current part. */
     int currentChannel() const;
+    KeyGeometry::KeyLayout keyLayout() const noexcept;
+    void paintKeys (juce::Graphics& g) const;
+    void drawKey (juce::Graphics& g, int note) const;
+    /** The mouse playing, shared with the zone map's own handlers. */
+    void pressKeyAt (juce::Point<int> position);
+    void followKeyTo (juce::Point<int> position);
+    void releaseKey();
     void pressNote (int note);
     void releaseNote();
     void setNoteVelocity (int channelIndex, int note, int velocity) noexcept;
