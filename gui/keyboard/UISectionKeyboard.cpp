@@ -198,8 +198,9 @@ void UISectionKeyboard::releaseHeldNote()
 
 void UISectionKeyboard::handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity)
 {
-    if (midiNoteNumber == heldNote.load())
+    if (! validNote (midiChannel - 1, midiNoteNumber) || midiNoteNumber == heldNote.load())
         return;   // the note the mouse holds is not played twice
+    relayedNotes[(std::size_t) midiChannel - 1].set ((std::size_t) midiNoteNumber);
     setNoteVelocity (midiChannel - 1, midiNoteNumber, static_cast<int> (velocity * relayVelocityScale));
     keyboardState.noteOn (midiChannel, midiNoteNumber, velocity);
     repaintRequested.store (true);
@@ -207,8 +208,12 @@ void UISectionKeyboard::handleNoteOn (juce::MidiKeyboardState*, int midiChannel,
 
 void UISectionKeyboard::handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity)
 {
-    if (midiNoteNumber == heldNote.load())
+    // Only the note-offs of notes this keyboard passed on: one skipped because
+    // the mouse held the same note on some channel would otherwise leave that
+    // channel's voices sounding once the mouse has moved on.
+    if (! validNote (midiChannel - 1, midiNoteNumber) || ! relayedNotes[(std::size_t) midiChannel - 1].test ((std::size_t) midiNoteNumber))
         return;
+    relayedNotes[(std::size_t) midiChannel - 1].reset ((std::size_t) midiNoteNumber);
     setNoteVelocity (midiChannel - 1, midiNoteNumber, -1);
     keyboardState.noteOff (midiChannel, midiNoteNumber, velocity);
     repaintRequested.store (true);

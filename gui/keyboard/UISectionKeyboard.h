@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 
 namespace SamplerGUI
 {
@@ -90,6 +91,10 @@ private:
     std::array<std::array<std::atomic<int>, 128>, 16> noteVelocities;
     std::atomic<int> heldNote { -1 };
     std::atomic<bool> repaintRequested { false };
+    // Host notes this keyboard passed on, so that exactly their note-offs
+    // follow, whatever the mouse holds by then. Touched only inside the
+    // processor keyboard state's dispatch, under its lock.
+    std::array<std::bitset<128>, 16> relayedNotes {};
 };
 
 } // namespace SamplerGUI

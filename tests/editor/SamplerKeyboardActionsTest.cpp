@@ -196,6 +196,16 @@ TEST_F (ZoneMapFixture, HostNotesAreRelayedExceptTheMouseHeldNote)
 
     render ({ juce::MidiMessage::noteOff (1, 50), juce::MidiMessage::noteOff (2, 51) });
     EXPECT_EQ (keyboard().getNoteVelocity (0, 50), -1);
+
+    // A host note passed on before the mouse took the same note on another
+    // channel still ends with its own note-off.
+    render ({ juce::MidiMessage::noteOn (5, 62, (juce::uint8) 100) });
+    ASSERT_EQ (openGates (4), 1u);
+    MouseDriver::down (keyboard(), key62);
+    render ({ juce::MidiMessage::noteOff (5, 62) });
+    EXPECT_EQ (openGates (4), 0u);
+    EXPECT_EQ (keyboard().getNoteVelocity (4, 62), -1);
+    MouseDriver::up (keyboard(), key62, key62);
 }
 
 TEST_F (ZoneMapFixture, MouseNotesSoundAndSoloPlaysOnlyTheSelection)
