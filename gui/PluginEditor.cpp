@@ -182,7 +182,10 @@ void PluginEditor::catchUpWithEngine()
         }
     }
     if (auto* zonesPage = getZonesPage())
+    {
+        zonesPage->getSamplerKeyboard().addDroppedZones();
         wantsRepaint = zonesPage->getSamplerKeyboard().consumeRepaintRequest() || wantsRepaint;
+    }
     if (wantsRepaint)
         repaint();
 }

@@ -56,7 +56,8 @@ public:
         the published Solo selection), without touching any of them. */
     void dropZoneReferences();
     /** What the timer does: catch up with a structure replaced on another
-        thread, and repaint when the audio thread asked for it. */
+        thread, add the zones of dropped files read meanwhile, and repaint
+        when the audio thread asked for it. */
     void catchUpWithEngine();
 
     juce::TextButton& getPartButton (std::size_t part) const { return *partButtons[part]; }

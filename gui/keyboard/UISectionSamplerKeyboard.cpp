@@ -486,14 +486,27 @@ void UISectionSamplerKeyboard::filesDropped (const juce::StringArray& files, int
 {
     const int firstNote = dropNote >= 0 ? dropNote : ZoneMapGeometry::noteAtY (mapLayout(), y);
     const int layer = std::max (zonesPage.getCurrentLayer(), 0);
-    const auto part = getContext().getCurrentPart();
-
-    // Read with no lock held, then add every zone in one structural step.
-    auto zones = DroppedFiles::makeZones (files, firstNote, layer);
-    if (! zones.empty())
-        getContext().addZones (part, std::move (zones));
+    // Read in the background with no lock held; the editor's timer adds the zones.
+    dropReader.read (files, firstNote, layer, getContext().getCurrentPart());
     dropNote = -1;
     repaint();
+}
+
+void UISectionSamplerKeyboard::addDroppedZones()
+{
+    for (auto& batch : dropReader.takeFinished())
+    {
+        if (batch.zones.empty())
+            continue;
+        getContext().addZones (batch.part, std::move (batch.zones));   // one structural step per drop
+        repaint();
+    }
+}
+
+void UISectionSamplerKeyboard::finishDrops()
+{
+    dropReader.waitUntilIdle();
+    addDroppedZones();
 }
 
 // Keys

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/keyboard/DropReader.h"
 #include "gui/keyboard/UISectionKeyboard.h"
 #include "gui/keyboard/ZoneMapGeometry.h"
 
@@ -85,6 +86,10 @@ public:
     void fileDragMove (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+    /** Message thread (the editor's timer): adds the zones of the drops read so far. */
+    void addDroppedZones();
+    /** Waits until every drop so far is read, then adds its zones. */
+    void finishDrops();
 
     // juce::KeyListener, added to the editor window by the zones page.
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
@@ -139,6 +144,7 @@ private:
     bool lassoAdditive = false;
     std::optional<juce::Point<int>> mousePosition;   // the last position the mouse was seen at over the section
     MenuPresenter menuPresenter;
+    DropReader dropReader;
 };
 
 } // namespace SamplerGUI

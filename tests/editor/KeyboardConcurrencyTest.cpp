@@ -2,7 +2,9 @@
 
 #include "engine/Part.h"
 #include "gui/zones/UIPageZones.h"
+#include "support/TempDirectory.h"
 #include "support/TestZones.h"
+#include "support/WavWriter.h"
 
 #include <atomic>
 #include <thread>
@@ -128,6 +130,11 @@ protected:
 
 TEST_F (KeyboardConcurrency, HostNotesRenderWhileTheUserPlaysDragsMovesDeletesAndLassos)
 {
+    TestSupport::TempDirectory directory;
+    const juce::StringArray files { directory.file ("one.wav").c_str(), directory.file ("two.wav").c_str() };
+    for (const auto& file : files)
+        TestSupport::writeWav16 (file.toStdString(), 1, 48000, std::vector<std::int16_t> (4000, 1000));
+
     HostThread host (processor, blockSize);
 
     for (int round = 0; round < 120; ++round)
@@ -153,9 +160,15 @@ TEST_F (KeyboardConcurrency, HostNotesRenderWhileTheUserPlaysDragsMovesDeletesAn
         {
             keyboard().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey), &editor());
         }
+        if (round % 4 == 0)
+        {
+            keyboard().fileDragEnter (files, 100, 300);
+            keyboard().filesDropped (files, 100, 300);   // read on the drop reader's thread meanwhile
+        }
         editor().catchUpWithEngine();
     }
 
+    keyboard().finishDrops();
     host.stop();
     EXPECT_GT (host.blocks(), 0u);
     EXPECT_FALSE (part (4).getZones().empty());   // the moves happened

@@ -61,6 +61,8 @@ TEST_F (ZoneMapFixture, DroppedWavFilesBecomeZonesOnConsecutiveKeys)
     EXPECT_EQ (keyboard().getDropNote(), 60);
     EXPECT_EQ (pixel (paintKeyboard(), 100, 242), 0xffffffffu);   // the row the files land on
     keyboard().filesDropped (files, 100, 500);                     // the position given with the drop is not used
+    EXPECT_EQ (keyboard().getDropNote(), -1);
+    keyboard().finishDrops();
 
     const auto& made = part (0).getZones();
     ASSERT_EQ (made.size(), 2u);
