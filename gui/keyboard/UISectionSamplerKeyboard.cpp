@@ -420,6 +420,9 @@ juce::PopupMenu UISectionSamplerKeyboard::makeZoneMenu()
 
 void UISectionSamplerKeyboard::showZoneMenu()
 {
+    // A right-click drags nothing, and the menu may take the mouse's release.
+    dragStartNote = -1;
+    dragOffset = 0;
     juce::Component::SafePointer<UISectionSamplerKeyboard> self (this);
     menuPresenter (makeZoneMenu(), [self] (int id)
     {
@@ -522,7 +525,7 @@ bool UISectionSamplerKeyboard::keyPressed (const juce::KeyPress& key, juce::Comp
 
 bool UISectionSamplerKeyboard::keyStateChanged (bool, juce::Component*)
 {
-    return false;
+    return true;
 }
 
 } // namespace SamplerGUI

@@ -177,6 +177,17 @@ TEST_F (ZoneMapFixture, ZonesAndKeysArePaintedInTheirColours)
     EXPECT_EQ (pixel (image, 50, 135), red);       // key 69, lit by the host note
     EXPECT_EQ (pixel (image, 50, 100), white);     // key 71
 
+    const auto blackPixelsIn = [&image] (juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += pixel (image, x, y) == black ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT (blackPixelsIn ({ 40, 573, 22, 17 }), 10);   // "1 " on the C at the bottom, at its right
+    EXPECT_EQ (blackPixelsIn ({ 40, 545, 22, 24 }), 0);    // no label on D
+
     pressAndRelease ({ 120, 230 });
     EXPECT_EQ (keyboard().getSelection(), zones ({ a }));
     EXPECT_EQ (pixel (paintKeyboard(), 120, 230), grey);   // the unselected later zone still on top
