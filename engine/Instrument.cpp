@@ -181,18 +181,16 @@ bool Instrument::renderBlock (BusTable& buses, double tempo) noexcept
         return false;
     }
 
-    bool someEnded = false;
+    bool changed = false;
     try
     {
         userEvents.drainInto (audioEvents);   // anything played since beginBlock
+        const std::size_t before = countVoices();
         audioEvents.applyTo (*multi);
-        someEnded = multi->render (buses, getSampleRate(), tempo);
+        changed = countVoices() > before;     // note-ons started voices
+        changed = multi->render (buses, getSampleRate(), tempo) || changed;
         silenceNonFiniteSamples (buses);
-
-        std::size_t voices = 0;
-        for (std::size_t index = 0; index < multi->getNumParts(); ++index)
-            voices += multi->getPart (index)->getNumVoices();
-        activeVoices.store (voices, std::memory_order_relaxed);
+        activeVoices.store (countVoices(), std::memory_order_relaxed);
     }
     catch (...)
     {
@@ -200,7 +198,15 @@ bool Instrument::renderBlock (BusTable& buses, double tempo) noexcept
         // exhaustion); the block is lost, the engine stays consistent.
     }
     engineLock.unlockAfterRender();
-    return someEnded;
+    return changed;
+}
+
+std::size_t Instrument::countVoices() const noexcept
+{
+    std::size_t voices = 0;
+    for (std::size_t index = 0; index < multi->getNumParts(); ++index)
+        voices += multi->getPart (index)->getNumVoices();
+    return voices;
 }
 
 } // namespace SamplerEngine

@@ -73,7 +73,7 @@ public:
 
     /** RT: takes the engine (a bounded try, never a wait), applies the queued
         events and renders the multi into the bus table. Returns true when some
-        voice ended. When the engine is busy with a structural change the block
+        voice started or ended (what the editor shows changed). When the engine is busy with a structural change the block
         stays silent and the events wait for the next block. */
     bool renderBlock (BusTable& buses, double tempo) noexcept;
 
@@ -100,6 +100,7 @@ public:
 private:
     static bool validPart (int part) noexcept { return part >= 0 && part < 16; }
     bool tryTakeEngine() noexcept;
+    std::size_t countVoices() const noexcept;
 
     EngineLock engineLock;
     SoloState soloState;
