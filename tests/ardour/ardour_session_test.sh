@@ -27,7 +27,7 @@
 #   ARDOUR_LIB_DIR        Ardour's library folder, with the VST3 scanner (/usr/lib/ardour7)
 #   PYTHON3               the interpreter for check_wav.py (python3)
 #   ZEN_ARDOUR_TIMEOUT    seconds allowed for each Ardour run (120)
-#   ZEN_ARDOUR_ATTEMPTS   runs allowed per phase when Ardour crashes (8)
+#   ZEN_ARDOUR_ATTEMPTS   runs allowed per phase when Ardour crashes (10)
 #   ZEN_KEEP_WORK=1       keep the temporary folder for inspection
 set -euo pipefail
 
@@ -44,7 +44,7 @@ ardour_lib=${ARDOUR_LIB_DIR:-/usr/lib/ardour7}
 scanner=$ardour_lib/ardour-vst3-scanner
 python=${PYTHON3:-python3}
 step_timeout=${ZEN_ARDOUR_TIMEOUT:-120}
-attempts=${ZEN_ARDOUR_ATTEMPTS:-8}
+attempts=${ZEN_ARDOUR_ATTEMPTS:-10}
 
 sample_rate=48000          # the session's rate (ardour_session.lua)
 export_seconds=4
