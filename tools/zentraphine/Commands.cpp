@@ -321,7 +321,8 @@ void Commands::program (const juce::ArgumentList& arguments)
     for (const auto& message : builder.getMessages())
         std::cerr << "zentraphine: " << message << "\n";
     if (const auto& unplaced = builder.getFilesWithoutKey(); ! unplaced.empty())
-        throw ToolError::usage (std::to_string (unplaced.size()) + " of the files get no key: from --start-key "
+        throw ToolError::usage (std::to_string (unplaced.size()) + (unplaced.size() == 1 ? " file gets" : " files get")
+                                + " no key: from --start-key "
                                 + std::to_string (builderOptions.startKey) + " the keys run out at 127 before "
                                 + unplaced.front() + "; " + pathOf (out) + " not written (give a lower --start-key)");
     if (builder.getNumZones() == 0)
