@@ -44,6 +44,8 @@ TEST (OutputSafety, WritesThroughALinkAndLeavesADeviceAlone)
     for (const auto* device : { "/dev/null", "/dev/full" })
     {
         SCOPED_TRACE (device);
+        if (::stat (device, &info) != 0 && std::string (device) != "/dev/null")
+            continue;   // a container without /dev/full; /dev/null is always there
         const auto refused = runTool ({ "render", "--multi", multi, "--midi", song, "--out", device });
         EXPECT_EQ (refused.exitCode, 1);
         EXPECT_NE (refused.err.find ("not a regular file"), std::string::npos) << refused.err;
