@@ -42,7 +42,12 @@ bool ProgramBuilder::addFile (const std::string& path)
                             + std::to_string (wave->getNumChannels()) + "-channel data plays as silence (only 8 and 16 bits, mono or stereo, sound)");
 
     const auto stem = stemOf (path);
-    const auto mappedRoot = options.mapNames ? NoteNameMapper::noteFromName (stem) : std::nullopt;
+    const auto mappedRoot = options.mapNames ? NoteNameMapper::noteFromName (stem, options.middleC) : std::nullopt;
+    if (! mappedRoot && nextKey > NoteNameMapper::highestKey)
+    {
+        filesWithoutKey.push_back (path);
+        return false;
+    }
     const std::int32_t key = mappedRoot ? *mappedRoot : nextKey++;
 
     if (options.mapNames && ! mappedRoot)
@@ -75,6 +80,7 @@ std::unique_ptr<SamplerEngine::Part> ProgramBuilder::build()
     }
 
     zones.clear();
+    filesWithoutKey.clear();
     nextKey = options.startKey;
     return part;
 }
