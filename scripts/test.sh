@@ -44,7 +44,7 @@ sanitizer_targets=(engine_tests plugin_tests editor_tests)
 build_and_run_sanitized() {
     local build=$1 executable
     shift
-    cmake -S . -B "$build" -DZEN_BUILD_BENCH=OFF "$@" >/dev/null
+    cmake -S . -B "$build" -DZEN_BUILD_PLUGIN=ON -DZEN_BUILD_TESTS=ON -DZEN_BUILD_BENCH=OFF "$@" >/dev/null
     cmake --build "$build" -j"$jobs" --target "${sanitizer_targets[@]}"
     for target in "${sanitizer_targets[@]}"; do
         executable=$(find "$build/tests" -type f -name "$target" | head -n 1)
