@@ -40,17 +40,14 @@ stage_release() {
 # window test are the Release stage's.
 sanitizer_targets=(engine_tests plugin_tests editor_tests)
 
-# build_and_run_sanitized BUILD_FOLDER CMAKE_ARGUMENTS...
+# build_and_run_sanitized BUILD_FOLDER CMAKE_ARGUMENTS...: builds those
+# targets only and runs their tests (labelled engine, plugin, editor) in parallel.
 build_and_run_sanitized() {
-    local build=$1 executable
+    local build=$1
     shift
     cmake -S . -B "$build" -DZEN_BUILD_PLUGIN=ON -DZEN_BUILD_TESTS=ON -DZEN_BUILD_BENCH=OFF "$@" >/dev/null
     cmake --build "$build" -j"$jobs" --target "${sanitizer_targets[@]}"
-    for target in "${sanitizer_targets[@]}"; do
-        executable=$(find "$build/tests" -type f -name "$target" | head -n 1)
-        echo "-- $target"
-        "$executable" --gtest_brief=1
-    done
+    cd "$build" && ctest --output-on-failure -j"$jobs" -L '^(engine|plugin|editor)$'
 }
 
 stage_asan() {
