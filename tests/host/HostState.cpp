@@ -44,12 +44,12 @@ std::optional<juce::MemoryBlock> extractProcessorState (const juce::MemoryBlock&
     return stripWrapperTrailer (component);
 }
 
-juce::MemoryBlock wrapProcessorState (const juce::MemoryBlock& processorState)
+juce::MemoryBlock wrapProcessorState (const juce::MemoryBlock& processorState, juce::uint64 claimedPrivateSize)
 {
     juce::MemoryOutputStream component;
     component.write (processorState.getData(), processorState.getSize());
     component.writeInt64 (0);
-    component.writeInt64 (0);   // no private data
+    component.writeInt64 (static_cast<juce::int64> (claimedPrivateSize));   // no private data follows
     component << wrapperTrailerMagic;
 
     juce::XmlElement state ("VST3PluginState");

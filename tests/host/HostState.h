@@ -21,8 +21,10 @@ namespace HostState
         does not have that shape. */
     std::optional<juce::MemoryBlock> extractProcessorState (const juce::MemoryBlock& hostState);
 
-    /** A host state chunk that gives the processor exactly these bytes on restore. */
-    juce::MemoryBlock wrapProcessorState (const juce::MemoryBlock& processorState);
+    /** A host state chunk that gives the processor exactly these bytes on restore.
+        A claimed private-data size other than 0 crafts a trailer that says so
+        while holding none (a broken or hostile project file). */
+    juce::MemoryBlock wrapProcessorState (const juce::MemoryBlock& processorState, juce::uint64 claimedPrivateSize = 0);
 }
 
 } // namespace HostTest
