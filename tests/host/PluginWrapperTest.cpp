@@ -155,7 +155,7 @@ namespace
         return std::vector<char> (stream.getData(), stream.getData() + stream.getSize());
     }
 
-    /** A hosted instance holding a few zones, and the component the host holds. */
+    /** A hosted instance holding a few zones, the component the host holds and its state. */
     struct LoadedInstance
     {
         LoadedInstance()
@@ -169,11 +169,15 @@ namespace
             const auto state = hostStateOf (multi);
             instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
             component = static_cast<Vst::IComponent*> (instance->getPlatformSpecificData());
+            MemoryStream whole;
+            if (component != nullptr && component->getState (&whole) == kResultTrue)
+                saved = bytesOf (whole);
         }
 
         HostedPlugin plugin;
         std::unique_ptr<juce::AudioPluginInstance> instance;
         Vst::IComponent* component = nullptr;
+        std::vector<char> saved;   // the component's state when memory does not run out
     };
 }
 
@@ -237,11 +241,7 @@ TEST (PluginWrapper, AssignsControllersOnlyForChannelsAndControllerNumbersThatEx
 TEST (PluginWrapper, ASaveThatRunsOutOfMemoryFailsAndWritesNothingRatherThanAnEmptyState)
 {
     LoadedInstance loaded;
-    ASSERT_NE (loaded.component, nullptr);
-    MemoryStream whole;
-    ASSERT_EQ (loaded.component->getState (&whole), kResultTrue);
-    const auto expected = bytesOf (whole);
-    ASSERT_GT (expected.size(), 4096u);
+    ASSERT_GT (loaded.saved.size(), 4096u);
 
     // Every allocation of the save in turn is the first to fail: until all
     // succeed, the save fails without writing a byte; the processor's writer
@@ -258,7 +258,7 @@ TEST (PluginWrapper, ASaveThatRunsOutOfMemoryFailsAndWritesNothingRatherThanAnEm
         }
         if (result == kResultTrue)
         {
-            EXPECT_EQ (bytesOf (stream), expected);
+            EXPECT_EQ (bytesOf (stream), loaded.saved);
             break;
         }
         SCOPED_TRACE ("allocations allowed: " + std::to_string (allowed));
@@ -274,10 +274,7 @@ TEST (PluginWrapper, ASaveThatRunsOutOfMemoryFailsAndWritesNothingRatherThanAnEm
 TEST (PluginWrapper, TheWholeStateReachesTheHostStreamOrTheSaveFails)
 {
     LoadedInstance loaded;
-    ASSERT_NE (loaded.component, nullptr);
-    MemoryStream whole;
-    ASSERT_EQ (loaded.component->getState (&whole), kResultTrue);
-    const auto expected = bytesOf (whole);
+    ASSERT_GT (loaded.saved.size(), 4096u);
 
     struct Case
     {
@@ -293,7 +290,7 @@ TEST (PluginWrapper, TheWholeStateReachesTheHostStreamOrTheSaveFails)
                            Case { "takes one byte a write", 1, unlimited, true, true },
                            Case { "does not report counts", std::numeric_limits<int32>::max(), unlimited, false, true },
                            Case { "is full after 1000 bytes", 1000, 1000, true, false },
-                           Case { "is full one byte short", std::numeric_limits<int32>::max(), expected.size() - 1, true, false } })
+                           Case { "is full one byte short", std::numeric_limits<int32>::max(), loaded.saved.size() - 1, true, false } })
     {
         SCOPED_TRACE (c.name);
         StingyStream stream (c.perWrite, c.capacity, c.reportsCount);
@@ -301,7 +298,7 @@ TEST (PluginWrapper, TheWholeStateReachesTheHostStreamOrTheSaveFails)
         if (c.saves)
         {
             EXPECT_EQ (result, kResultTrue);
-            EXPECT_EQ (stream.bytes, expected);
+            EXPECT_EQ (stream.bytes, loaded.saved);
         }
         else
         {
