@@ -21,10 +21,12 @@ namespace HostState
         does not have that shape. */
     std::optional<juce::MemoryBlock> extractProcessorState (const juce::MemoryBlock& hostState);
 
-    /** A host state chunk that gives the processor exactly these bytes on restore.
-        A claimed private-data size other than 0 crafts a trailer that says so
-        while holding none (a broken or hostile project file). */
-    juce::MemoryBlock wrapProcessorState (const juce::MemoryBlock& processorState, juce::uint64 claimedPrivateSize = 0);
+    /** A host state chunk that gives the processor exactly these bytes on
+        restore, its trailer holding the private data given (none by default).
+        A claimed private-data size crafts a trailer that gives that size
+        instead of the real one (a broken or hostile project file). */
+    juce::MemoryBlock wrapProcessorState (const juce::MemoryBlock& processorState, const juce::MemoryBlock& privateData = {},
+                                          std::optional<juce::uint64> claimedPrivateSize = std::nullopt);
 }
 
 } // namespace HostTest

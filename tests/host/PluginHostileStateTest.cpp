@@ -1,6 +1,7 @@
 // Crafted host states through the built plug-in's state hooks: every document
-// of the hostile-document table as the processor's bytes, and states whose
-// wrapper trailer claims more private data than they hold. Each is refused,
+// of the hostile-document table as the processor's bytes, states whose
+// wrapper trailer claims more private data than they hold, and private data
+// that claims more than it holds. Each is refused,
 // leaving the instrument as it was (a later save gives the same bytes), or
 // read exactly as the engine reads the document.
 #include "host/BlockRenderer.h"
@@ -67,7 +68,16 @@ namespace
         for (const juce::uint64 claimed : { juce::uint64 { 0x10000000A }, std::numeric_limits<juce::uint64>::max(),
                                             std::numeric_limits<juce::uint64>::max() - 22, room + 1, room + 8 })
             states.push_back ({ "a trailer claiming " + std::to_string (claimed) + " bytes of private data",
-                                HostState::wrapProcessorState (bytesOf (document), claimed), std::nullopt });
+                                HostState::wrapProcessorState (bytesOf (document), {}, claimed), std::nullopt });
+
+        // Private data in the trailer's own tree form that claims 2^31 - 1
+        // properties in a few bytes: the document ahead is read, at once.
+        juce::MemoryOutputStream manyProperties;
+        manyProperties << "JUCEPrivateData";
+        manyProperties.writeByte (0);
+        manyProperties.writeCompressedInt (std::numeric_limits<int>::max());
+        states.push_back ({ "private data claiming 2^31 - 1 properties",
+                            HostState::wrapProcessorState (bytesOf (document), manyProperties.getMemoryBlock()), document });
         return states;
     }
 

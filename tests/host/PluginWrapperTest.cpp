@@ -306,3 +306,25 @@ TEST (PluginWrapper, TheWholeStateReachesTheHostStreamOrTheSaveFails)
         }
     }
 }
+
+TEST (PluginWrapper, TheBypassSurvivesASaveAndRestore)
+{
+    HostedPlugin plugin;
+    const auto original = plugin.createInstanceOrFail (48000.0, 256);
+    const auto restored = plugin.createInstanceOrFail (48000.0, 256);
+    ASSERT_NE (original, nullptr);
+    ASSERT_NE (restored, nullptr);
+    ASSERT_NE (original->getBypassParameter(), nullptr);
+    ASSERT_NE (restored->getBypassParameter(), nullptr);
+
+    for (const float bypass : { 1.0f, 0.0f })
+    {
+        SCOPED_TRACE (bypass);
+        original->getBypassParameter()->setValue (bypass);
+        juce::MemoryBlock state;
+        original->getStateInformation (state);
+        restored->getBypassParameter()->setValue (1.0f - bypass);
+        restored->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        EXPECT_EQ (restored->getBypassParameter()->getValue(), bypass);
+    }
+}
