@@ -1,9 +1,9 @@
 // Crafted host states through the built plug-in's state hooks: every document
 // of the hostile-document table as the processor's bytes, states whose
 // wrapper trailer claims more private data than they hold, and private data
-// that claims more than it holds. Each is refused,
-// leaving the instrument as it was (a later save gives the same bytes), or
-// read exactly as the engine reads the document.
+// that claims more than it holds. Each is refused, leaving the instrument as
+// it was (a later save gives the same bytes), or read exactly as the engine
+// reads the document.
 #include "host/BlockRenderer.h"
 #include "host/HostState.h"
 #include "host/HostedPlugin.h"
