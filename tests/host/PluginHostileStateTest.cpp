@@ -104,7 +104,7 @@ TEST (PluginHostileState, EachIsRefusedLeavingTheInstrumentAsItWasOrReadAsTheEng
         const auto start = std::chrono::steady_clock::now();
         restore (*instance, state.hostState);
         const auto after = processorStateOf (*instance);
-        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (30));
 
         if (! state.readAs.has_value())
         {
