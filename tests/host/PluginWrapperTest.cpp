@@ -309,22 +309,19 @@ TEST (PluginWrapper, TheWholeStateReachesTheHostStreamOrTheSaveFails)
 
 TEST (PluginWrapper, TheBypassSurvivesASaveAndRestore)
 {
-    HostedPlugin plugin;
-    const auto original = plugin.createInstanceOrFail (48000.0, 256);
-    const auto restored = plugin.createInstanceOrFail (48000.0, 256);
-    ASSERT_NE (original, nullptr);
-    ASSERT_NE (restored, nullptr);
-    ASSERT_NE (original->getBypassParameter(), nullptr);
-    ASSERT_NE (restored->getBypassParameter(), nullptr);
+    LoadedInstance loaded;
+    ASSERT_NE (loaded.instance, nullptr);
+    auto* bypass = loaded.instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
 
-    for (const float bypass : { 1.0f, 0.0f })
+    for (const float value : { 1.0f, 0.0f })
     {
-        SCOPED_TRACE (bypass);
-        original->getBypassParameter()->setValue (bypass);
+        SCOPED_TRACE (value);
+        bypass->setValue (value);
         juce::MemoryBlock state;
-        original->getStateInformation (state);
-        restored->getBypassParameter()->setValue (1.0f - bypass);
-        restored->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-        EXPECT_EQ (restored->getBypassParameter()->getValue(), bypass);
+        loaded.instance->getStateInformation (state);
+        bypass->setValue (1.0f - value);
+        loaded.instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        EXPECT_EQ (bypass->getValue(), value);
     }
 }
