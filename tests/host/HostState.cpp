@@ -44,12 +44,14 @@ std::optional<juce::MemoryBlock> extractProcessorState (const juce::MemoryBlock&
     return stripWrapperTrailer (component);
 }
 
-juce::MemoryBlock wrapProcessorState (const juce::MemoryBlock& processorState)
+juce::MemoryBlock wrapProcessorState (const juce::MemoryBlock& processorState, const juce::MemoryBlock& privateData,
+                                      std::optional<juce::uint64> claimedPrivateSize)
 {
     juce::MemoryOutputStream component;
     component.write (processorState.getData(), processorState.getSize());
     component.writeInt64 (0);
-    component.writeInt64 (0);   // no private data
+    component.write (privateData.getData(), privateData.getSize());
+    component.writeInt64 (static_cast<juce::int64> (claimedPrivateSize.value_or (privateData.getSize())));
     component << wrapperTrailerMagic;
 
     juce::XmlElement state ("VST3PluginState");

@@ -21,8 +21,12 @@ namespace HostState
         does not have that shape. */
     std::optional<juce::MemoryBlock> extractProcessorState (const juce::MemoryBlock& hostState);
 
-    /** A host state chunk that gives the processor exactly these bytes on restore. */
-    juce::MemoryBlock wrapProcessorState (const juce::MemoryBlock& processorState);
+    /** A host state chunk that gives the processor exactly these bytes on
+        restore, its trailer holding the private data given (none by default).
+        A claimed private-data size crafts a trailer that gives that size
+        instead of the real one (a broken or hostile project file). */
+    juce::MemoryBlock wrapProcessorState (const juce::MemoryBlock& processorState, const juce::MemoryBlock& privateData = {},
+                                          std::optional<juce::uint64> claimedPrivateSize = std::nullopt);
 }
 
 } // namespace HostTest
