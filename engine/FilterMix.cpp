@@ -4,6 +4,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <immintrin.h>
+
+// Every function that takes or returns the wide vectors below is inlined, so
+// none passes them across the baseline and AVX2 calling conventions.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace SamplerEngine
 {
@@ -22,119 +27,40 @@ namespace
     constexpr std::uint32_t stretch = 64;
     alignas (32) const float silence[stretch] {};
 
-    struct Vectors
+    /* The same kernel twice, for baseline x86-64 and for AVX2. The AVX2 copy
+       has no FMA: there is no fused multiply-add for the compiler to
+       contract the products and sums into. */
+    namespace Baseline
     {
-        Wide b0, b1, b2, a1, a2, x1, x2, y1, y2;
-    };
-
-    /* The block split after the third term of the sum: the feed-forward part
-       needs no earlier output, so it runs ahead over a stretch; the feedback
-       part then advances the vectors sample by sample, each vector's
-       recursion overlapping the others'. Then each lane's stretch of outputs
-       goes to its buffers, lane by lane in the order they were queued. */
-    template <std::size_t numVectors, bool adding>
-    [[gnu::always_inline]] inline void runLanes (FilterMix::Lane* lanes, std::uint32_t count) noexcept
-    {
-        Vectors v[numVectors];
-        for (std::size_t l = 0; l < numVectors * width; ++l)
+        [[gnu::always_inline]] inline Wide widen (WideFloat samples) noexcept
         {
-            auto& f = v[l / width];
-            const auto j = l % width;
-            const auto& k = lanes[l].k;
-            const auto& state = lanes[l].state;
-            f.b0[j] = k[0], f.b1[j] = k[1], f.b2[j] = k[2], f.a1[j] = k[3], f.a2[j] = k[4];
-            f.x1[j] = state[0], f.x2[j] = state[1], f.y1[j] = state[2], f.y2[j] = state[3];
+            return __builtin_convertvector (samples, Wide);
         }
 
-        alignas (32) Wide sums[numVectors][stretch];
-        alignas (32) float outs[numVectors * width][stretch];
+#include "engine/FilterMixKernel.inl"
+    }
 
-        for (std::uint32_t start = 0; start < count; start += stretch)
+#if defined (__clang__)
+#pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target ("avx2")
+#endif
+    namespace Avx2
+    {
+        // The same exact conversion in one instruction.
+        [[gnu::always_inline]] inline Wide widen (WideFloat samples) noexcept
         {
-            const std::uint32_t length = count - start < stretch ? count - start : stretch;
-
-            for (std::size_t n = 0; n < numVectors; ++n)
-            {
-                const float* in[width];
-                for (std::size_t j = 0; j < width; ++j)
-                    in[j] = lanes[n * width + j].input != nullptr ? lanes[n * width + j].input + start : silence;
-                auto& f = v[n];
-                for (std::uint32_t i = 0; i < length; ++i)
-                {
-                    const Wide x = __builtin_convertvector ((WideFloat { in[0][i], in[1][i], in[2][i], in[3][i] }), Wide);
-                    sums[n][i] = f.b0 * x + f.b1 * f.x1 + f.b2 * f.x2;
-                    f.x2 = f.x1;
-                    f.x1 = x;
-                }
-            }
-
-            for (std::uint32_t i = 0; i < length; ++i)
-            {
-                for (std::size_t n = 0; n < numVectors; ++n)
-                {
-                    auto& f = v[n];
-                    const Wide y = sums[n][i] - f.a1 * f.y1 - f.a2 * f.y2;
-                    f.y2 = f.y1;
-                    f.y1 = y;
-                    const auto narrow = __builtin_convertvector (y, WideFloat);
-                    for (std::size_t j = 0; j < width; ++j)
-                        outs[n * width + j][i] = narrow[j];
-                }
-            }
-
-            for (std::size_t l = 0; l < numVectors * width; ++l)
-            {
-                const float* from = outs[l];
-                for (std::size_t o = 0; o < lanes[l].numOutputs; ++o)
-                {
-                    float* to = lanes[l].outputs[o] + start;
-                    for (std::uint32_t i = 0; i < length; ++i)
-                    {
-                        if constexpr (adding)
-                            to[i] += from[i];
-                        else
-                            to[i] = from[i];
-                    }
-                }
-            }
+            return reinterpret_cast<Wide> (_mm256_cvtps_pd (reinterpret_cast<__m128> (samples)));
         }
 
-        for (std::size_t l = 0; l < numVectors * width; ++l)
-        {
-            const auto& f = v[l / width];
-            const auto j = l % width;
-            lanes[l].state = { f.x1[j], f.x2[j], f.y1[j], f.y2[j] };
-        }
+#include "engine/FilterMixKernel.inl"
     }
-
-    template <bool adding>
-    [[gnu::always_inline]] inline void runAny (FilterMix::Lane* lanes, std::size_t numVectors, std::uint32_t count) noexcept
-    {
-        static_assert (maxVectors == 2);
-        if (numVectors == 1)
-            runLanes<1, adding> (lanes, count);
-        else
-            runLanes<2, adding> (lanes, count);
-    }
-
-    void runBaseline (FilterMix::Lane* lanes, std::size_t numVectors, std::uint32_t count, bool adding) noexcept
-    {
-        if (adding)
-            runAny<true> (lanes, numVectors, count);
-        else
-            runAny<false> (lanes, numVectors, count);
-    }
-
-    // AVX2 without FMA: wider registers, and no fused multiply-add for the
-    // compiler to contract the products and sums into.
-    __attribute__ ((target ("avx2")))
-    void runWide (FilterMix::Lane* lanes, std::size_t numVectors, std::uint32_t count, bool adding) noexcept
-    {
-        if (adding)
-            runAny<true> (lanes, numVectors, count);
-        else
-            runAny<false> (lanes, numVectors, count);
-    }
+#if defined (__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 
     const bool processorHasAvx2 = []
     {
@@ -209,9 +135,9 @@ void FilterMix::flush() noexcept
         lanes[l] = {};   // silent, with nowhere to go
 
     if (usesWidePath())
-        runWide (lanes.data(), numVectors, count, output == Output::add);
+        Avx2::run (lanes.data(), numVectors, count, output == Output::add);
     else
-        runBaseline (lanes.data(), numVectors, count, output == Output::add);
+        Baseline::run (lanes.data(), numVectors, count, output == Output::add);
 
     for (std::size_t l = 0; l < numLanes; ++l)
     {
