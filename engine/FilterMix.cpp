@@ -98,6 +98,14 @@ void FilterMix::forceBaseline (bool baseline) noexcept
     baselineForced.store (baseline, std::memory_order_relaxed);
 }
 
+void FilterMix::addInto (float* to, const float* from, std::uint64_t samples) noexcept
+{
+    if (usesWidePath())
+        Avx2::addInto (to, from, samples);
+    else
+        Baseline::addInto (to, from, samples);
+}
+
 void FilterMix::add (Filter& filter, const float* left, const float* right, float* outLeft, float* outRight) noexcept
 {
     if (count == 0)

@@ -47,6 +47,10 @@ public:
     /** Runs the queued filters and empties the queue. */
     void flush() noexcept;
 
+    /** RT: to[i] += from[i] for every i below count, on the path flush takes
+        (the same sums on either). The buffers must not overlap. */
+    static void addInto (float* to, const float* from, std::uint64_t count) noexcept;
+
     /** Whether the AVX2 path runs (the processor has it and it is not switched off). */
     static bool usesWidePath() noexcept;
     /** For tests and benchmarks: true runs the baseline path even where AVX2 exists. */

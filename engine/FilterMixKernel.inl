@@ -81,7 +81,7 @@ template <std::size_t numVectors, bool adding>
                 feed (i, WideFloat { in[0][i], in[1][i], in[2][i], in[3][i] });
         }
 
-        for (std::uint32_t i = 0; i < length; ++i)
+        const auto feedBack = [&v, &sums, &outs] (std::uint32_t i) __attribute__ ((always_inline))
         {
             for (std::size_t n = 0; n < numVectors; ++n)
             {
@@ -93,7 +93,15 @@ template <std::size_t numVectors, bool adding>
                 for (std::size_t j = 0; j < width; ++j)
                     outs[n * width + j][i] = narrow[j];
             }
-        }
+        };
+
+        // Four samples per turn, so that the memory's shift costs no moves.
+        std::uint32_t t = 0;
+        for (; t + width <= length; t += width)
+            for (std::uint32_t s = 0; s < width; ++s)
+                feedBack (t + s);
+        for (; t < length; ++t)
+            feedBack (t);
 
         for (std::size_t l = 0; l < numVectors * width; ++l)
         {
@@ -136,4 +144,10 @@ inline void run (FilterMix::Lane* lanes, std::size_t numVectors, std::uint32_t c
         runAny<true> (lanes, numVectors, count);
     else
         runAny<false> (lanes, numVectors, count);
+}
+
+inline void addInto (float* __restrict to, const float* __restrict from, std::uint64_t count) noexcept
+{
+    for (std::uint64_t i = 0; i < count; ++i)
+        to[i] += from[i];
 }

@@ -606,12 +606,8 @@ void Voice::finishGroup (Voice* const* voices, float* const* lefts, float* const
 
 void Voice::mixScratchInto (float* left, float* right, std::uint64_t count) const noexcept
 {
-    const auto* voiceLeft = leftScratch;
-    const auto* voiceRight = rightScratch;
-    for (std::uint64_t i = 0; i < count; ++i)
-        left[i] += voiceLeft[i];
-    for (std::uint64_t i = 0; i < count; ++i)
-        right[i] += voiceRight[i];
+    FilterMix::addInto (left, leftScratch, count);
+    FilterMix::addInto (right, rightScratch, count);
 }
 
 //==============================================================================

@@ -437,6 +437,15 @@ TEST (Filter, MixesAddIntoTheBusesWhatProcessAndAPlainMixGiveOnEitherPath)
             }
             mix.flush();
 
+            // An unfiltered voice, mixed after the filtered ones.
+            FilterMix::addInto (buses[1].left.data(), dry[0].left.data(), length);
+            FilterMix::addInto (buses[1].right.data(), dry[0].right.data(), length);
+            for (std::uint32_t i = 0; i < length; ++i)
+            {
+                expected[1].left[i] += dry[0].left[i];
+                expected[1].right[i] += dry[0].right[i];
+            }
+
             for (std::size_t bus = 0; bus < buses.size(); ++bus)
             {
                 ASSERT_EQ (0, std::memcmp (buses[bus].left.data(), expected[bus].left.data(), busSamples * sizeof (float))) << "block " << b;
