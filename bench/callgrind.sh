@@ -79,7 +79,7 @@ slope() {   # name -> instructions per voice-sample between the 1 s and 2 s runs
 }
 
 make_peer_files "$voices" 1 2
-echo "Instructions per voice-sample (callgrind, $voices voices, slope 1 s -> 2 s):"
+echo "Instructions per voice-sample (callgrind, $voices voices, slope 1 s -> 2 s; aims: <= 30 with the low-pass, <= 45 modulated):"
 pids=()
 for shape in off on mod; do
     for program in ours peer; do
@@ -94,7 +94,7 @@ for shape in off on mod; do
     done
 done
 wait
-printf '  %-34s %10s %10s %8s\n' "job" "ours" "peer" "ratio"
+printf '  %-40s %8s %8s %7s\n' "job" "ours" "peer" "ratio"
 for shape in off on mod; do
     case $shape in
         off) label="filter off" ;;
@@ -102,7 +102,7 @@ for shape in off on mod; do
         mod) label="LowPass 4 kHz, cutoff mod, LFO->pitch" ;;
     esac
     a=$(slope "ours-$shape") b=$(slope "peer-$shape")
-    printf '  %-34s %10s %10s %8s\n' "$label" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }')"
+    printf '  %-40s %8s %8s %7s\n' "$label" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }')"
 done
 
 # Wall clock: each round times ours, then the peer, on the same song.
@@ -116,7 +116,7 @@ elapsed() {   # ours|peer voices seconds shape -> seconds
 }
 
 echo
-echo "Wall clock, LowPass 4 kHz, ${wall_seconds} s song, $rounds rounds (ratio = our time / peer's):"
+echo "Wall clock, LowPass 4 kHz, ${wall_seconds} s song, $rounds rounds (ratio = our time / peer's; aims: ratio <= 0.5, >= 8x real time):"
 for v in 256 1024; do
     make_peer_files "$v" "$wall_seconds"
     ratios=() factors=()
