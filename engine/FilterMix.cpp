@@ -115,21 +115,22 @@ void FilterMix::add (Filter& filter, const float* left, const float* right, floa
     if (numLanes + (shared ? 1 : 2) > maxLanes)
         flush();
 
+    const auto k = filter.coefficientsFor (sampleRate);
     if (shared)
     {
-        addLane (filter, left, 0, true, outLeft, outRight);
+        addLane (filter, k, left, 0, true, outLeft, outRight);
         return;
     }
-    addLane (filter, left, 0, false, outLeft, nullptr);
-    addLane (filter, right, 1, false, outRight, nullptr);
+    addLane (filter, k, left, 0, false, outLeft, nullptr);
+    addLane (filter, k, right, 1, false, outRight, nullptr);
 }
 
-void FilterMix::addLane (Filter& filter, const float* input, std::size_t channel, bool shared,
-                         float* first, float* second) noexcept
+void FilterMix::addLane (Filter& filter, const std::array<double, 5>& k, const float* input, std::size_t channel,
+                         bool shared, float* first, float* second) noexcept
 {
     auto& m = filter.memory;
     const auto c = 2 * channel;
-    lanes[numLanes++] = { input, { first, second }, second != nullptr ? 2u : 1u, filter.coefficientsFor (sampleRate),
+    lanes[numLanes++] = { input, { first, second }, second != nullptr ? 2u : 1u, k,
                           { m[c], m[c + 1], m[4 + c], m[5 + c] }, &m, channel, shared };
 }
 

@@ -69,8 +69,8 @@ public:
     };
 
 private:
-    void addLane (Filter& filter, const float* input, std::size_t channel, bool shared,
-                  float* first, float* second) noexcept;
+    void addLane (Filter& filter, const std::array<double, 5>& k, const float* input, std::size_t channel,
+                  bool shared, float* first, float* second) noexcept;
 
     std::array<Lane, maxLanes> lanes {};
     std::size_t numLanes = 0;
