@@ -1,5 +1,7 @@
 #include "engine/Filter.h"
 
+#include "engine/FilterMix.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -78,51 +80,6 @@ namespace
             return y;
         }
     };
-
-    /* A group filter works on both channels of a filter at once, left in
-       lane 0 and right in lane 1 of two-double vectors. Every vector
-       operation acts on each lane exactly as the scalar one would, and the
-       sum keeps the order of ChannelMemory::next,
-           y = ((((b0 x + b1 x1) + b2 x2) - a1 y1) - a2 y2),
-       only split after its third term: the feed-forward part, which needs no
-       earlier output, runs ahead over a stretch of samples, and the feedback
-       part then advances all filters of the group sample by sample. So the
-       samples come out bit for bit as process gives them. (Baseline x86-64
-       has no fused multiply-add for the compiler to contract into.) */
-    using Pair = double __attribute__ ((vector_size (2 * sizeof (double))));
-    using FloatPair = float __attribute__ ((vector_size (2 * sizeof (float))));
-
-    Pair both (double value) noexcept { return Pair { value, value }; }
-
-    /** x1 and x2 hold the last two inputs, left in lane 0, right in lane 1. */
-    struct FeedForward
-    {
-        Pair b0, b1, b2, x1, x2;
-
-        void run (const float* left, const float* right, Pair* sums, std::uint32_t count) noexcept
-        {
-            for (std::uint32_t i = 0; i < count; ++i)
-            {
-                const Pair x { left[i], right[i] };
-                sums[i] = b0 * x + b1 * x1 + b2 * x2;
-                x2 = x1;
-                x1 = x;
-            }
-        }
-    };
-
-    struct Feedback
-    {
-        Pair a1, a2, y1, y2;
-
-        FloatPair next (Pair sum) noexcept
-        {
-            const Pair y = sum - a1 * y1 - a2 * y2;
-            y2 = y1;
-            y1 = y;
-            return __builtin_convertvector (y, FloatPair);
-        }
-    };
 }
 
 const char* filterTypeName (FilterType type) noexcept
@@ -180,79 +137,24 @@ double Filter::setResonance (double normalised) noexcept
     return resonance;
 }
 
-namespace
+static_assert (FilterMix::maxLanes == 2 * Filter::maxGroup, "a group of stereo filters fills the lanes");
+
+std::array<double, 5> Filter::coefficientsFor (double sampleRate) const noexcept
 {
-    template <std::size_t numFilters>
-    void processFilters (const Coefficients* k, std::array<double, 8>* const* memories,
-                         float* const* lefts, float* const* rights, std::uint32_t count) noexcept
-    {
-        // The feed-forward sums of one stretch, 4 KiB for four filters.
-        constexpr std::uint32_t stretch = 64;
-        std::array<std::array<Pair, stretch>, numFilters> sums;
-
-        std::array<FeedForward, numFilters> forward;
-        std::array<Feedback, numFilters> back;
-        for (std::size_t f = 0; f < numFilters; ++f)
-        {
-            const auto& m = *memories[f];
-            forward[f] = { both (k[f].b0), both (k[f].b1), both (k[f].b2), Pair { m[0], m[2] }, Pair { m[1], m[3] } };
-            back[f] = { both (k[f].a1), both (k[f].a2), Pair { m[4], m[6] }, Pair { m[5], m[7] } };
-        }
-
-        for (std::uint32_t start = 0; start < count; start += stretch)
-        {
-            const auto length = std::min (stretch, count - start);
-            for (std::size_t f = 0; f < numFilters; ++f)
-                forward[f].run (lefts[f] + start, rights[f] + start, sums[f].data(), length);
-
-            // The loop over the filters unrolls, so that every recursion keeps
-            // its state in registers and they overlap.
-            for (std::uint32_t i = 0; i < length; ++i)
-            {
-                for (std::size_t f = 0; f < numFilters; ++f)
-                {
-                    const auto y = back[f].next (sums[f][i]);
-                    lefts[f][start + i] = y[0];
-                    rights[f][start + i] = y[1];
-                }
-            }
-        }
-
-        for (std::size_t f = 0; f < numFilters; ++f)
-        {
-            const auto& x = forward[f];
-            const auto& y = back[f];
-            *memories[f] = { x.x1[0], x.x2[0], x.x1[1], x.x2[1], y.y1[0], y.y2[0], y.y1[1], y.y2[1] };
-        }
-    }
+    const auto k = coefficientsOf (*this, sampleRate);
+    return { k.b0, k.b1, k.b2, k.a1, k.a2 };
 }
 
 void Filter::processGroup (Filter* const* filters, float* const* lefts, float* const* rights,
                            std::size_t numFilters, std::uint32_t count, double sampleRate) noexcept
 {
-    if (count == 0)
-        return;
-
+    FilterMix mix (count, sampleRate, FilterMix::Output::store);
     for (std::size_t first = 0; first < numFilters; first += maxGroup)
     {
         const auto n = std::min (numFilters - first, maxGroup);
-        std::array<Coefficients, maxGroup> k;
-        std::array<std::array<double, 8>*, maxGroup> memories;
-        for (std::size_t f = 0; f < n; ++f)
-        {
-            k[f] = coefficientsOf (*filters[first + f], sampleRate);
-            memories[f] = &filters[first + f]->memory;
-        }
-
-        const auto* l = lefts + first;
-        const auto* r = rights + first;
-        switch (n)
-        {
-            case 1: filters[first]->process (*l, *r, count, sampleRate); break;
-            case 2: processFilters<2> (k.data(), memories.data(), l, r, count); break;
-            case 3: processFilters<3> (k.data(), memories.data(), l, r, count); break;
-            default: processFilters<4> (k.data(), memories.data(), l, r, count); break;
-        }
+        for (std::size_t f = first; f < first + n; ++f)
+            mix.add (*filters[f], lefts[f], rights[f], lefts[f], rights[f]);
+        mix.flush();
     }
 }
 

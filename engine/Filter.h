@@ -65,6 +65,9 @@ public:
     double getResonanceMod() const noexcept { return resonanceMod; }
     void setResonanceMod (double percent) noexcept { resonanceMod = percent; }
 
+    /** b0, b1, b2, a1, a2 of H(z) for the settings and modulations as they are. */
+    std::array<double, 5> coefficientsFor (double sampleRate) const noexcept;
+
     /** RT: filters both buffers in place; coefficients once per call. */
     void process (float* left, float* right, std::uint32_t count, double sampleRate) noexcept;
 
@@ -72,10 +75,10 @@ public:
     static constexpr std::size_t maxGroup = 4;
 
     /** RT: filters[i].process (lefts[i], rights[i], count, sampleRate) for every
-        i below numFilters, bit for bit, but with the filters' recursions
-        interleaved sample by sample, so that one filter's feedback latency is
-        spent on the others' arithmetic. Groups of more than maxGroup filters
-        run maxGroup at a time. The buffers must not overlap. */
+        i below numFilters, bit for bit, but run side by side (FilterMix, in
+        place), so that one filter's feedback latency is spent on the others'
+        arithmetic. Groups of more than maxGroup filters run maxGroup at a
+        time. The buffers must not overlap. */
     static void processGroup (Filter* const* filters, float* const* lefts, float* const* rights,
                               std::size_t numFilters, std::uint32_t count, double sampleRate) noexcept;
 
@@ -85,6 +88,8 @@ public:
     static std::unique_ptr<Filter> fromXml (const xmlNode* element);
 
 private:
+    friend class FilterMix;   // runs the recursion on the memory itself
+
     Relaxed<FilterType> type { FilterType::None };
     double cutoffMod = 0.0;
     Relaxed<double> cutoff { 1.0 };

@@ -140,9 +140,13 @@ namespace
         /** Filters the voices and mixes them into their buses in the order they came. */
         void flush (double sampleRate) noexcept
         {
-            Voice::filterGroup (voices.data(), numVoices, count, sampleRate);
+            std::array<float*, capacity> lefts, rights;
             for (std::size_t v = 0; v < numVoices; ++v)
-                voices[v]->mixScratchInto (buses[v]->channels[0], buses[v]->channels[1], count);
+            {
+                lefts[v] = buses[v]->channels[0];
+                rights[v] = buses[v]->channels[1];
+            }
+            Voice::finishGroup (voices.data(), lefts.data(), rights.data(), numVoices, count, sampleRate);
             numVoices = 0;
         }
 

@@ -1,6 +1,7 @@
 #include "engine/Voice.h"
 
 #include "engine/CRandom.h"
+#include "engine/FilterMix.h"
 #include "engine/ModulationEvaluator.h"
 #include "engine/Part.h"
 #include "engine/WaveFile.h"
@@ -594,41 +595,30 @@ void Voice::filterBlock (std::uint64_t count, double sampleRate) noexcept
     filter.process (leftScratch + skipped, rightScratch + skipped, static_cast<std::uint32_t> (count - skipped), sampleRate);
 }
 
-void Voice::filterGroup (Voice* const* voices, std::size_t numVoices, std::uint64_t count, double sampleRate) noexcept
+void Voice::finishGroup (Voice* const* voices, float* const* lefts, float* const* rights,
+                         std::size_t numVoices, std::uint64_t count, double sampleRate) noexcept
 {
-    // Only the filters that run over the whole block are worth interleaving.
-    std::array<Filter*, Filter::maxGroup> filters;
-    std::array<float*, Filter::maxGroup> lefts, rights;
-
-    for (std::size_t first = 0; first < numVoices; first += Filter::maxGroup)
+    // Only the filters that run over the whole block are worth running side
+    // by side; a voice without one is mixed in its turn, after those before it.
+    FilterMix mix (static_cast<std::uint32_t> (count), sampleRate, FilterMix::Output::add);
+    for (std::size_t v = 0; v < numVoices; ++v)
     {
-        std::size_t grouped = 0;
-        for (std::size_t v = first; v < std::min (numVoices, first + Filter::maxGroup); ++v)
+        auto* voice = voices[v];
+        if (voice->filtersEverySample (count))
         {
-            auto* voice = voices[v];
-            if (! voice->filtersEverySample (count))
-            {
-                voice->filterBlock (count, sampleRate);
-                continue;
-            }
-            filters[grouped] = &voice->filter;
-            lefts[grouped] = voice->leftScratch;
-            rights[grouped] = voice->rightScratch;
-            ++grouped;
+            mix.add (voice->filter, voice->leftScratch, voice->rightScratch, lefts[v], rights[v]);
+            continue;
         }
-        Filter::processGroup (filters.data(), lefts.data(), rights.data(), grouped,
-                              static_cast<std::uint32_t> (count), sampleRate);
+        mix.flush();
+        voice->finishBlock (lefts[v], rights[v], count, sampleRate);
     }
+    mix.flush();
 }
 
 void Voice::mixScratchInto (float* left, float* right, std::uint64_t count) const noexcept
 {
-    const auto* voiceLeft = leftScratch;
-    const auto* voiceRight = rightScratch;
-    for (std::uint64_t i = 0; i < count; ++i)
-        left[i] += voiceLeft[i];
-    for (std::uint64_t i = 0; i < count; ++i)
-        right[i] += voiceRight[i];
+    FilterMix::addInto (left, leftScratch, count);
+    FilterMix::addInto (right, rightScratch, count);
 }
 
 //==============================================================================

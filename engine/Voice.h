@@ -50,23 +50,26 @@ public:
         frames is never read (loop voices play silence, the others end). */
     bool render (float* left, float* right, std::uint64_t count, double sampleRate, double tempo) noexcept;
 
-    /* render in three steps, so that a caller can run the filters of several
+    /* render in two steps, so that a caller can run the filters of several
        voices side by side: renderDry for each voice (each with scratch of its
-       own), filterGroup over the living ones, then mixScratchInto for each.
-       The result is render's, bit for bit. */
+       own), then finishGroup over the living ones. The result is render's,
+       bit for bit. */
 
     /** RT: the next count samples, unfiltered, into the voice's scratch.
         False when the voice ended during the block (the scratch is then to be
         discarded). */
     bool renderDry (std::uint64_t count, double sampleRate, double tempo) noexcept;
-    /** RT: filters the blocks of count samples renderDry left in the voices' scratch. */
-    static void filterGroup (Voice* const* voices, std::size_t numVoices, std::uint64_t count, double sampleRate) noexcept;
+    /** RT: filters the blocks of count samples renderDry left in the voices'
+        scratch and adds voice v's into lefts[v] and rights[v], in voice order
+        (FilterMix: the filtered samples go straight into the buffers). */
+    static void finishGroup (Voice* const* voices, float* const* lefts, float* const* rights,
+                             std::size_t numVoices, std::uint64_t count, double sampleRate) noexcept;
     /** Whether filtering a block of count samples takes work on every sample:
         a switched-off filter only runs over the last two (as of renderDry). */
     bool filtersEverySample (std::uint64_t count) const noexcept;
     /** RT: adds the first count samples of the voice's scratch into left and right. */
     void mixScratchInto (float* left, float* right, std::uint64_t count) const noexcept;
-    /** RT: filterGroup for this voice alone, then mixScratchInto. */
+    /** RT: filters this voice's block in its scratch, then mixScratchInto. */
     void finishBlock (float* left, float* right, std::uint64_t count, double sampleRate) noexcept;
 
     /** The plain per-sample form of render: every sample reads the wave through

@@ -44,7 +44,7 @@ public:
     /** RT: gives a voice back (its zone must already have been told it ended). */
     void release (Voice* voice) noexcept;
 
-    /** The voices a part renders together (Voice::filterGroup), each into a scratch slot of its own. */
+    /** The voices a part renders together (Voice::finishGroup), each into a scratch slot of its own. */
     static constexpr std::size_t scratchSlots = 4;
     /** RT: points the voice at the pool's scratch slot (below scratchSlots). */
     void useScratchSlot (Voice& voice, std::size_t slot) noexcept;

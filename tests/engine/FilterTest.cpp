@@ -1,4 +1,5 @@
 #include "engine/Filter.h"
+#include "engine/FilterMix.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 using SamplerEngine::Filter;
+using SamplerEngine::FilterMix;
 using SamplerEngine::FilterType;
 
 namespace
@@ -278,8 +280,10 @@ TEST (Filter, GroupsGiveEachFilterItsOwnSamplesBitForBit)
     const FilterType types[] = { FilterType::LowPass, FilterType::HighPass, FilterType::None };
     const std::uint32_t blockLengths[] = { 512, 1, 2, 3, 0, 63, 64, 65, 200, 129 };
 
-    for (std::size_t size = 0; size <= 2 * Filter::maxGroup + 1; ++size)
+    for (std::size_t run = 0; run < 2 * (2 * Filter::maxGroup + 2); ++run)
     {
+        const auto size = run / 2;
+        FilterMix::forceBaseline (run % 2 == 0);
         SCOPED_TRACE (size);
         std::vector<Filter> grouped, alone;
         std::vector<Stereo> groupedSamples, aloneSamples;
@@ -289,6 +293,8 @@ TEST (Filter, GroupsGiveEachFilterItsOwnSamplesBitForBit)
             grouped.push_back (makeFilter (types[f % 3], 0.05 + 0.09 * d, 0.11 * d, 0.3 - 0.2 * d, 5.0 * d));
             alone.push_back (grouped.back());
             groupedSamples.push_back (whiteNoise (1200, static_cast<unsigned> (10 + f)));
+            if (f % 2 == 1)
+                groupedSamples.back().right = groupedSamples.back().left;   // one lane for both sides
         }
         aloneSamples = groupedSamples;
 
@@ -319,6 +325,7 @@ TEST (Filter, GroupsGiveEachFilterItsOwnSamplesBitForBit)
             }
         }
     }
+    FilterMix::forceBaseline (false);
 }
 
 TEST (Filter, ChannelsShareCoefficientsButNotMemory)
@@ -372,4 +379,82 @@ TEST (Filter, CutoffAboveNyquistIsHeldBelowIt)
     processInBlocks (limit, b, sampleRate);
     for (std::size_t i = 0; i < a.left.size(); ++i)
         ASSERT_NEAR (a.left[i], b.left[i], 1e-3f);
+}
+
+TEST (Filter, MixesAddIntoTheBusesWhatProcessAndAPlainMixGiveOnEitherPath)
+{
+    // Voices with stereo samples, with the same samples on both sides (which
+    // share a lane while their memory is the same on both sides too) and
+    // with both by turns, several into one bus, over blocks of odd lengths;
+    // on the baseline path and on the wide one where the processor has it.
+    constexpr std::size_t numVoices = 7;
+    constexpr std::size_t busSamples = 520;
+    const FilterType types[] = { FilterType::LowPass, FilterType::HighPass, FilterType::None };
+    const std::uint32_t blockLengths[] = { 512, 1, 3, 0, 64, 65, 200, 129, 2, 511 };
+    const auto busOf = [] (std::size_t voice) { return voice % 3 == 2 ? 1u : 0u; };
+    const auto bothSidesSame = [] (std::size_t voice, std::size_t block) { return voice < 3 || (voice + block) % 3 != 0; };
+
+    for (const bool baseline : { true, false })
+    {
+        SCOPED_TRACE (baseline ? "baseline" : "dispatched");
+        FilterMix::forceBaseline (baseline);
+        std::vector<Filter> mixed, alone;
+        for (std::size_t v = 0; v < numVoices; ++v)
+        {
+            const double d = static_cast<double> (v);
+            mixed.push_back (makeFilter (types[v % 3], 0.05 + 0.12 * d, 0.13 * d, 0.2 - 0.1 * d, 4.0 * d));
+            alone.push_back (mixed.back());
+        }
+
+        unsigned seed = 100;
+        for (std::size_t b = 0; b < std::size (blockLengths); ++b)
+        {
+            const auto length = blockLengths[b];
+            std::vector<Stereo> dry;
+            for (std::size_t v = 0; v < numVoices; ++v)
+            {
+                dry.push_back (whiteNoise (length, ++seed));
+                if (bothSidesSame (v, b))
+                    dry.back().right = dry.back().left;
+            }
+            std::vector<Stereo> buses { whiteNoise (busSamples, ++seed), whiteNoise (busSamples, ++seed) };
+            auto expected = buses;
+
+            FilterMix mix (length, rate48k, FilterMix::Output::add);
+            for (std::size_t v = 0; v < numVoices; ++v)
+            {
+                auto& bus = buses[busOf (v)];
+                mix.add (mixed[v], dry[v].left.data(), dry[v].right.data(), bus.left.data(), bus.right.data());
+
+                auto wet = dry[v];
+                alone[v].process (wet.left.data(), wet.right.data(), length, rate48k);
+                auto& plain = expected[busOf (v)];
+                for (std::uint32_t i = 0; i < length; ++i)
+                {
+                    plain.left[i] += wet.left[i];
+                    plain.right[i] += wet.right[i];
+                }
+            }
+            mix.flush();
+
+            // An unfiltered voice, mixed after the filtered ones.
+            FilterMix::addInto (buses[1].left.data(), dry[0].left.data(), length);
+            FilterMix::addInto (buses[1].right.data(), dry[0].right.data(), length);
+            for (std::uint32_t i = 0; i < length; ++i)
+            {
+                expected[1].left[i] += dry[0].left[i];
+                expected[1].right[i] += dry[0].right[i];
+            }
+
+            for (std::size_t bus = 0; bus < buses.size(); ++bus)
+            {
+                ASSERT_EQ (0, std::memcmp (buses[bus].left.data(), expected[bus].left.data(), busSamples * sizeof (float))) << "block " << b;
+                ASSERT_EQ (0, std::memcmp (buses[bus].right.data(), expected[bus].right.data(), busSamples * sizeof (float))) << "block " << b;
+            }
+            for (std::size_t v = 0; v < numVoices; ++v)
+                ASSERT_EQ (mixed[v].getMemory(), alone[v].getMemory()) << "voice " << v << ", block " << b;
+        }
+    }
+    FilterMix::forceBaseline (false);
+    EXPECT_EQ (FilterMix::usesWidePath(), __builtin_cpu_supports ("avx2") != 0);
 }

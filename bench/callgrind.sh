@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Cost of the held-note job (bench/job/HeldNotesJob.cpp), here and in a peer
+# synthesiser given the same job, measured in the same run:
+#
+#   1. instructions per voice-sample, counted by callgrind: the slope between
+#      a 1 s and a 2 s song, so that start-up, loading and teardown cancel;
+#      for the filter off, the low-pass at 4 kHz, and that low-pass with its
+#      cutoff modulated and an LFO on the pitch (the peer with interpolation off);
+#   2. wall-clock rounds of a longer song at 256 and 1024 voices, filter on:
+#      per round our time over the peer's, and our real-time factor.
+#
+# Figures only; nothing here passes or fails. valgrind and the peer
+# (fluidsynth) are Debian packages the script installs when missing; the peer
+# is measured, never used by the product.
+#
+#   bench/callgrind.sh [build-dir]
+#   env: VOICES (callgrind, default 1024), ROUNDS (5), WALL_SECONDS (10),
+#        JOBS (parallel callgrind runs, 4), JOB (a job binary to use as it is)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build}
+voices=${VOICES:-1024}
+rounds=${ROUNDS:-5}
+wall_seconds=${WALL_SECONDS:-10}
+jobs=${JOBS:-4}
+rate=48000
+
+install_missing() {
+    local missing=()
+    command -v valgrind >/dev/null || missing+=(valgrind)
+    command -v fluidsynth >/dev/null || missing+=(fluidsynth)
+    if ((${#missing[@]})); then
+        apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    fi
+}
+
+install_missing
+if [[ -n ${JOB:-} ]]; then
+    job=$JOB
+else
+    cmake --build "$build" -j4 --target held_notes_job >/dev/null
+    job=$build/bench/held_notes_job
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+echo "interp 0" >"$work/interp-off.cmd"
+
+# The job's command line into the array cmd.
+command_of() {   # ours|peer voices seconds shape
+    if [[ $1 == ours ]]; then
+        cmd=("$job" "$2" "$3" "$4")
+    else
+        cmd=(fluidsynth -q -n -i -R 0 -C 0 -r "$rate" -o synth.cpu-cores=1 -o "synth.polyphony=$(($2 + 64))"
+             -f "$work/interp-off.cmd" -T raw -F /dev/null "$work/held-$2-$4.sf2" "$work/held-$3.mid")
+    fi
+}
+
+make_peer_files() {   # voices seconds...
+    local v=$1
+    shift
+    for shape in off on mod; do
+        python3 "$here/job/make_peer_job.py" "$work" "$v" "$shape" "$@"
+    done
+}
+
+# callgrind's instruction total of one run, into $work/count-<name>.
+count() {   # name ours|peer voices seconds shape
+    local name=$1 cmd
+    command_of "$2" "$3" "$4" "$5"
+    valgrind --tool=callgrind --callgrind-out-file="$work/cg-$name.out" "${cmd[@]}" >/dev/null 2>&1
+    awk '/^summary:/ { print $2 }' "$work/cg-$name.out" >"$work/count-$name"
+}
+
+slope() {   # name -> instructions per voice-sample between the 1 s and 2 s runs
+    local one two
+    one=$(cat "$work/count-$1-1") two=$(cat "$work/count-$1-2")
+    awk -v a="$one" -v b="$two" -v n="$voices" -v r="$rate" 'BEGIN { printf "%.1f", (b - a) / (n * r) }'
+}
+
+make_peer_files "$voices" 1 2
+echo "Instructions per voice-sample (callgrind, $voices voices, slope 1 s -> 2 s; aims: <= 30 with the low-pass, <= 45 modulated):"
+pids=()
+for shape in off on mod; do
+    for program in ours peer; do
+        for seconds in 1 2; do
+            count "$program-$shape-$seconds" "$program" "$voices" "$seconds" "$shape" &
+            pids+=($!)
+            if ((${#pids[@]} >= jobs)); then
+                wait "${pids[0]}"
+                pids=("${pids[@]:1}")
+            fi
+        done
+    done
+done
+wait
+printf '  %-40s %8s %8s %7s\n' "job" "ours" "peer" "ratio"
+for shape in off on mod; do
+    case $shape in
+        off) label="filter off" ;;
+        on) label="LowPass 4 kHz" ;;
+        mod) label="LowPass 4 kHz, cutoff mod, LFO->pitch" ;;
+    esac
+    a=$(slope "ours-$shape") b=$(slope "peer-$shape")
+    printf '  %-40s %8s %8s %7s\n' "$label" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }')"
+done
+
+# Wall clock: each round times ours, then the peer, on the same song.
+elapsed() {   # ours|peer voices seconds shape -> seconds
+    local start end cmd
+    command_of "$@"
+    start=$(date +%s%N)
+    "${cmd[@]}" >/dev/null 2>&1
+    end=$(date +%s%N)
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", (e - s) / 1e9 }'
+}
+
+echo
+echo "Wall clock, LowPass 4 kHz, ${wall_seconds} s song, $rounds rounds (ratio = our time / peer's; aims: ratio <= 0.5, >= 8x real time):"
+for v in 256 1024; do
+    make_peer_files "$v" "$wall_seconds"
+    ratios=() factors=()
+    for ((round = 0; round < rounds; ++round)); do
+        t_ours=$(elapsed ours "$v" "$wall_seconds" on)
+        t_peer=$(elapsed peer "$v" "$wall_seconds" on)
+        ratios+=("$(awk -v a="$t_ours" -v b="$t_peer" 'BEGIN { printf "%.3f", a / b }')")
+        factors+=("$(awk -v a="$t_ours" -v s="$wall_seconds" 'BEGIN { printf "%.2f", s / a }')")
+    done
+    summary() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "median %s (range %s-%s)", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
+    printf '  %4d voices: ratio %s; ours x real time %s\n' "$v" "$(summary "${ratios[@]}")" "$(summary "${factors[@]}")"
+done

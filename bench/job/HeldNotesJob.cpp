@@ -1,0 +1,141 @@
+// The held-note render job, for instruction counts (bench/callgrind.sh) and
+// wall-clock rounds against a peer:
+//
+//     held_notes_job <voices> <seconds> <off|on|mod>
+//
+// voices looping 16-bit mono notes (a multiple of 64: 64 notes from C2 up,
+// voices / 64 zones on each), 48 kHz wave and output, blocks of 512 samples on
+// one thread, held for the whole song. Filter: off, LowPass at 4 kHz, or
+// LowPass at 4 kHz with LFO2 on its cutoff and LFO1 on the pitch. The job
+// prints a checksum of the mix, so that nothing of the render is left out.
+// Setup and teardown cost the same for every length: the slope between two
+// song lengths is the cost of the held notes alone.
+
+#include "engine/Filter.h"
+#include "engine/Lfo.h"
+#include "engine/ModMatrix.h"
+#include "engine/ModSlot.h"
+#include "engine/Multi.h"
+#include "engine/Part.h"
+#include "engine/WaveFile.h"
+#include "engine/Zone.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace SamplerEngine;
+
+namespace
+{
+    constexpr std::uint32_t rate = 48000;
+    constexpr std::size_t blockSize = 512;
+    constexpr std::int32_t lowestNote = 36;
+    constexpr std::int32_t numNotes = 64;
+    constexpr std::uint32_t waveFrames = rate;
+    constexpr double cutoffHz = 4000.0;
+
+    enum class Shape { off, on, mod };
+
+    /** One second of a 16-bit mono sine at 220 Hz, looped between frames 1000 and 47000. */
+    std::unique_ptr<WaveFile> makeWave()
+    {
+        std::vector<std::uint8_t> data;
+        data.reserve (waveFrames * 2);
+        for (std::uint32_t frame = 0; frame < waveFrames; ++frame)
+        {
+            const auto value = static_cast<std::int16_t> (std::lround (12000.0 * std::sin (2.0 * M_PI * 220.0 * frame / rate)));
+            const auto bits = static_cast<std::uint16_t> (value);
+            data.push_back (static_cast<std::uint8_t> (bits & 0xff));
+            data.push_back (static_cast<std::uint8_t> (bits >> 8));
+        }
+        return std::make_unique<WaveFile> (1, rate, 16, waveFrames, std::move (data), 1000, 47000, true);
+    }
+
+    void route (ModSlot& slot, ModSource source, ModDestination destination, double amount)
+    {
+        slot.setEnabled (true);
+        slot.setSource (source);
+        slot.setDestination (destination);
+        slot.setAmount (amount);
+    }
+
+    std::unique_ptr<Zone> makeZone (Shape shape)
+    {
+        auto zone = std::make_unique<Zone> ("held", makeWave(), 60, 60, 0);
+        zone->setMinNote (0);
+        zone->setMaxNote (127);
+        zone->setPlayMode (PlayMode::Loop);
+        zone->setGain (0.01f);
+        if (shape == Shape::off)
+            return zone;
+
+        auto* filter = zone->getFilter();
+        filter->setType (FilterType::LowPass);
+        filter->setCutoff ((cutoffHz - 1.0) / 15999.0);   // fc = 1 + 15999 c Hz
+        if (shape == Shape::mod)
+        {
+            zone->getLfo (0)->setFrequency (5.0);
+            zone->getLfo (1)->setFrequency (0.7);
+            route (*zone->getModMatrix()->getSlot (0), ModSource::LFO1, ModDestination::Pitch, 0.2);
+            route (*zone->getModMatrix()->getSlot (1), ModSource::LFO2, ModDestination::FilterCutoff, 1.0);
+        }
+        return zone;
+    }
+
+    bool parseShape (const std::string& text, Shape& shape)
+    {
+        if (text == "off") shape = Shape::off;
+        else if (text == "on") shape = Shape::on;
+        else if (text == "mod") shape = Shape::mod;
+        else return false;
+        return true;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    Shape shape;
+    if (argc != 4 || ! parseShape (argv[3], shape))
+    {
+        std::fprintf (stderr, "usage: held_notes_job <voices> <seconds> <off|on|mod>\n");
+        return 2;
+    }
+    const auto voices = std::strtoul (argv[1], nullptr, 10);
+    const auto seconds = std::strtod (argv[2], nullptr);
+    if (voices == 0 || voices % numNotes != 0 || ! (seconds > 0.0))
+    {
+        std::fprintf (stderr, "voices must be a multiple of %d, seconds positive\n", numNotes);
+        return 2;
+    }
+
+    auto multi = std::make_unique<Multi>();
+    multi->prepare (voices, blockSize);
+    auto* part = multi->getPart (0);
+    for (std::size_t z = 0; z < voices / numNotes; ++z)
+        part->addZone (makeZone (shape));
+    for (std::int32_t note = lowestNote; note < lowestNote + numNotes; ++note)
+        multi->noteOn (0, note, 127);
+
+    std::vector<float> left (blockSize), right (blockSize);
+    BusTable buses (1);
+    buses[0].active = true;
+    buses[0].numSamples = static_cast<std::int64_t> (blockSize);
+    buses[0].channels = { left.data(), right.data() };
+
+    const auto blocks = static_cast<std::size_t> (std::ceil (seconds * rate / blockSize));
+    double checksum = 0.0;
+    for (std::size_t block = 0; block < blocks; ++block)
+    {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        multi->render (buses, rate, 120.0);
+        checksum += static_cast<double> (left[block % blockSize]) + static_cast<double> (right[0]);
+    }
+
+    std::printf ("%zu voices sounding, checksum %.9g\n", part->getNumVoices(), checksum);
+    return part->getNumVoices() == voices ? 0 : 1;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace SamplerEngine
+{
+
+class Filter;
+
+/** RT: runs the filters of a few voices side by side over one block and adds
+    (or stores) what comes out straight into the output buffers, so that no
+    separate mixing pass reads the filtered samples back.
+
+    Each filtered channel is a lane; four lanes share one vector of doubles.
+    A voice whose two channels carry the same samples (a mono wave at centre
+    pan) and whose filter memory is the same on both takes one lane whose
+    output goes to both buffers: the two channels would compute the same
+    numbers, so computing them once and writing them twice changes no bit.
+
+    Every lane does, sample by sample, exactly the arithmetic of
+    Filter::process,  y = ((((b0 x + b1 x1) + b2 x2) - a1 y1) - a2 y2),
+    in that order and in double precision, and the outputs are added into
+    each buffer in the order the filters were added. So the buffers end up
+    bit for bit as process followed by a plain mix would leave them. On a
+    processor with AVX2 the lanes run in 256-bit registers (a path compiled
+    for AVX2 without FMA, so nothing is contracted into fused multiply-adds);
+    elsewhere the same vector code runs in baseline x86-64 registers. */
+class FilterMix
+{
+public:
+    enum class Output { add, store };
+
+    /** Lanes run together; a voice takes one or two. */
+    static constexpr std::size_t maxLanes = 8;
+
+    FilterMix (std::uint32_t count, double sampleRate, Output output) noexcept;
+    ~FilterMix() = default;
+    FilterMix (const FilterMix&) = delete;
+    FilterMix& operator= (const FilterMix&) = delete;
+
+    /** Queues the filter over count samples of left and right, its output going
+        to outLeft and outRight. Input and output may be the same buffers (store
+        only); no other buffers may overlap. Runs the queue first when full. */
+    void add (Filter& filter, const float* left, const float* right, float* outLeft, float* outRight) noexcept;
+    /** Runs the queued filters and empties the queue. */
+    void flush() noexcept;
+
+    /** RT: to[i] += from[i] for every i below count, on the path flush takes
+        (the same sums on either). The buffers must not overlap. */
+    static void addInto (float* to, const float* from, std::uint64_t count) noexcept;
+
+    /** Whether the AVX2 path runs (the processor has it and it is not switched off). */
+    static bool usesWidePath() noexcept;
+    /** For tests and benchmarks: true runs the baseline path even where AVX2 exists. */
+    static void forceBaseline (bool baseline) noexcept;
+
+    struct Lane
+    {
+        const float* input;
+        std::array<float*, 2> outputs;
+        std::size_t numOutputs;
+        std::array<double, 5> k;           // b0, b1, b2, a1, a2
+        std::array<double, 4> state;       // x1, x2, y1, y2
+        std::array<double, 8>* memory;     // the filter's, written back after the block
+        std::size_t channel;               // 0 left, 1 right; a shared lane writes both
+        bool shared;
+    };
+
+private:
+    void addLane (Filter& filter, const std::array<double, 5>& k, const float* input, std::size_t channel,
+                  bool shared, float* first, float* second) noexcept;
+
+    std::array<Lane, maxLanes> lanes {};
+    std::size_t numLanes = 0;
+    std::uint32_t count;
+    double sampleRate;
+    Output output;
+};
+
+} // namespace SamplerEngine
