@@ -39,18 +39,42 @@ void EventBuffer::push (const EngineEvent& event) noexcept
     }
 }
 
+void EventBuffer::apply (Multi& multi, const EngineEvent& event)
+{
+    switch (event.type)
+    {
+        case EngineEvent::Type::NoteOn:     multi.noteOn (event.part, event.number, event.velocity); break;
+        case EngineEvent::Type::NoteOff:    multi.noteOff (event.part, event.number); break;
+        case EngineEvent::Type::PitchBend:  multi.setPitchBend (event.part, event.value); break;
+        case EngineEvent::Type::Controller: multi.setController (event.part, event.number, event.value); break;
+    }
+}
+
+void EventBuffer::applyDue (Multi& multi, std::uint32_t offset)
+{
+    for (; firstPending < events.size() && events[firstPending].offset <= offset; ++firstPending)
+        apply (multi, events[firstPending]);
+}
+
+bool EventBuffer::nextOffset (std::uint32_t& offset) const noexcept
+{
+    if (firstPending == events.size())
+        return false;
+    offset = events[firstPending].offset;
+    return true;
+}
+
+void EventBuffer::makeDueAtStart() noexcept
+{
+    for (auto& event : events)
+        event.offset = 0;
+}
+
 void EventBuffer::applyTo (Multi& multi)
 {
-    for (const auto& event : events)
-    {
-        switch (event.type)
-        {
-            case EngineEvent::Type::NoteOn:     multi.noteOn (event.part, event.number, event.velocity); break;
-            case EngineEvent::Type::NoteOff:    multi.noteOff (event.part, event.number); break;
-            case EngineEvent::Type::PitchBend:  multi.setPitchBend (event.part, event.value); break;
-            case EngineEvent::Type::Controller: multi.setController (event.part, event.number, event.value); break;
-        }
-    }
+    for (; firstPending < events.size(); ++firstPending)
+        apply (multi, events[firstPending]);
+    firstPending = 0;
     events.clear();
 
     if (! overflowed)
@@ -76,8 +100,9 @@ void EventBuffer::applyTo (Multi& multi)
 
 void EventBuffer::moveTo (EventBuffer& other) noexcept
 {
-    for (const auto& event : events)
-        other.push (event);
+    for (; firstPending < events.size(); ++firstPending)
+        other.push (events[firstPending]);
+    firstPending = 0;
     events.clear();
 
     if (! overflowed)

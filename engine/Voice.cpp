@@ -216,6 +216,7 @@ void Voice::start (Part* owner, Zone* played, std::int32_t noteNumber, std::int3
     note = noteNumber;
     velocity = noteVelocity;
     gate = true;
+    pedalHeld = false;
     pitchMod = 0.0;
     panMod = 0.0;
     ampMod = 0.0;
@@ -259,12 +260,22 @@ void Voice::start (Part* owner, Zone* played, std::int32_t noteNumber, std::int3
 
 void Voice::noteOff() noexcept
 {
+    pedalHeld = false;
     if (! gate)
         return;
 
     gate = false;
     aeg.noteOff();
     eg2.noteOff();
+}
+
+void Voice::releaseFromPedal() noexcept
+{
+    if (! pedalHeld)
+        return;
+
+    pedalHeld = false;
+    noteOff();
 }
 
 //==============================================================================
