@@ -8,6 +8,8 @@
 #include "persistence/DocumentReader.h"
 #include "persistence/DocumentWriter.h"
 
+#include "PeakMemory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -42,24 +44,9 @@ namespace
         return multi;
     }
 
-    /** Lets the next peak reading cover only what follows (Linux: clear_refs 5). */
-    void resetPeakMemory()
-    {
-        std::ofstream ("/proc/self/clear_refs") << "5";
-    }
-
-    double peakMemoryMegabytes()
-    {
-        std::ifstream status ("/proc/self/status");
-        for (std::string line; std::getline (status, line);)
-            if (line.rfind ("VmHWM:", 0) == 0)
-                return std::stod (line.substr (6)) / 1000.0;   // kB
-        return 0.0;
-    }
-
     void reportPeak (benchmark::State& state)
     {
-        const auto peak = peakMemoryMegabytes();
+        const auto peak = PeakMemory::megabytes();
         state.counters["peak_MB"] = peak;
         state.counters["peak_per_sample_byte"] = peak / sampleMegabytes;
     }
@@ -68,7 +55,7 @@ namespace
 static void BM_SaveMulti (benchmark::State& state)
 {
     const auto multi = makeLargeMulti();
-    resetPeakMemory();
+    PeakMemory::reset();
     for (auto _ : state)
     {
         auto text = Persistence::writeMultiDocument (*multi);
@@ -82,7 +69,7 @@ static void BM_RestoreMulti (benchmark::State& state)
 {
     // The saved text alone, as a host hands it back: the multi it came from is gone.
     const auto text = Persistence::writeMultiDocument (*makeLargeMulti());
-    resetPeakMemory();
+    PeakMemory::reset();
     for (auto _ : state)
     {
         auto multi = Persistence::readMultiDocument (text.data(), text.size());

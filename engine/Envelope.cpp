@@ -27,8 +27,9 @@ void Envelope::noteOff() noexcept
 
 double Envelope::segmentTime (double knob) noexcept
 {
+    // The law's order, 10 × (c²): (10 × c) × c differs in the last bit for many knobs.
     const auto c = std::clamp (knob, 0.0, 1.0);
-    return 10.0 * c * c;
+    return 10.0 * (c * c);
 }
 
 // Every segment moves one full scale per segmentTime() seconds, whatever level

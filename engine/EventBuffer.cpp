@@ -52,8 +52,8 @@ void EventBuffer::apply (Multi& multi, const EngineEvent& event)
 
 void EventBuffer::applyDue (Multi& multi, std::uint32_t offset)
 {
-    for (; firstPending < events.size() && events[firstPending].offset <= offset; ++firstPending)
-        apply (multi, events[firstPending]);
+    while (firstPending < events.size() && events[firstPending].offset <= offset)
+        apply (multi, events[firstPending++]);
 }
 
 bool EventBuffer::nextOffset (std::uint32_t& offset) const noexcept
@@ -72,8 +72,11 @@ void EventBuffer::makeDueAtStart() noexcept
 
 void EventBuffer::applyTo (Multi& multi)
 {
-    for (; firstPending < events.size(); ++firstPending)
-        apply (multi, events[firstPending]);
+    // Each event leaves the buffer as it is applied, so one that throws (a
+    // voice that cannot be allocated) is never applied again by a later block,
+    // and neither is any before it.
+    while (firstPending < events.size())
+        apply (multi, events[firstPending++]);
     firstPending = 0;
     events.clear();
 

@@ -54,8 +54,13 @@ namespace
 
     Coefficients coefficientsOf (const Filter& filter, double sampleRate) noexcept
     {
-        const double c = std::clamp (std::exp2 (filter.getCutoffMod()) * filter.getCutoff(), 0.0, 1.0);
-        const double r = std::clamp (filter.getResonanceMod() / 100.0 + filter.getResonance(), 0.0, 1.0);
+        // A cutoff of 0 stays 0 however many octaves it is raised (inf × 0
+        // would be NaN); a NaN modulation leaves the setting as it is.
+        const double cutoff = filter.getCutoff();
+        const double raised = std::exp2 (filter.getCutoffMod()) * cutoff;
+        const double c = std::clamp (std::isnan (raised) ? cutoff : raised, 0.0, 1.0);
+        const double moved = filter.getResonanceMod() / 100.0 + filter.getResonance();
+        const double r = std::clamp (std::isnan (moved) ? filter.getResonance() : moved, 0.0, 1.0);
         return design (filter.getType(), c, r, sampleRate);
     }
 

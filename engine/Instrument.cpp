@@ -4,6 +4,9 @@
 #include "engine/Part.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <new>
 
 namespace SamplerEngine
 {
@@ -11,15 +14,33 @@ namespace SamplerEngine
 namespace
 {
     // A structural change holds the engine for a few microseconds (it swaps
-    // pointers and lists only). The block tries for about that long before it
-    // gives up and stays silent, so edits practically never cost a block.
-    constexpr int engineTryCount = 4096;
+    // pointers and lists only). The block tries for at most this long before
+    // it gives up and stays silent, so edits practically never cost a block.
+    // The bound is in time: a pause instruction lasts from a few to over a
+    // hundred cycles depending on the processor.
+    constexpr auto engineTryTime = std::chrono::microseconds (20);
 
     inline void cpuRelax() noexcept
     {
        #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
        #endif
+    }
+
+    /** The last guard before the host: a sample that is not finite (from
+        settings whose product overflows a float) is written as silence. Finite
+        samples are left exactly as they are. */
+    void silenceNonFiniteSamples (BusTable& buses) noexcept
+    {
+        for (auto& bus : buses)
+        {
+            if (! bus.active || bus.numSamples <= 0)
+                continue;
+            for (auto* channel : bus.channels)
+                for (std::int64_t i = 0; i < bus.numSamples; ++i)
+                    if (! std::isfinite (channel[i]))
+                        channel[i] = 0.0f;
+        }
     }
 
     EngineEvent makeEvent (EngineEvent::Type type, int part, int number, int velocity, double value,
@@ -66,6 +87,22 @@ Instrument::Instrument() : multi (std::make_unique<Multi> (this))
 
 Instrument::~Instrument() = default;
 
+void Instrument::maintainVoices()
+{
+    // The edit lock keeps the multi installed while its pool grows; it is the
+    // lock every other structural change takes first, so no order can invert.
+    const EngineLock::ReadScope scope (&engineLock);
+    try
+    {
+        multi->topUpVoices();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // No memory for more voices now: the audio thread still makes its own
+        // when dry, and the next round tries again.
+    }
+}
+
 void Instrument::prepare (double newSampleRate, int maxBlockSize)
 {
     sampleRate.store (newSampleRate, std::memory_order_relaxed);
@@ -80,8 +117,10 @@ void Instrument::setMulti (std::unique_ptr<Multi> newMulti)
     if (newMulti == nullptr)
         return;
 
-    // Built and sized off the audio thread, before anyone renders it.
+    // Built and sized off the audio thread, before anyone renders it: a voice
+    // for every zone is there before its first note.
     newMulti->prepare (minimumVoices, blockSize);
+    newMulti->topUpVoices();
     newMulti->setHost (this);
     std::vector<const Zone*> oldSelection;
     {
@@ -150,12 +189,18 @@ void Instrument::beginBlock() noexcept
 
 bool Instrument::tryTakeEngine() noexcept
 {
-    for (int attempt = 0; attempt < engineTryCount; ++attempt)
+    if (engineLock.tryLockForRender())
+        return true;
+
+    const auto giveUp = std::chrono::steady_clock::now() + engineTryTime;
+    do
     {
+        for (int i = 0; i < 16; ++i)
+            cpuRelax();
         if (engineLock.tryLockForRender())
             return true;
-        cpuRelax();
     }
+    while (std::chrono::steady_clock::now() < giveUp);
     return false;
 }
 
@@ -212,6 +257,7 @@ bool Instrument::renderBlock (BusTable& buses, double tempo) noexcept
     {
         userEvents.drainInto (audioEvents);   // anything played since beginBlock
         someEnded = renderPieces (buses, tempo);
+        silenceNonFiniteSamples (buses);
 
         std::size_t voices = 0;
         for (std::size_t index = 0; index < multi->getNumParts(); ++index)

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace SamplerEngine
 {
@@ -99,6 +100,11 @@ public:
 
     static constexpr std::size_t minimumVoices = 256;
 
+    /** CT: tops the voice pool up off the audio thread (Multi::topUpVoices)
+        for the multi installed now: after a large chord, the next one finds
+        its voices. Takes the engine's edit scope only when it adds voices. */
+    void maintainVoices();
+
 private:
     static bool validPart (int part) noexcept { return part >= 0 && part < 16; }
     bool tryTakeEngine() noexcept;
@@ -115,6 +121,7 @@ private:
     std::atomic<std::uint64_t> busyBlocks { 0 };
     std::atomic<std::uint64_t> structureGeneration { 0 };
     std::atomic<std::size_t> activeVoices { 0 };
+
 };
 
 } // namespace SamplerEngine

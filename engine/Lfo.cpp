@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <numbers>
+#include <thread>
 
 namespace SamplerEngine
 {
@@ -72,20 +74,23 @@ std::vector<LfoWaveform> allLfoWaveforms()
              LfoWaveform::Sawtooth, LfoWaveform::Random, LfoWaveform::Custom };
 }
 
-Lfo::Lfo()
+namespace
 {
-    steps.reserve (reservedSteps);
-    steps = { 1.0, -1.0 };
+    /** Serialises the message-thread edits of step lists (a single-entry
+        write is a read, a copy and a swap); the audio thread never takes it. */
+    std::mutex& stepEditMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
 }
 
-Lfo::Lfo (const Lfo& other)
+Lfo::Lfo() : steps (new StepList { { 1.0, -1.0 } }) {}
+
+Lfo::Lfo (const Lfo& other) : steps (new StepList { other.getSteps() })
 {
-    steps.reserve (reservedSteps);
     copyScalarSettingsFrom (other);
     phaseOffset = other.phaseOffset;
-
-    const std::lock_guard<std::mutex> lock (other.stepsMutex);
-    copyStepsFrom (other);
 }
 
 Lfo& Lfo::operator= (const Lfo& other)
@@ -93,24 +98,22 @@ Lfo& Lfo::operator= (const Lfo& other)
     if (this == &other)
         return *this;
 
-    // Built outside our own lock: another thread may be copying from us, and
-    // it must only ever wait for the exchange itself.
-    std::vector<double> newSteps;
-    newSteps.reserve (reservedSteps);
-    {
-        const std::lock_guard<std::mutex> lock (other.stepsMutex);
-        newSteps.assign (other.steps.begin(), other.steps.end());
-    }
-
+    auto list = std::make_unique<StepList> (StepList { other.getSteps() });
     copyScalarSettingsFrom (other);
     phaseOffset = other.phaseOffset;
     clearRunState();
-
-    {
-        const std::lock_guard<std::mutex> lock (stepsMutex);
-        steps.swap (newSteps);
-    }
+    publish (std::move (list));
     return *this;
+}
+
+Lfo::~Lfo()
+{
+    delete steps.load();
+}
+
+void Lfo::reserveSteps()
+{
+    steps.load()->values.reserve (reservedSteps);
 }
 
 void Lfo::copySettingsFrom (const Lfo& other) noexcept
@@ -119,12 +122,7 @@ void Lfo::copySettingsFrom (const Lfo& other) noexcept
         return;
 
     copyScalarSettingsFrom (other);
-
-    if (other.stepsMutex.try_lock())
-    {
-        copyStepsFrom (other);
-        other.stepsMutex.unlock();
-    }
+    copyStepsFrom (other);
 }
 
 void Lfo::startFrom (const Lfo& zoneLfo) noexcept
@@ -132,23 +130,36 @@ void Lfo::startFrom (const Lfo& zoneLfo) noexcept
     if (this == &zoneLfo)
         return;
 
-    if (steps.capacity() < reservedSteps)
-        steps.reserve (reservedSteps);
-
     copyScalarSettingsFrom (zoneLfo);
     phaseOffset = zoneLfo.phaseOffset;
     clearRunState();
-    {
-        const std::lock_guard<std::mutex> lock (zoneLfo.stepsMutex);
-        copyStepsFrom (zoneLfo);
-    }
+    copyStepsFrom (zoneLfo);
     reset();
 }
 
+/* A reader marks itself before it loads the list and unmarks after its copy;
+   a publisher exchanges the list and then waits until no reader is marked. A
+   reader that still got the old list was marked before the exchange (both are
+   sequentially consistent), so the publisher sees it and waits: the old list
+   is never freed under a copy. */
 void Lfo::copyStepsFrom (const Lfo& other) noexcept
 {
-    // Reuses this object's storage: no allocation up to its capacity.
-    steps.assign (other.steps.begin(), other.steps.end());
+    auto& own = steps.load (std::memory_order_relaxed)->values;
+    other.readers.fetch_add (1);
+    const auto& source = other.steps.load()->values;
+    // Within the reserved room (a voice's copy) this never allocates; a list
+    // longer than that (never one the editor or a document makes) is cut.
+    const auto count = std::min (source.size(), std::max (own.capacity(), reservedSteps));
+    own.assign (source.begin(), source.begin() + static_cast<std::ptrdiff_t> (count));
+    other.readers.fetch_sub (1, std::memory_order_release);
+}
+
+void Lfo::publish (std::unique_ptr<StepList> list)
+{
+    std::unique_ptr<StepList> previous (steps.exchange (list.release()));
+    while (readers.load() != 0)
+        std::this_thread::yield();
+    // previous is freed here, on the editing thread, with no copy from it left.
 }
 
 void Lfo::copyScalarSettingsFrom (const Lfo& other) noexcept
@@ -196,7 +207,10 @@ void Lfo::step (double dtSeconds, double tempoBpm) noexcept
 {
     const double delay = delaysyncenabled ? delaybeats * secondsPerMinute / tempoBpm : delaysecs.load();
     const double fadeIn = fadeinsyncenabled ? fadeinbeats * secondsPerMinute / tempoBpm : fadeinsecs.load();
-    const double rate = syncenabled ? tempoBpm / (syncbeats * secondsPerMinute) : frequency.load();
+    // A sync length of 0 beats (or a tempo of 0) would divide by zero: a rate
+    // that is not a finite number holds the phase, as a rate of 0 does.
+    const double syncedOrFree = syncenabled ? tempoBpm / (syncbeats * secondsPerMinute) : frequency.load();
+    const double rate = std::isfinite (syncedOrFree) ? syncedOrFree : 0.0;
 
     elapsed += dtSeconds;
     if (delay > elapsed)
@@ -238,7 +252,7 @@ double Lfo::waveValue (LfoWaveform shape, double u, bool startsCycle) const noex
         case LfoWaveform::Random: return startsCycle ? randomBipolar() : value;
         case LfoWaveform::Custom:
         {
-            const auto index = static_cast<std::uint64_t> (static_cast<double> (steps.size()) * u);
+            const auto index = static_cast<std::uint64_t> (static_cast<double> (playedSteps().size()) * u);
             return stepValue (index);
         }
         default: return value;   // no waveform of its own: holds what it had
@@ -247,10 +261,11 @@ double Lfo::waveValue (LfoWaveform shape, double u, bool startsCycle) const noex
 
 double Lfo::stepValue (std::uint64_t index) const noexcept
 {
-    if (index >= steps.size())
+    const auto& played = playedSteps();
+    if (index >= played.size())
         return 0.0;
 
-    const double v = steps[index];
+    const double v = played[index];
     const std::uint64_t divisions = quantize;
     // A grid of zero divisions would divide by zero; such a list plays unquantised.
     if (! quantizeenabled || divisions == 0)
@@ -263,30 +278,45 @@ double Lfo::stepValue (std::uint64_t index) const noexcept
 
 std::vector<double> Lfo::getSteps() const
 {
-    const std::lock_guard<std::mutex> lock (stepsMutex);
-    return steps;
+    readers.fetch_add (1);
+    std::vector<double> copy;
+    try
+    {
+        copy = steps.load()->values;
+    }
+    catch (...)
+    {
+        readers.fetch_sub (1, std::memory_order_release);
+        throw;
+    }
+    readers.fetch_sub (1, std::memory_order_release);
+    return copy;
 }
 
 void Lfo::setSteps (std::vector<double> newSteps)
 {
-    {
-        const std::lock_guard<std::mutex> lock (stepsMutex);
-        steps.swap (newSteps);
-    }
-    // newSteps now holds the previous list and is freed here, outside the lock.
+    auto list = std::make_unique<StepList> (StepList { std::move (newSteps) });
+    const std::lock_guard<std::mutex> lock (stepEditMutex());
+    publish (std::move (list));
 }
 
 void Lfo::setStep (std::size_t index, double stepValue)
 {
-    const std::lock_guard<std::mutex> lock (stepsMutex);
-    if (index < steps.size())
-        steps[index] = stepValue;
+    const std::lock_guard<std::mutex> lock (stepEditMutex());
+    const auto& current = steps.load()->values;
+    if (index >= current.size())
+        return;
+    auto list = std::make_unique<StepList> (StepList { current });
+    list->values[index] = stepValue;
+    publish (std::move (list));
 }
 
 std::size_t Lfo::getNumSteps() const
 {
-    const std::lock_guard<std::mutex> lock (stepsMutex);
-    return steps.size();
+    readers.fetch_add (1);
+    const auto count = steps.load()->values.size();
+    readers.fetch_sub (1, std::memory_order_release);
+    return count;
 }
 
 } // namespace SamplerEngine
@@ -317,15 +347,32 @@ namespace
     /** Every piece must be a number; only the first reservedSteps are kept,
         because voices copy the list into storage of that size on the audio
         thread, where a longer list would have to allocate. */
+    /** As split (firstToken (text), ",") followed by a read of each piece,
+        in one pass over the text and without copying it: only the steps kept
+        are stored, whatever the length of the text. */
     std::vector<double> stepListFromText (std::string_view text)
     {
+        constexpr std::string_view whitespace = "\r\n\t ";
+        const auto start = text.find_first_not_of (whitespace);
+        if (start == std::string_view::npos)
+            return {};
+        auto token = text.substr (start);
+        token = token.substr (0, token.find_first_of (whitespace));
+
         std::vector<double> steps;
-        for (const auto& piece : Persistence::split (Persistence::firstToken (text), ","))
+        while (! token.empty())
         {
-            const auto step = Persistence::parseDouble (piece);
-            if (steps.size() < Lfo::reservedSteps)
-                steps.push_back (step);
+            const auto comma = token.find (',');
+            const auto piece = token.substr (0, comma);
+            if (! piece.empty())
+            {
+                const auto step = Persistence::parseDouble (piece);
+                if (steps.size() < Lfo::reservedSteps)
+                    steps.push_back (step);
+            }
+            token = comma == std::string_view::npos ? std::string_view {} : token.substr (comma + 1);
         }
+        steps.shrink_to_fit();
         return steps;
     }
 }
@@ -384,7 +431,7 @@ std::unique_ptr<Lfo> Lfo::fromXml (const xmlNode* element)
                 lfo->setQuantizeEnabled (parseLenientFlag (attributeValue (child, "quantizeenabled")));
             if (hasAttribute (child, "quantize"))
                 lfo->setQuantize (parseUnsigned (firstToken (attributeValue (child, "quantize"))));
-            lfo->setSteps (stepListFromText (elementText (child)));
+            lfo->setSteps (stepListFromText (elementTextView (child)));
         }
     });
     return lfo;

@@ -3,9 +3,9 @@
 #include "engine/Relaxed.h"
 #include "persistence/XmlFwd.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace SamplerEngine
@@ -31,25 +31,31 @@ std::vector<LfoWaveform> allLfoWaveforms();
 
     Threads: the scalar settings are relaxed atomics (message thread writes,
     audio thread reads in copySettingsFrom). The custom step list can change its
-    length from the editor, so it lives behind stepsMutex: the message thread
-    holds it only to swap in a list it built beforehand or to write one entry
-    (never to allocate or free), the audio thread copies the list into its own
-    storage (reused, so nothing is allocated once warm). At block start the
-    audio thread only try-locks and keeps the steps it has when the editor is
-    exchanging the list at that moment; a voice start waits for the swap. */
+    length from the editor, so the list is swapped as a whole: the message
+    thread builds a new list, publishes it with one atomic exchange and frees
+    the old one itself once no copy from it is in progress (it waits for at most
+    one copy of 128 entries). The audio thread only marks itself as reading,
+    copies the published list into its own storage (reserved, so nothing is
+    allocated once warm) and unmarks: it never takes a lock and never frees. */
 class Lfo
 {
 public:
     /** Capacity reserved for step lists copied into voices (the editor allows 1 … 128 steps). */
     static constexpr std::size_t reservedSteps = 128;
 
+    /** A settings record: its step list holds what it is given and no more. */
     Lfo();
     /** Copies every setting and phaseOffset; value, phase, cycle and elapsed start at 0. */
     Lfo (const Lfo& other);
     Lfo& operator= (const Lfo& other);
 
-    /** RT (block start): every setting, steps included; run state and phaseOffset stay.
-        Keeps the previous steps if the editor is exchanging the list right now. */
+    ~Lfo();
+
+    /** CT: makes this LFO a voice's copy: room for reservedSteps steps, so
+        copies from a zone's LFO never allocate. */
+    void reserveSteps();
+
+    /** RT (block start): every setting, steps included; run state and phaseOffset stay. */
     void copySettingsFrom (const Lfo& other) noexcept;
 
     /** RT (voice start): becomes a fresh copy of the zone's LFO (as the copy
@@ -100,7 +106,7 @@ public:
 
     /** CT: a copy of the step list. */
     std::vector<double> getSteps() const;
-    /** CT: replaces the step list; the old list is freed after the exchange, outside the lock. */
+    /** CT: replaces the step list; the old list is freed once no copy from it is in progress. */
     void setSteps (std::vector<double> newSteps);
     /** CT: writes one existing entry (an index past the end is ignored). */
     void setStep (std::size_t index, double stepValue);
@@ -111,10 +117,19 @@ public:
     static std::unique_ptr<Lfo> fromXml (const xmlNode* element);
 
 private:
-    void copyStepsFrom (const Lfo& other) noexcept;   // caller holds other.stepsMutex
+    struct StepList
+    {
+        std::vector<double> values;
+    };
+
+    /** RT or CT: copies other's published list into this LFO's own list (in place). */
+    void copyStepsFrom (const Lfo& other) noexcept;
+    /** CT: publishes a new list and frees the previous one once no reader is left. */
+    void publish (std::unique_ptr<StepList> list);
     void copyScalarSettingsFrom (const Lfo& other) noexcept;
     void clearRunState() noexcept;
     double waveValue (LfoWaveform shape, double u, bool startsCycle) const noexcept;
+    const std::vector<double>& playedSteps() const noexcept { return steps.load (std::memory_order_acquire)->values; }
 
     double value = 0.0;
     double phase = 0.0;
@@ -133,12 +148,11 @@ private:
     Relaxed<double> fadeinbeats { 0.0 };
     Relaxed<bool> onceenabled { false };
     Relaxed<bool> randomphaseenabled { false };
-    std::vector<double> steps;                 // guarded by stepsMutex
+    std::atomic<StepList*> steps;              // owned; swapped whole by publish()
+    mutable std::atomic<int> readers { 0 };    // copies from steps in progress
     Relaxed<bool> quantizeenabled { false };
     Relaxed<std::uint64_t> quantize { 12 };
     double phaseOffset = 0.0;
-
-    mutable std::mutex stepsMutex;
 };
 
 } // namespace SamplerEngine

@@ -6,6 +6,7 @@
 #include "engine/Zone.h"
 
 #include <array>
+#include <cmath>
 
 namespace SamplerEngine
 {
@@ -34,7 +35,12 @@ namespace
         }
 
         bool has (ModDestination destination) const noexcept { return present[static_cast<std::size_t> (destination)]; }
-        double get (ModDestination destination) const noexcept { return sum[static_cast<std::size_t> (destination)]; }
+        /** The sum, or 0 when it is not a number (inf - inf, inf × 0 among huge amounts). */
+        double get (ModDestination destination) const noexcept
+        {
+            const double value = sum[static_cast<std::size_t> (destination)];
+            return std::isnan (value) ? 0.0 : value;
+        }
     };
 }
 

@@ -3,6 +3,7 @@
 #include "engine/EngineHost.h"
 #include "engine/EngineLock.h"
 #include "engine/Part.h"
+#include "engine/Voice.h"
 
 #include <algorithm>
 
@@ -37,7 +38,7 @@ std::unique_ptr<Part> Multi::setPart (std::size_t index, std::unique_ptr<Part> p
         return part;
 
     part->clearVoices();   // voices from another pool never enter this one
-    part->reserveVoices (reservedVoices);
+    part->reserveVoices (std::max (reservedVoices, voicePool.getNumVoices()));
     part->setIndex (index);
     part->setMulti (this);
 
@@ -49,7 +50,10 @@ std::unique_ptr<Part> Multi::setPart (std::size_t index, std::unique_ptr<Part> p
         old->clearVoices();   // back to the pool while the audio thread is kept out
         old->setMulti (nullptr);
     }
-    return nullptr;   // the old part, its zones and waves are freed here, outside the lock
+    old.reset();   // the old part, its zones and waves are freed here, outside the lock
+    if (host != nullptr)
+        topUpVoices();   // a multi being read gets its voices when it is installed
+    return nullptr;
 }
 
 bool Multi::render (BusTable& buses, double sampleRate, double tempo) noexcept
@@ -82,6 +86,31 @@ void Multi::setController (std::size_t partIndex, std::int32_t number, double va
 {
     if (auto* part = getPart (partIndex))
         part->setController (number, value);
+}
+
+void Multi::topUpVoices()
+{
+    std::size_t wanted = 0;
+    {
+        EngineLock::ReadScope scope (getEngineLock());
+        std::size_t zones = 0;
+        for (const auto& part : parts)
+            zones += part->getZones().size();
+
+        // Room for the voices playing now and one more note on every zone.
+        const auto have = voicePool.getNumVoices();
+        const auto playing = have - std::min (have, voicePool.getNumIdle());
+        wanted = std::max (have, playing + reservedVoices + zones);
+        if (wanted == have)
+            return;
+        wanted -= have;
+    }
+
+    auto made = VoicePool::makeVoices (wanted);   // the allocation, outside the lock
+    EngineLock::EditScope scope (getEngineLock());
+    voicePool.adopt (std::move (made));
+    for (auto& part : parts)
+        part->reserveVoices (voicePool.getNumVoices());
 }
 
 void Multi::prepare (std::size_t voices, std::size_t blockSize)

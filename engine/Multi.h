@@ -60,6 +60,16 @@ public:
     void prepare (std::size_t voices, std::size_t blockSize);
     VoicePool& getVoicePool() noexcept { return voicePool; }
 
+    /** CT (takes the engine's locks itself; not on the audio thread): grows the
+        voice pool, off the audio thread, so that beside the voices playing now
+        it holds the prepared number and one more for every zone (the next note,
+        even on every zone at once, finds its voices idle). Every part's voice
+        map gets room for the whole pool. Run when zones are added and by
+        Instrument::maintainVoices, so a warm engine allocates nothing even
+        for a note on every zone; only more voices than that between two runs
+        are made on the audio thread. */
+    void topUpVoices();
+
     xmlNode* toXml() const;
     /** None when the element is not `zentraphine`; throws Persistence::ParseError for a bad number. */
     static std::unique_ptr<Multi> fromXml (const xmlNode* element);

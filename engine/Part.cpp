@@ -308,13 +308,18 @@ void Part::addZone (std::unique_ptr<Zone> zone)
     if (zone == nullptr)
         return;
 
-    EngineLock::EditScope scope (getEngineLock());
-    if (containsZone (zone.get()))
     {
-        zone.release();   // already ours: the list keeps its one owner
-        return;
+        EngineLock::EditScope scope (getEngineLock());
+        if (containsZone (zone.get()))
+        {
+            zone.release();   // already ours: the list keeps its one owner
+            return;
+        }
+        zones.push_back (std::move (zone));
     }
-    zones.push_back (std::move (zone));
+    // A voice for every zone is ready before anyone plays the new one.
+    if (multi != nullptr && multi->getHost() != nullptr)
+        multi->topUpVoices();
 }
 
 void Part::addZones (std::vector<std::unique_ptr<Zone>> newZones)

@@ -9,13 +9,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace SamplerEngine
 {
 
 namespace
 {
-    constexpr std::size_t zoneLfoCount = 3;   // what every zone the editor makes holds
+    /** The LFOs a voice runs: the modulation sources LFO1 … LFO3 are all that
+        read them, and every zone the editor makes holds three. */
+    constexpr std::size_t voiceLfoCount = 3;
     constexpr std::uint32_t controlMask = ModulationEvaluator::controlInterval - 1;
     static_assert ((ModulationEvaluator::controlInterval & controlMask) == 0, "the control interval must be a power of two");
 
@@ -151,10 +154,13 @@ namespace
 //==============================================================================
 Voice::Voice()
 {
-    lfos.reserve (zoneLfoCount);
-    lfoPresent.reserve (zoneLfoCount);
-    for (std::size_t i = 0; i < zoneLfoCount; ++i)
+    lfos.reserve (voiceLfoCount);
+    lfoPresent.assign (voiceLfoCount, false);
+    for (std::size_t i = 0; i < voiceLfoCount; ++i)
+    {
         lfos.push_back (std::make_unique<Lfo>());
+        lfos.back()->reserveSteps();
+    }
 }
 
 Voice::Voice (Part* owner, Zone* played, std::int32_t noteNumber, std::int32_t noteVelocity) : Voice()
@@ -230,19 +236,10 @@ void Voice::start (Part* owner, Zone* played, std::int32_t noteNumber, std::int3
     eg2 = zone->getEG2() != nullptr ? *zone->getEG2() : Envelope();
     eg2.trigger();
 
-    // Storage grows only for a zone with more LFOs than any before it; every
-    // zone the editor makes has three, which the voice holds from the start.
-    numLfos = zone->getNumLfos();
-    try
-    {
-        while (lfos.size() < numLfos)
-            lfos.push_back (std::make_unique<Lfo>());
-        lfoPresent.resize (numLfos);
-    }
-    catch (...)
-    {
-        numLfos = std::min (lfos.size(), lfoPresent.size());
-    }
+    // A zone may hold more LFOs (a document can give it up to eight), but
+    // nothing reads those beyond the third: the voice runs the first three and
+    // so never allocates for a zone, however many LFOs it has.
+    numLfos = std::min (zone->getNumLfos(), voiceLfoCount);
 
     // In list order: the random start phases are drawn before the voice's own value.
     for (std::size_t i = 0; i < numLfos; ++i)
@@ -297,11 +294,25 @@ std::pair<double, double> Voice::computeGains() const noexcept
     return { left, right };
 }
 
+namespace
+{
+    /** A gain narrowed to the samples' float: huge settings (a gain and a
+        sustain near the float's limit) saturate instead of becoming infinite,
+        which would turn a silent sample into NaN. */
+    float narrowedGain (double gain) noexcept
+    {
+        constexpr double largest = std::numeric_limits<float>::max();
+        if (std::isnan (gain))
+            return 0.0f;
+        return static_cast<float> (std::clamp (gain, -largest, largest));
+    }
+}
+
 void Voice::updateGains() noexcept
 {
     const auto [left, right] = computeGains();
-    gainLeft = static_cast<float> (left);
-    gainRight = static_cast<float> (right);
+    gainLeft = narrowedGain (left);
+    gainRight = narrowedGain (right);
 }
 
 double Voice::computeStep (double sampleRate) const noexcept

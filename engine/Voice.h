@@ -160,7 +160,7 @@ private:
     Zone* zone = nullptr;
     Envelope aeg;
     Envelope eg2;
-    std::vector<std::unique_ptr<Lfo>> lfos;   // storage kept across starts; first numLfos are live
+    std::vector<std::unique_ptr<Lfo>> lfos;   // three, made with the voice; the first numLfos are live
     std::vector<bool> lfoPresent;
     std::size_t numLfos = 0;
     Filter filter;

@@ -93,6 +93,11 @@ WaveFile::WaveFile (std::uint16_t channels, std::uint32_t rate, std::uint16_t bi
     blockConverter = getBlockConverter();
 }
 
+bool WaveFile::isPlayableFormat (std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) noexcept
+{
+    return channels >= 1 && bits >= 8 && rate >= 1 && rate <= largestSampleRate;
+}
+
 std::uint32_t WaveFile::clampFrame (std::int64_t frame, std::uint32_t frames) noexcept
 {
     if (frame <= 0 || frames == 0)
@@ -298,6 +303,8 @@ SamplerChunkResult readSamplerChunk (WavInput& input, std::uint32_t length, Loop
 std::optional<std::vector<std::uint8_t>> readDataChunk (WavInput& input, std::uint32_t length)
 {
     const auto available = std::min<std::uint64_t> (length, input.remaining());
+    if (available > WaveFile::maximumDataBytes)
+        return std::nullopt;   // more than a document could ever carry
     std::vector<std::uint8_t> bytes (static_cast<std::size_t> (available));
 
     if (! bytes.empty() && ! input.read (bytes.data(), bytes.size()))
@@ -380,7 +387,7 @@ std::optional<WavContents> readWavContents (const std::string& path)
         input.seek (chunkStart + paddedLength);
     }
 
-    if (! format || ! samples || format->bitsPerSample < 8 || format->numChannels < 1)
+    if (! format || ! samples || ! WaveFile::isPlayableFormat (format->numChannels, format->sampleRate, format->bitsPerSample))
         return std::nullopt;
 
     return WavContents { *format, std::move (*samples), loop };
@@ -440,6 +447,12 @@ namespace
     std::uint64_t promisedByteCount (std::uint32_t frames, std::uint16_t channels, std::uint16_t bits) noexcept
     {
         return static_cast<std::uint64_t> (frames) * channels * bits / bitsPerByte;
+    }
+
+    /** The bytes the frames take as the readers lay them out: bits / 8 bytes a sample. */
+    std::uint64_t frameLayoutBytes (std::uint32_t frames, std::uint16_t channels, std::uint16_t bits) noexcept
+    {
+        return static_cast<std::uint64_t> (frames) * channels * static_cast<std::uint64_t> (bits / bitsPerByte);
     }
 
     struct WaveFields
@@ -504,11 +517,15 @@ xmlNode* WaveFile::toXml() const
 }
 
 /* A wave is dropped (and its zone with it) when a number is missing or negative,
-   when it has no channels or a sample width that is not a whole, non-zero number
-   of bytes (there is no frame layout to read: such a header could promise
-   billions of frames with no data behind them), or when its data decodes to
-   fewer bytes than the header promises, malformed base64 included. So every
-   frame a wave claims is really there. */
+   when its format is not one a WAV file can hold and the reader takes (no
+   channels or more than 65535, a sample rate of 0, fewer than 8 or more than
+   65535 bits: nothing is wrapped into 16 bits), or when its data decodes to
+   fewer bytes than its frames take, malformed base64 included. So every frame
+   a wave claims is really there. A sample width that is not a whole number of
+   bytes (12, 20 bits) lays frames out as the WAV reader does, bits / 8 bytes a
+   sample, and plays as silence like every format without a converter.
+   Loop points are 32-bit signed in the format: one of 2^31 or more is
+   negative and becomes frame 0, as setLoopStart and setLoopEnd make it. */
 std::unique_ptr<WaveFile> WaveFile::fromXml (const xmlNode* element)
 {
     if (! Persistence::isElementNamed (element, "wave"))
@@ -518,16 +535,20 @@ std::unique_ptr<WaveFile> WaveFile::fromXml (const xmlNode* element)
     if (! fields.allPresent())
         return nullptr;
 
-    // Both are kept in 16 bits, as the WAV header holds them.
+    constexpr std::int32_t largest16Bits = 0xFFFF;
+    if (fields.numChannels > largest16Bits || fields.bitsPerSample > largest16Bits)
+        return nullptr;
     const auto channels = static_cast<std::uint16_t> (fields.numChannels);
     const auto bits = static_cast<std::uint16_t> (fields.bitsPerSample);
-    if (channels == 0 || bits == 0 || bits % bitsPerByte != 0)
+    const auto rate = static_cast<std::uint32_t> (fields.sampleRate);
+    if (! isPlayableFormat (channels, rate, bits))
         return nullptr;
-    if (fields.data->size() < promisedByteCount (fields.numSamples, channels, bits))
+    if (fields.data->size() < frameLayoutBytes (fields.numSamples, channels, bits))
         return nullptr;
 
-    return std::make_unique<WaveFile> (channels, static_cast<std::uint32_t> (fields.sampleRate), bits, fields.numSamples,
-                                       std::move (*fields.data), fields.loopStart, fields.loopEnd, fields.looped);
+    const auto asSigned = [] (std::uint32_t frame) { return static_cast<std::int64_t> (static_cast<std::int32_t> (frame)); };
+    return std::make_unique<WaveFile> (channels, rate, bits, fields.numSamples, std::move (*fields.data),
+                                       asSigned (fields.loopStart), asSigned (fields.loopEnd), fields.looped);
 }
 
 } // namespace SamplerEngine

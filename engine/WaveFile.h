@@ -82,6 +82,17 @@ public:
     /** The stored converter (null when the format has none). */
     Converter getConverter() const noexcept { return converter; }
 
+    /** The highest sample rate a wave can have: documents hold it as a 32-bit signed number. */
+    static constexpr std::uint32_t largestSampleRate = 0x7FFFFFFF;
+    /** The most sample data a wave can hold: its base64 text must stay within
+        the 2^31 - 1 characters libxml2 can hold in one text node, or a document
+        holding it could be neither written nor read back. */
+    static constexpr std::size_t maximumDataBytes = std::size_t { 0x7FFFFFFF } / 4 * 3;
+    /** A format both readers take: at least one channel, a sample rate of 1 …
+        largestSampleRate, at least 8 bits a sample. Anything else is not a
+        wave this instrument can play (a rate of 0 would never move a voice). */
+    static bool isPlayableFormat (std::uint16_t channels, std::uint32_t sampleRate, std::uint16_t bits) noexcept;
+
     xmlNode* toXml() const;
     /** None when the element is not a `wave`, or the wave is dropped (a number
         missing, negative or absurd, or data shorter than the header promises);
@@ -106,8 +117,9 @@ private:
 };
 
 /** Reads an integer-PCM WAV file (8/16-bit give converters). None when the file
-    cannot be opened or is not a usable RIFF/WAVE file; never reads past its
-    buffers and never allocates more than the file holds. */
+    cannot be opened or is not a usable RIFF/WAVE file (isPlayableFormat, and no
+    more than maximumDataBytes of data); never reads past its buffers and never
+    allocates more than the file holds. */
 std::unique_ptr<WaveFile> readWavFile (const std::string& path);
 
 } // namespace SamplerEngine

@@ -92,9 +92,10 @@ namespace SamplerEngine
 namespace
 {
     /** The highest `num` of an lfo element the reader keeps. The format sets no
-        bound, and every entry up to it gets an LFO; a larger one is discarded
-        rather than filling the zone with thousands of LFOs. */
-    constexpr std::int32_t highestLfoNumber = 63;
+        bound, and every entry up to it gets an LFO that is written back in
+        full; a larger one is discarded, so a document of tiny zones cannot
+        make each zone dozens of LFOs nobody plays (voices read LFOs 1 … 3). */
+    constexpr std::int32_t highestLfoNumber = 7;
     constexpr std::size_t minimumLfos = 3;
 
     void addEnvelope (xmlNode* sample, const Envelope* envelope, const char* type)

@@ -58,6 +58,8 @@ namespace
 
     // Overflow fails; underflow does not: a tiny (subnormal) value the writer
     // put down must read back, or the document it is in would be lost.
+    // "nan" and "inf" in any case or sign are not numbers a setting can hold:
+    // they fail like any text without a number.
     template <typename Real>
     Real parseReal (std::string_view text)
     {
@@ -70,6 +72,8 @@ namespace
             throw ParseError ("no number in \"" + terminated.substr (0, 32) + "\"");
         if (errno == ERANGE && std::isinf (value))
             throw ParseError ("number out of range: \"" + terminated.substr (0, 32) + "\"");
+        if (! std::isfinite (value))
+            throw ParseError ("not a finite number: \"" + terminated.substr (0, 32) + "\"");
 
         return value;
     }

@@ -6,6 +6,7 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -148,11 +149,110 @@ namespace
     // The instrument never writes a DTD. Refusing any document that has one
     // keeps entity expansion (and its amplification) out of the parser, which
     // matters because XML_PARSE_HUGE lifts libxml2's own guards against it.
-    bool carriesDoctype (const char* bytes, std::size_t length) noexcept
+    bool carriesDoctype (std::string_view bytes) noexcept
     {
-        constexpr std::string_view doctype = "<!DOCTYPE";
-        return std::string_view (bytes, length).find (doctype) != std::string_view::npos;
+        return bytes.find ("<!DOCTYPE") != std::string_view::npos;
     }
+
+    /** Documents are read as UTF-8 only. An encoding that does not keep ASCII
+        as ASCII (UTF-16, UTF-32, EBCDIC) would hide markup from the checks
+        below; libxml2 recognises those by a byte-order mark or a zero byte in
+        the first four, or by the EBCDIC form of "<?xm". */
+    bool startsLikeAnotherEncoding (std::string_view bytes) noexcept
+    {
+        const auto head = bytes.substr (0, 4);
+        if (head.find ('\0') != std::string_view::npos)
+            return true;
+        return head.starts_with ("\xFE\xFF") || head.starts_with ("\xFF\xFE") || head == "\x4C\x6F\xA7\x94";
+    }
+
+    /** No element of the format has more than two attributes; libxml2 checks
+        each attribute of an element against all before it, so one element
+        with 200,000 of them would keep the parser busy for minutes. */
+    constexpr std::size_t maximumAttributesPerElement = 32;
+
+    /** The position just past the first `terminator` at or after `from`, or npos. */
+    std::size_t skipPast (std::string_view bytes, std::size_t from, std::string_view terminator) noexcept
+    {
+        const auto found = bytes.find (terminator, from);
+        return found == std::string_view::npos ? found : found + terminator.size();
+    }
+
+    /** Walks the tags (skipping comments, CDATA sections and processing
+        instructions) and counts the attributes of each start tag by its "="
+        signs outside quotes. Linear in the length; a document it cannot follow
+        is left to the parser, which refuses it. */
+    bool hasElementWithTooManyAttributes (std::string_view bytes) noexcept
+    {
+        std::size_t position = 0;
+        while ((position = bytes.find ('<', position)) != std::string_view::npos)
+        {
+            const auto rest = bytes.substr (position);
+            if (rest.starts_with ("<!--"))
+                position = skipPast (bytes, position + 4, "-->");
+            else if (rest.starts_with ("<![CDATA["))
+                position = skipPast (bytes, position + 9, "]]>");
+            else if (rest.starts_with ("<?"))
+                position = skipPast (bytes, position + 2, "?>");
+            else
+            {
+                std::size_t attributes = 0;
+                char quote = 0;
+                for (++position; position < bytes.size(); ++position)
+                {
+                    const char c = bytes[position];
+                    if (quote != 0)
+                    {
+                        if (c == quote)
+                            quote = 0;
+                    }
+                    else if (c == '"' || c == '\'')
+                        quote = c;
+                    else if (c == '=' && ++attributes > maximumAttributesPerElement)
+                        return true;
+                    else if (c == '>' || c == '<')
+                        break;
+                }
+            }
+            if (position == std::string_view::npos)
+                return false;
+        }
+        return false;
+    }
+
+    /** What the parser's DTD hook notes: a document type declaration in any
+        encoding, however it got past the checks on the bytes. */
+    struct ParseGuard
+    {
+        bool sawDoctype = false;
+    };
+
+    void stopAtDoctype (void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        auto* parser = static_cast<xmlParserCtxtPtr> (context);
+        static_cast<ParseGuard*> (parser->_private)->sawDoctype = true;
+        xmlStopParser (parser);
+    }
+
+    /** Bytes handed to libxml2 in pieces, for documents longer than its
+        in-memory entry can take (it counts the length in int). */
+    struct MemoryInput
+    {
+        const char* bytes;
+        std::size_t remaining;
+    };
+
+    int readMemoryInput (void* context, char* buffer, int length)
+    {
+        auto& input = *static_cast<MemoryInput*> (context);
+        const auto count = std::min (input.remaining, static_cast<std::size_t> (std::max (length, 0)));
+        std::memcpy (buffer, input.bytes, count);
+        input.bytes += count;
+        input.remaining -= count;
+        return static_cast<int> (count);
+    }
+
+    int closeMemoryInput (void*) { return 0; }
 
     xmlNode* checked (xmlNode* node)
     {
@@ -284,21 +384,63 @@ std::string xmlToText (xmlNode* root)
     return std::move (sink.text);
 }
 
+namespace
+{
+    XmlDocument parseGuarded (const char* bytes, std::size_t length, bool inPieces)
+    {
+        const std::string_view text (bytes, length);
+        if (startsLikeAnotherEncoding (text) || carriesDoctype (text) || hasElementWithTooManyAttributes (text))
+            return {};
+
+        initialiseLibraryOnce();
+        const SilentErrors silence;
+
+        auto* parser = xmlNewParserCtxt();
+        if (parser == nullptr)
+            return {};
+
+        ParseGuard guard;
+        parser->_private = &guard;
+        parser->sax->internalSubset = stopAtDoctype;
+        parser->sax->externalSubset = stopAtDoctype;
+
+        // HUGE lifts the 10,000,000-character limit on one text node: a zone's
+        // base64 wave is one text node, and every document written must read back.
+        // No NOENT, DTDLOAD or XINCLUDE: entities are never substituted nor
+        // fetched. The input is read as UTF-8 whatever it declares.
+        constexpr int options = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC;
+        constexpr const char* baseUrl = "noname.xml";
+        xmlDocPtr document = nullptr;
+        if (inPieces)
+        {
+            MemoryInput input { bytes, length };
+            document = xmlCtxtReadIO (parser, readMemoryInput, closeMemoryInput, &input, baseUrl, "UTF-8", options);
+        }
+        else
+        {
+            document = xmlCtxtReadMemory (parser, bytes, static_cast<int> (length), baseUrl, "UTF-8", options);
+        }
+        xmlFreeParserCtxt (parser);
+
+        XmlDocument result (document);
+        if (guard.sawDoctype)
+            return {};
+        return result;
+    }
+}
+
 XmlDocument parseXmlText (const char* bytes, std::size_t length)
 {
-    if (bytes == nullptr || length == 0 || length > static_cast<std::size_t> (INT_MAX))
+    if (bytes == nullptr || length == 0)
         return {};
-    if (carriesDoctype (bytes, length))
+    return parseGuarded (bytes, length, length > static_cast<std::size_t> (INT_MAX));
+}
+
+XmlDocument parseXmlTextInPieces (const char* bytes, std::size_t length)
+{
+    if (bytes == nullptr || length == 0)
         return {};
-
-    initialiseLibraryOnce();
-    const SilentErrors silence;
-
-    // HUGE lifts the 10,000,000-character limit on one text node: a zone's
-    // base64 wave is one text node, and every document written must read back.
-    // No NOENT or DTDLOAD: entities are never substituted nor fetched.
-    constexpr int options = XML_PARSE_NONET | XML_PARSE_HUGE;
-    return XmlDocument (xmlReadMemory (bytes, static_cast<int> (length), "noname.xml", nullptr, options));
+    return parseGuarded (bytes, length, true);
 }
 
 std::string elementText (const xmlNode* element)

@@ -37,13 +37,27 @@ private:
     frees the document with the tree. Plain ASCII, ends with a line feed. */
 std::string xmlToText (xmlNode* root);
 
-/** Parses document bytes (base URL "noname.xml"). Gives an empty document for
-    bytes that are not a well-formed document, for an empty buffer, and for a
-    document that carries a DTD (a "<!DOCTYPE"): the instrument never writes one,
-    and refusing it keeps entity expansion out. Parses with XML_PARSE_NONET and
-    XML_PARSE_HUGE so that every document the instrument writes, whatever the
-    size of its waves, reads back. */
+/** Parses document bytes (base URL "noname.xml") of any length. Gives an
+    empty document for bytes that are not a well-formed document, for an empty
+    buffer, and for input the instrument never writes and that could keep the
+    parser busy or make it expand entities:
+    - a document that declares or carries a DTD, in whatever encoding (a
+      "<!DOCTYPE" in the bytes, or the parser reaching a document type
+      declaration, where it is stopped);
+    - input that is not ASCII-compatible (a UTF-16 or UTF-32 byte-order mark, a
+      zero byte among the first four, EBCDIC): documents are read as UTF-8,
+      whatever encoding they declare;
+    - an element with more than 32 attributes (libxml2 takes quadratic time
+      over the attributes of one element).
+    Parses with XML_PARSE_NONET and XML_PARSE_HUGE so that every document the
+    instrument writes, whatever the size of its waves, reads back; no external
+    entity, DTD or XInclude is ever loaded. Documents longer than 2^31 - 1
+    bytes are read through libxml2's input callbacks. */
 XmlDocument parseXmlText (const char* bytes, std::size_t length);
+
+/** parseXmlText through libxml2's input callbacks, as it reads documents
+    longer than 2^31 - 1 bytes, for any length. */
+XmlDocument parseXmlTextInPieces (const char* bytes, std::size_t length);
 
 /** Text of an element: the content of its first child node, or empty. */
 std::string elementText (const xmlNode* element);

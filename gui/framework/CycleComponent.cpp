@@ -9,10 +9,13 @@ namespace SamplerGUI
 
 namespace
 {
-    /** A "{:.Nf}" pattern prints N decimals, as printf's "%.Nf" does; any
+    /** A "{:.Nf}" pattern prints N decimals, as printf's "%.Nf" does; an
+        empty pattern prints nothing (it has no place for the value); any
         other pattern prints the shortest text of the value. */
     juce::String formatValue (double value, const juce::String& format)
     {
+        if (format.isEmpty())
+            return {};
         const auto precision = format.fromFirstOccurrenceOf ("{:.", false, false).upToFirstOccurrenceOf ("f}", false, false);
         if (precision.isEmpty() || ! precision.containsOnly ("0123456789"))
             return juce::String (value);

@@ -14,6 +14,11 @@ inline const juce::Colour buttonOn { 0xffc04040 };
 inline const juce::Colour cycleOutline { 0x40ffffff };
 inline const juce::Colour sliderWedge { 0x40ffffff };
 inline const juce::Colour active { 0xffff4040 };   // a cycle component being dragged; sounding keys and zones
+// The LFO step editor.
+inline const juce::Colour stepBar { 0xff606060 };
+inline const juce::Colour stepGrid { 0xff303030 };   // step dividers and quantisation lines
+inline const juce::Colour stepLine { 0xffff2020 };
+inline const juce::Colour stepFrame { 0xff808080 };
 } // namespace SamplerGUI::EditorColours
 
 namespace SamplerGUI::EditorMetrics

@@ -4,6 +4,11 @@
 #include "gui/framework/EditorContext.h"
 #include "gui/framework/UISection.h"
 #include "gui/keyboard/UISectionSamplerKeyboard.h"
+#include "gui/sections/UISectionAEG.h"
+#include "gui/sections/UISectionEG2.h"
+#include "gui/sections/UISectionFilter.h"
+#include "gui/sections/UISectionLFO.h"
+#include "gui/sections/UISectionModMatrix.h"
 
 namespace SamplerGUI
 {
@@ -32,6 +37,11 @@ UIPageZones::UIPageZones (EditorContext& editorContext) : UIPage (editorContext)
     makeButton (selectAllButton, { 132, 24, 60, 18 }, false);
 
     buildSamplerKeyboard();
+    makeSection (filterSection, { 402, 198, 204, 133 });
+    makeSection (lfoSection, { 402, 335, 412, 133 });
+    makeSection (aegSection, { 194, 472, 100, 133 });
+    makeSection (eg2Section, { 298, 472, 100, 133 });
+    makeSection (modMatrixSection, { 402, 472, 620, 133 });
 
     for (auto* section : getSections())
         section->refresh();   // every selection is empty: the sections hide their controls
@@ -44,6 +54,11 @@ UIPageZones::~UIPageZones()
 {
     removeSamplerKeyboard();
     sections.clear();
+    lfoSection.reset();
+    aegSection.reset();
+    eg2Section.reset();
+    filterSection.reset();
+    modMatrixSection.reset();
     layerButtons.clear();
 }
 
@@ -74,6 +89,13 @@ void UIPageZones::addSection (juce::Component& section, juce::Rectangle<int> bou
 {
     section.setBounds (bounds);
     addAndMakeVisible (section);
+}
+
+template <typename Section>
+void UIPageZones::makeSection (std::unique_ptr<Section>& section, juce::Rectangle<int> bounds)
+{
+    section = std::make_unique<Section> (*this);
+    addSection (*section, bounds);
 }
 
 void UIPageZones::removeSamplerKeyboard()

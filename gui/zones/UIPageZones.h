@@ -11,6 +11,11 @@ namespace SamplerGUI
 {
 
 class UISectionSamplerKeyboard;
+class UISectionAEG;
+class UISectionEG2;
+class UISectionFilter;
+class UISectionLFO;
+class UISectionModMatrix;
 
 /** The editor's only page: the sampler keyboard, the wave view and the
     parameter sections at fixed places, the layer buttons "A"–"H", "Solo",
@@ -34,6 +39,11 @@ public:
     void setCurrentLayer (int layer);
     bool isSolo() const;
     UISectionSamplerKeyboard& getSamplerKeyboard() const noexcept { return *samplerKeyboard; }
+    UISectionAEG& getAEGSection() const noexcept { return *aegSection; }
+    UISectionEG2& getEG2Section() const noexcept { return *eg2Section; }
+    UISectionLFO& getLFOSection() const noexcept { return *lfoSection; }
+    UISectionFilter& getFilterSection() const noexcept { return *filterSection; }
+    UISectionModMatrix& getModMatrixSection() const noexcept { return *modMatrixSection; }
 
     juce::TextButton& getLayerButton (int layer) const { return *layerButtons[static_cast<std::size_t> (layer)]; }
     juce::TextButton& getSoloButton() noexcept { return soloButton; }
@@ -44,9 +54,16 @@ private:
     void makeButton (juce::TextButton& button, juce::Rectangle<int> bounds, bool toggles);
     void buildSamplerKeyboard();
     void addSection (juce::Component& section, juce::Rectangle<int> bounds);
+    template <typename Section>
+    void makeSection (std::unique_ptr<Section>& section, juce::Rectangle<int> bounds);
     void removeSamplerKeyboard();
 
     std::unique_ptr<UISectionSamplerKeyboard> samplerKeyboard;
+    std::unique_ptr<UISectionAEG> aegSection;
+    std::unique_ptr<UISectionEG2> eg2Section;
+    std::unique_ptr<UISectionLFO> lfoSection;
+    std::unique_ptr<UISectionFilter> filterSection;
+    std::unique_ptr<UISectionModMatrix> modMatrixSection;
     std::vector<std::unique_ptr<juce::Component>> sections;   // the parameter sections, in construction order
     std::vector<std::unique_ptr<juce::TextButton>> layerButtons;
     juce::TextButton soloButton { "Solo" };

@@ -25,7 +25,8 @@ namespace
         juce::Slider slider (style, juce::Slider::NoTextBox);
         slider.setLookAndFeel (&look);
         slider.setRange (0.0, 1.0);
-        slider.setValue (value, juce::dontSendNotification);
+        if (style != juce::Slider::TwoValueHorizontal)
+            slider.setValue (value, juce::dontSendNotification);
         slider.setBounds (0, 0, width, height);
         juce::Image image (juce::Image::ARGB, width, height, true);
         juce::Graphics g (image);

@@ -404,20 +404,6 @@ namespace
         MultiCheck check;   // none: the whole document must be abandoned
     };
 
-    SampleText sampleWith (const std::string& extra)
-    {
-        SampleText sample;
-        sample.extra = extra;
-        return sample;
-    }
-
-    SampleText sampleWithWave (const std::function<void (WaveText&)>& change)
-    {
-        SampleText sample;
-        change (sample.wave);
-        return sample;
-    }
-
     std::string modslots (int count)
     {
         std::string text = "<modmatrix>";
@@ -480,10 +466,10 @@ namespace
             for (std::size_t i = 0; i < 4; ++i)
                 EXPECT_EQ (zone.getLfo (i)->getFrequency(), 1.0);
         }));
-        add ("lfo num 63 is the last one kept", multiWithSample (sampleWith ("<lfo num=\"63\"/>")),
-             withZone ([] (const Zone& zone) { EXPECT_EQ (zone.getNumLfos(), 64u); }));
-        add ("lfo num 64 and -1 are discarded",
-             multiWithSample (sampleWith ("<lfo num=\"64\"><frequency>3</frequency></lfo><lfo num=\"-1\"/>")),
+        add ("lfo num 7 is the last one kept", multiWithSample (sampleWith ("<lfo num=\"7\"/>")),
+             withZone ([] (const Zone& zone) { EXPECT_EQ (zone.getNumLfos(), 8u); }));
+        add ("lfo num 8, 63 and -1 are discarded",
+             multiWithSample (sampleWith ("<lfo num=\"8\"><frequency>3</frequency></lfo><lfo num=\"63\"/><lfo num=\"-1\"/>")),
              withZone ([] (const Zone& zone)
         {
             ASSERT_EQ (zone.getNumLfos(), 3u);
@@ -546,12 +532,8 @@ namespace
             EXPECT_EQ (zone.getFilter()->getCutoff(), 1.0);
             EXPECT_EQ (zone.getFilter()->getResonance(), 0.0);
         }));
-        add ("cutoff -0.2 and nan", multiWithSample (sampleWith ("<filter>" + element ("cutoff", "-0.2") + element ("resonance", "nan") + "</filter>")),
-             withZone ([] (const Zone& zone)
-        {
-            EXPECT_EQ (zone.getFilter()->getCutoff(), 0.0);
-            EXPECT_EQ (zone.getFilter()->getResonance(), 0.0);
-        }));
+        add ("cutoff -0.2", multiWithSample (sampleWith ("<filter>" + element ("cutoff", "-0.2") + "</filter>")),
+             withZone ([] (const Zone& zone) { EXPECT_EQ (zone.getFilter()->getCutoff(), 0.0); }));
         add ("custom steps", multiWithSample (sampleWith ("<lfo num=\"0\"><custom quantize=\" 5 \" quantizeenabled=\"TRUE\">0.50,-0.25,1.00</custom></lfo>"
                                                         "<lfo num=\"1\"><custom/></lfo>")),
              withZone ([] (const Zone& zone)
@@ -607,8 +589,36 @@ namespace
         add ("no channels", multiWithSample (sampleWithWave ([] (WaveText& w) { w.nchannels = "0"s; })), zoneDropped());
         add ("channels kept in 16 bits: 65536 is 0", multiWithSample (sampleWithWave ([] (WaveText& w) { w.nchannels = "65536"s; })),
              zoneDropped());
-        add ("a sample width that is not whole bytes", multiWithSample (sampleWithWave ([] (WaveText& w) { w.nbits = "12"s; })),
-             zoneDropped());
+        add ("a 12-bit wave is kept, a byte a sample, without a converter",
+             multiWithSample (sampleWithWave ([] (WaveText& w) { w.nbits = "12"s; w.nsamples = "8"s; w.loopend = "7"s; })),
+             withZone ([] (const Zone& zone)
+        {
+            EXPECT_EQ (zone.getWave()->getBitsPerSample(), 12);
+            EXPECT_EQ (zone.getWave()->getNumFrames(), 8u);
+            EXPECT_EQ (zone.getWave()->getConverter(), nullptr);
+        }));
+        add ("a 12-bit wave whose frames the data cannot cover",
+             multiWithSample (sampleWithWave ([] (WaveText& w) { w.nbits = "12"s; w.nsamples = "9"s; })), zoneDropped());
+        add ("4 bits a sample", multiWithSample (sampleWithWave ([] (WaveText& w) { w.nbits = "4"s; })), zoneDropped());
+        add ("channels are not wrapped into 16 bits: 65537 is not 1",
+             multiWithSample (sampleWithWave ([] (WaveText& w) { w.nchannels = "65537"s; })), zoneDropped());
+        add ("bits are not wrapped into 16 bits: 65552 is not 16",
+             multiWithSample (sampleWithWave ([] (WaveText& w) { w.nbits = "65552"s; })), zoneDropped());
+        add ("sample rate 0", multiWithSample (sampleWithWave ([] (WaveText& w) { w.samplerate = "0"s; })), zoneDropped());
+        add ("sample rate 2^31 does not parse as the format's 32-bit signed number",
+             multiWithSample (sampleWithWave ([] (WaveText& w) { w.samplerate = "2147483648"s; })), nullptr);
+        add ("sample rate 2^31 - 1 is the highest", multiWithSample (sampleWithWave ([] (WaveText& w) { w.samplerate = "2147483647"s; })),
+             withZone ([] (const Zone& zone) { EXPECT_EQ (zone.getWave()->getSampleRate(), 2147483647); }));
+        add ("loop points of 2^31 and more are negative in the format: frame 0",
+             multiWithSample (sampleWithWave ([] (WaveText& w) { w.loopstart = "3000000000"s; w.loopend = "2147483648"s; })),
+             withZone ([] (const Zone& zone)
+        {
+            EXPECT_EQ (zone.getWave()->getLoopStart(), 0u);
+            EXPECT_EQ (zone.getWave()->getLoopEnd(), 0u);
+        }));
+        add ("loop point 2^31 - 1 is clamped to the last frame",
+             multiWithSample (sampleWithWave ([] (WaveText& w) { w.loopstart = "2147483647"s; })),
+             withZone ([] (const Zone& zone) { EXPECT_EQ (zone.getWave()->getLoopStart(), 3u); }));
         add ("negative sample rate", multiWithSample (sampleWithWave ([] (WaveText& w) { w.samplerate = "-1"s; })), zoneDropped());
         add ("empty data", multiWithSample (sampleWithWave ([] (WaveText& w) { w.data = ""s; })), zoneDropped());
         add ("no data element", multiWithSample (sampleWithWave ([] (WaveText& w) { w.withData = false; })), zoneDropped());
@@ -656,6 +666,32 @@ namespace
         add ("an out-of-range integer abandons", multiWithSample (sampleWith (element ("layer", "2147483648"))), nullptr);
         add ("an overflowing float abandons", multiWithSample (sampleWith (element ("gain", "1e39"))), nullptr);
         add ("a negative part num abandons", multiText ({ partText ("-1", {}) }), nullptr);
+
+        // Reals that are not finite abandon the document like any number that does not parse.
+        static const std::vector<std::string> nonFinite { "nan", "-NaN", "inf", "-INF", "+Infinity", " nan(7)" };
+        static const std::vector<std::string> realFields = [] {
+            std::vector<std::string> fields;
+            for (const auto* name : { "detune", "pan", "gain", "keytrack", "pitchbendrange" })
+                fields.push_back (element (name, "@"));
+            for (const auto* name : { "attack", "decay", "sustain", "release" })
+                fields.push_back ("<envelope type=\"eg2\">" + element (name, "@") + "</envelope>");
+            for (const auto* name : { "frequency", "syncbeats", "delaysecs", "delaybeats", "fadeinsecs", "fadeinbeats" })
+                fields.push_back ("<lfo num=\"1\">" + element (name, "@") + "</lfo>");
+            fields.push_back ("<lfo><custom>0.5,@,1</custom></lfo>");
+            fields.push_back ("<filter>" + element ("cutoff", "@") + "</filter>");
+            fields.push_back ("<filter>" + element ("resonance", "@") + "</filter>");
+            fields.push_back ("<modmatrix><modslot>" + element ("amt", "@") + "</modslot></modmatrix>");
+            return fields;
+        }();
+        for (std::size_t f = 0; f < realFields.size(); ++f)
+        {
+            auto field = realFields[f];
+            field.replace (field.find ('@'), 1, nonFinite[f % nonFinite.size()]);
+            add ("a real that is not finite abandons", multiWithSample (sampleWith (field)), nullptr);
+        }
+        add ("the amplitude envelope's sustain nan abandons",
+             multiWithSample ([] { SampleText s; s.amplitudeEnvelope = "<envelope type=\"amplitude\">" + element ("sustain", "nan") + "</envelope>"; return s; }()),
+             nullptr);
         add ("nsamples above 32 bits abandons", multiWithSample (sampleWithWave ([] (WaveText& w) { w.nsamples = "4294967296"s; })), nullptr);
         add ("a root other than zentraphine", "<part num=\"0\"><samples/></part>", nullptr);
         return cases;
@@ -729,20 +765,41 @@ TEST (Document, FreshMultiRoundTripsToSixteenEmptyParts)
         EXPECT_TRUE (read->getPart (p)->getZones().empty());
 }
 
-TEST (Document, WaveWhoseSampleWidthIsNotWholeBytesIsWrittenWithinItsData)
+TEST (Document, WavesThatPlayAsSilenceAreWrittenWithinTheirDataAndKeptOnReload)
 {
     // A 12-bit header promises 1.5 bytes a sample, more than such a wave holds
-    // (one byte a sample): the writer stays inside the data, the reader drops it.
-    Part part (0, nullptr);
-    auto zone = std::make_unique<Zone> ("odd", std::make_unique<WaveFile> (std::uint16_t { 1 }, 8000u, std::uint16_t { 12 }, 4u,
-                                                                           std::vector<std::uint8_t> { 1, 2, 3, 4 }, 0, 3, false),
-                                        60, 60, 0);
-    part.addZone (std::move (zone));
-    const auto text = Persistence::writeProgramDocument (part);
-    EXPECT_NE (text.find ("<data>AQIDBA==</data>"), std::string::npos);
-    const auto read = Persistence::readProgramDocument (text.data(), text.size());
-    ASSERT_NE (read, nullptr);
-    EXPECT_TRUE (read->getZones().empty());
+    // (one byte a sample): the writer stays inside the data. 12-, 20- and
+    // 24-bit waves come back with their zone, mapping and settings.
+    for (const std::uint16_t bits : { 12, 20, 24 })
+    {
+        SCOPED_TRACE (bits);
+        const auto bytesPerSample = static_cast<std::size_t> (bits / 8);
+        std::vector<std::uint8_t> data (4 * 2 * bytesPerSample);
+        for (std::size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<std::uint8_t> (i + 1);
+        Part part (0, nullptr);
+        auto zone = std::make_unique<Zone> ("odd", std::make_unique<WaveFile> (std::uint16_t { 2 }, 8000u, bits, 4u, data, 1, 2, true),
+                                            60, 64, 3);
+        zone->setGain (0.25f);
+        part.addZone (std::move (zone));
+        const auto text = Persistence::writeProgramDocument (part);
+        if (bits == 12)
+        {
+            EXPECT_NE (text.find ("<data>AQIDBAUGBwg=</data>"), std::string::npos);
+        }
+        const auto read = Persistence::readProgramDocument (text.data(), text.size());
+        ASSERT_NE (read, nullptr);
+        ASSERT_EQ (read->getZones().size(), 1u);
+        const auto& readZone = *read->getZones().front();
+        EXPECT_EQ (readZone.getMaxNote(), 64);
+        EXPECT_EQ (readZone.getLayer(), 3);
+        EXPECT_EQ (readZone.getGain(), 0.25f);
+        EXPECT_EQ (readZone.getWave()->getBitsPerSample(), bits);
+        EXPECT_EQ (readZone.getWave()->getNumFrames(), 4u);
+        EXPECT_EQ (readZone.getWave()->getData(), data);
+        EXPECT_EQ (readZone.getWave()->getLoopEnd(), 2u);
+        EXPECT_EQ (Persistence::writeProgramDocument (*read), text);
+    }
 }
 
 TEST (Document, ThirtyMegabyteWaveRoundTrips)

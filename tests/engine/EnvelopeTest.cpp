@@ -63,6 +63,18 @@ TEST (Envelope, SegmentTimeIsQuadraticInTheClampedKnob)
         EXPECT_NEAR (Envelope::segmentTime (c.knob), c.seconds, 1e-12) << "knob " << c.knob;
 }
 
+TEST (Envelope, SegmentTimeTakesTheSquareFirstToTheLastBit)
+{
+    // 10 × (c²), not (10 × c) × c: the two differ in the last bit for a knob of 0.1.
+    ASSERT_NE (10.0 * (0.1 * 0.1), (10.0 * 0.1) * 0.1);
+    for (int step = 0; step <= 1000; ++step)
+    {
+        const double knob = step / 1000.0;
+        const double square = knob * knob;
+        EXPECT_EQ (Envelope::segmentTime (knob), 10.0 * square) << "knob " << knob;
+    }
+}
+
 TEST (Envelope, ZeroTimesGiveOneFullStepThenSustainThenOneReleaseStep)
 {
     auto e = makeEnvelope (0.0, 0.0, 0.5, 0.0);

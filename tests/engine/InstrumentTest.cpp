@@ -5,6 +5,7 @@
 #include "engine/Part.h"
 #include "engine/Voice.h"
 #include "engine/Zone.h"
+#include "support/AllocationProbe.h"
 #include "support/SineZones.h"
 #include "support/TestZones.h"
 
@@ -265,6 +266,97 @@ TEST (Instrument, BusyEngineKeepsEveryEventForTheNextBlock)
     instrument.renderBlock (block.table, 120.0);
     EXPECT_EQ (part.getNumVoices(), 2u);
     EXPECT_EQ (openGates (part), 1u);   // 60 released late but not lost; 64 started
+}
+
+TEST (Instrument, AnEventIsAppliedAtMostOnceWhenABlockRunsOutOfMemory)
+{
+    Instrument instrument;
+    instrument.prepare (48000.0, 128);
+    auto& part = addLoopZone (instrument, 0);
+    Block block;
+
+    instrument.queueHostNoteOn (0, 60, 100);
+    instrument.queueHostController (0, 1000, 0.5);   // numbers past 127 live in a map: this one allocates
+    instrument.queueHostNoteOn (0, 62, 100);
+    {
+        const AllocationProbe::Failing failing (0);
+        instrument.renderBlock (block.table, 120.0);
+    }
+    instrument.renderBlock (block.table, 120.0);
+
+    // 60 started once, the controller that failed is not tried again, 62 followed.
+    ASSERT_EQ (part.getNumVoices(), 2u);
+    EXPECT_EQ (part.getVoices()[0]->getNote(), 60);
+    EXPECT_EQ (part.getVoices()[1]->getNote(), 62);
+}
+
+TEST (Instrument, SamplesThatOverflowAFloatLeaveTheBlockAsSilence)
+{
+    // Largest gain and sustain through a resonant filter: the voice's samples
+    // pass the float's range, and the block writes them as silence.
+    const auto configure = [] (Zone& zone)
+    {
+        zone.setGain (3.4e38f);
+        zone.getAEG()->setSustain (3.0e38);
+        zone.getFilter()->setType (FilterType::LowPass);
+        zone.getFilter()->setCutoff (440.0 / 15999.0);   // the sine sits at the resonance
+        zone.getFilter()->setResonance (1.0);
+    };
+
+    auto alone = SineZones::makeZone ("loud", 0, 127);
+    configure (*alone);
+    Voice voice (nullptr, alone.get(), 0, 127);   // the root key: the sine at 440 Hz
+    Block direct (4096);
+    voice.render (direct.left.data(), direct.right.data(), direct.left.size(), 48000.0, 120.0);
+    ASSERT_TRUE (std::any_of (direct.left.begin(), direct.left.end(), [] (float s) { return ! std::isfinite (s); }));
+
+    Instrument instrument;
+    instrument.prepare (48000.0, 4096);
+    auto& part = addLoopZone (instrument, 0);
+    configure (*part.getZones().front());
+    Block block (4096);
+    instrument.queueHostNoteOn (0, 0, 127);
+    instrument.renderBlock (block.table, 120.0);
+    ASSERT_EQ (part.getNumVoices(), 1u);
+    EXPECT_TRUE (std::all_of (block.left.begin(), block.left.end(), [] (float s) { return std::isfinite (s); }));
+    EXPECT_TRUE (std::all_of (block.right.begin(), block.right.end(), [] (float s) { return std::isfinite (s); }));
+    EXPECT_TRUE (std::any_of (block.left.begin(), block.left.end(), [] (float s) { return s != 0.0f; }));
+}
+
+TEST (Instrument, NotesOnThousandsOfZonesAllocateNothingOnTheAudioThread)
+{
+    constexpr std::size_t zones = 1500;
+    Instrument instrument;
+    instrument.prepare (48000.0, 128);
+    auto& part = *instrument.getMulti().getPart (3);
+    for (std::size_t i = 0; i < zones; ++i)
+    {
+        auto zone = SineZones::makeZone ("z", 0, 127);
+        if (i % 2 == 0)   // zones with more LFOs than voices play: nothing more to make for them
+            for (int extra = 0; extra < 5; ++extra)
+                zone->getLfoList().push_back (std::make_unique<Lfo>());
+        part.addZone (std::move (zone));
+    }
+    EXPECT_GE (instrument.getMulti().getVoicePool().getNumVoices(), Instrument::minimumVoices + zones);
+
+    Block block;
+    const auto playNote = [&] (int note)
+    {
+        const AllocationProbe::Counting counting;
+        instrument.queueHostNoteOn (3, note, 100);
+        instrument.renderBlock (block.table, 120.0);
+        instrument.renderBlock (block.table, 120.0);
+        return counting.count();
+    };
+
+    EXPECT_EQ (playNote (60), 0);
+    EXPECT_EQ (part.getNumVoices(), zones);
+
+    // The upkeep, off the audio thread, makes the next note's voices.
+    instrument.maintainVoices();
+    EXPECT_GE (instrument.getMulti().getVoicePool().getNumIdle(), zones);
+    EXPECT_EQ (playNote (64), 0);
+    EXPECT_EQ (part.getNumVoices(), 2 * zones);
 }
 
 TEST (Instrument, FullEventBufferStillDeliversNoteOffs)

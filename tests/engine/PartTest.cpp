@@ -5,6 +5,7 @@
 #include "engine/SoloState.h"
 #include "engine/Voice.h"
 #include "engine/Zone.h"
+#include "support/AllocationProbe.h"
 #include "support/TestZones.h"
 
 #include <gtest/gtest.h>
@@ -20,31 +21,6 @@
 
 using namespace SamplerEngine;
 using namespace TestSupport;
-
-//==============================================================================
-// Every allocation of the test binary passes through here; it is counted only
-// while a test switches counting on.
-namespace
-{
-    std::atomic<bool> countingAllocations { false };
-    std::atomic<long> allocationCount { 0 };
-
-    void* allocate (std::size_t size)
-    {
-        if (countingAllocations.load (std::memory_order_relaxed))
-            allocationCount.fetch_add (1, std::memory_order_relaxed);
-        if (void* memory = std::malloc (size == 0 ? 1 : size))
-            return memory;
-        throw std::bad_alloc();
-    }
-}
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* memory) noexcept { std::free (memory); }
-void operator delete[] (void* memory) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
 
 namespace
 {
@@ -165,7 +141,9 @@ TEST (PartTest, SustainPedalAndChannelModeControllers)
         const auto& last = c.steps.back();
         double stored = -1.0;
         if (last.kind == 'c' && last.a != 121)
+        {
             EXPECT_TRUE (part.getController (last.a, stored) && stored == last.b / 127.0);
+        }
     }
 }
 
@@ -570,12 +548,14 @@ TEST (PartTest, WarmNoteTrafficAllocatesNothing)
 
     playBlocks (0, 50);   // warm: every voice object has played every kind of zone
 
-    allocationCount = 0;
-    countingAllocations = true;
-    playBlocks (50, 400);
-    countingAllocations = false;
+    long allocations = 0;
+    {
+        const AllocationProbe::Counting counting;
+        playBlocks (50, 400);
+        allocations = counting.count();
+    }
 
-    EXPECT_EQ (allocationCount.load(), 0);
+    EXPECT_EQ (allocations, 0);
     EXPECT_GT (multi.getPart (0)->getNumVoices(), 0u);
     EXPECT_LE (multi.getVoicePool().getNumVoices(), 256u);
 }

@@ -114,8 +114,6 @@ TEST (TextForms, NumbersAreReadFromTheLongestLeadingPrefix)
     EXPECT_EQ (parseFloat (std::string_view ("12345", 2)), 12.0f);   // stops at the view's end
     EXPECT_EQ (parseFloat ("1e-50"), 0.0f);                          // underflow is not a failure
     EXPECT_EQ (parseDouble ("0.1"), 0.1);
-    EXPECT_TRUE (std::isinf (parseFloat ("-inf")));
-    EXPECT_TRUE (std::isnan (parseDouble ("nan")));
 
     EXPECT_EQ (parseInt (" -42x"), -42);
     EXPECT_EQ (parseInt ("+7"), 7);
@@ -137,6 +135,14 @@ TEST (TextForms, NumbersWithoutDigitsOrOutOfRangeThrow)
         { "float 1e39", [] { parseFloat ("1e39"); } },
         { "double 1e999", [] { parseDouble ("-1e999"); } },
         { "double sign only", [] { parseDouble ("-"); } },
+        // Not finite: no setting can hold them.
+        { "float nan", [] { parseFloat ("nan"); } },
+        { "float -NaN(1)", [] { parseFloat (" -NaN(1)"); } },
+        { "float inf", [] { parseFloat ("inf"); } },
+        { "float +INFINITY", [] { parseFloat ("+INFINITY"); } },
+        { "double -inf", [] { parseDouble ("-inf"); } },
+        { "double NAN", [] { parseDouble ("NAN"); } },
+        { "double Inf", [] { parseDouble ("Inf"); } },
         { "int abc", [] { parseInt ("abc"); } },
         { "int empty", [] { parseInt (""); } },
         { "int blanks", [] { parseInt ("  "); } },

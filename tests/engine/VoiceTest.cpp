@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 using namespace SamplerEngine;
 using namespace TestSupport;
@@ -532,3 +533,84 @@ TEST (VoiceTest, BlockRenderFollowsPlayModeChangesBetweenBlocks)
 }
 
 } // namespace
+
+namespace
+{
+    struct NonFiniteCase
+    {
+        const char* name;
+        std::function<void (Zone&)> configure;
+        bool audible;   // the guard keeps the sound, not only finite samples
+    };
+}
+
+TEST (VoiceTest, ValuesTheEngineComputesNeverPutNonFiniteSamplesOut)
+{
+    constexpr double huge = 3.0e38;
+    const NonFiniteCase cases[] = {
+        { "an LFO synced to 0 beats (rate tempo / 0) on pitch and amplitude", [] (Zone& zone)
+          {
+              zone.getLfo (0)->setSyncEnabled (true);
+              zone.getLfo (0)->setSyncBeats (0.0);
+              zone.getLfo (0)->setWaveform (LfoWaveform::Sine);
+              routeSlot (zone, 0, ModSource::LFO1, ModDestination::Pitch, 12.0);
+              routeSlot (zone, 1, ModSource::LFO1, ModDestination::Amp, 50.0);
+          }, true },
+        { "cutoff 0 raised by thousands of octaves (inf × 0)", [] (Zone& zone)
+          {
+              zone.getFilter()->setType (FilterType::LowPass);
+              zone.getFilter()->setCutoff (0.0);
+              routeSlot (zone, 0, ModSource::Velocity, ModDestination::FilterCutoff, 5000.0);
+          }, false },
+        { "opposite huge amounts cubed (inf - inf) on every destination", [] (Zone& zone)
+          {
+              zone.getFilter()->setType (FilterType::HighPass);
+              std::size_t slot = 0;
+              for (const auto destination : { ModDestination::Pan, ModDestination::Amp })
+              {
+                  routeSlot (zone, slot++, ModSource::Velocity, destination, huge, ModSource::None, ModMathFunction::Cube);
+                  routeSlot (zone, slot++, ModSource::Velocity, destination, -huge, ModSource::None, ModMathFunction::Cube);
+              }
+              routeSlot (zone, 4, ModSource::Gate, ModDestination::FilterResonance, huge, ModSource::LFO2, ModMathFunction::Cube);
+              zone.getLfo (1)->setSteps ({ 0.0 });
+              zone.getLfo (1)->setWaveform (LfoWaveform::Custom);
+          }, true },
+        { "huge custom steps times a huge amount (inf × 0)", [] (Zone& zone)
+          {
+              zone.getLfo (0)->setWaveform (LfoWaveform::Custom);
+              zone.getLfo (0)->setSteps ({ 1.0e308, 0.0 });
+              routeSlot (zone, 0, ModSource::LFO1, ModDestination::Pan, huge, ModSource::AbsNote, ModMathFunction::Square);
+              routeSlot (zone, 1, ModSource::LFO1, ModDestination::Pan, -huge, ModSource::AbsNote, ModMathFunction::Square);
+          }, true },
+        { "a gain and a sustain near the float's limit", [] (Zone& zone)
+          {
+              zone.setGain (3.4e38f);
+              zone.getAEG()->setSustain (huge);
+          }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Part part (0, nullptr);
+        auto zone = makeZone ({ .frames = 4000, .loopStart = 100, .loopEnd = 3000, .looped = true }, PlayMode::Loop);
+        c.configure (*zone);
+        Voice voice (&part, zone.get(), 64, 100);
+
+        bool heard = false;
+        for (int b = 0; b < 40; ++b)
+        {
+            StereoBlock block (512);
+            ASSERT_TRUE (renderInto (voice, block));
+            for (std::size_t i = 0; i < block.left.size(); ++i)
+            {
+                ASSERT_TRUE (std::isfinite (block.left[i]) && std::isfinite (block.right[i])) << "block " << b << " sample " << i;
+                heard = heard || block.left[i] != 0.0f;
+            }
+        }
+        if (c.audible)
+        {
+            EXPECT_TRUE (heard);
+        }
+    }
+}

@@ -225,6 +225,10 @@ std::vector<ReaderCase> readerCases()
           Expected { 1, 11025, 8, 3, 3, 0, 2, false } },
         { "24-bit reads without a converter", wavBytes ({ 24, 1, 44100, patternPcm (9) }),
           Expected { 1, 44100, 24, 3, 9, 0, 2, false, false } },
+        { "12-bit reads without a converter, a byte a sample", wavBytes ({ 12, 1, 44100, patternPcm (9) }),
+          Expected { 1, 44100, 12, 9, 9, 0, 8, false, false } },
+        { "sample rate 2^31 - 1 is the highest", riff ({ fmtChunk (1, 1, 0x7FFFFFFFu, 16), dataChunk (monoData) }),
+          Expected { 1, 0x7FFFFFFFu, 16, monoFrames, 2 * monoFrames, 0, monoFrames - 1, false } },
         { "three channels read without a converter", wavBytes ({ 16, 3, 44100, patternPcm (12) }),
           Expected { 3, 44100, 16, 2, 12, 0, 1, false, false } },
         { "data claiming 0xFFFFFFFF bytes keeps what the file holds",
@@ -245,6 +249,10 @@ std::vector<ReaderCase> readerCases()
         { "missing fmt", riff ({ dataChunk (monoData) }), std::nullopt },
         { "4 bits per sample", riff ({ fmtChunk (1, 1, 44100, 4), dataChunk (monoData) }), std::nullopt },
         { "zero channels", riff ({ fmtChunk (1, 0, 44100, 16), dataChunk (monoData) }), std::nullopt },
+        // No real wave has these rates; documents could not hold the second.
+        { "sample rate 0", riff ({ fmtChunk (1, 1, 0, 16), dataChunk (monoData) }), std::nullopt },
+        { "sample rate 2^31", riff ({ fmtChunk (1, 1, 0x80000000u, 16), dataChunk (monoData) }), std::nullopt },
+        { "sample rate 2^32 - 1", riff ({ fmtChunk (1, 1, 0xFFFFFFFFu, 16), dataChunk (monoData) }), std::nullopt },
         { "empty file", {}, std::nullopt },
     };
 }

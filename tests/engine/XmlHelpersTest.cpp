@@ -7,12 +7,31 @@
 #include <string>
 
 using namespace Persistence;
+using namespace std::string_literals;
 
 namespace
 {
     XmlDocument parse (const std::string& text)
     {
         return parseXmlText (text.data(), text.size());
+    }
+
+    /** The ASCII text in UTF-16, little- or big-endian, with or without a byte-order mark. */
+    std::string inUtf16 (const std::string& ascii, bool bigEndian, bool withMark)
+    {
+        std::string encoded = withMark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (const char c : ascii)
+            encoded += bigEndian ? std::string { '\0', c } : std::string { c, '\0' };
+        return encoded;
+    }
+
+    /** The ASCII text in UTF-32 little-endian with a byte-order mark. */
+    std::string inUtf32 (const std::string& ascii)
+    {
+        std::string encoded ("\xFF\xFE\0\0", 4);
+        for (const char c : ascii)
+            encoded += std::string { c, '\0', '\0', '\0' };
+        return encoded;
     }
 
     const xmlNode* firstElementChild (const xmlNode* node)
@@ -136,6 +155,10 @@ TEST (XmlHelpers, RefusesEveryDocumentWithADoctype)
 
     const std::string cases[] = {
         billionLaughs,
+        inUtf16 (billionLaughs, false, true),
+        inUtf16 (billionLaughs, true, false),
+        inUtf32 (billionLaughs),
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + billionLaughs.substr (22),
         "<!DOCTYPE a SYSTEM \"file:///etc/hostname\"><a/>",
         "<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><a>&x;</a>",
         "<!DOCTYPE a><a/>",
@@ -193,4 +216,58 @@ TEST (XmlHelpers, TextsXmlCannotHoldAreWrittenSoTheDocumentStillReadsBack)
         EXPECT_EQ (attributeValue (document.getRootElement(), "name"), c.read);
         EXPECT_EQ (elementText (firstElementChild (document.getRootElement())), c.read);
     }
+}
+
+TEST (XmlHelpers, ReadsUtf8OnlyWhateverTheDocumentDeclares)
+{
+    const std::string plain = "<?xml version=\"1.0\"?>\n<a b=\"1\">x</a>\n";
+    const struct { std::string text; bool reads; } cases[] = {
+        { plain, true },
+        { "\xEF\xBB\xBF" + plain, true },
+        { "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>x</a>", true },
+        { "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>x</a>", true },     // read as the UTF-8 it is
+        { inUtf16 (plain, false, true), false },
+        { inUtf16 (plain, true, true), false },
+        { inUtf16 (plain, false, false), false },
+        { inUtf32 (plain), false },
+        { "\x4C\x6F\xA7\x94\x93\x40", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (static_cast<bool> (parse (c.text)), c.reads) << c.text;
+}
+
+TEST (XmlHelpers, RefusesElementsWithMoreAttributesThanTheFormatCouldUse)
+{
+    const auto withAttributes = [] (std::size_t count, const std::string& before)
+    {
+        std::string text = before + "<a";
+        for (std::size_t i = 0; i < count; ++i)
+            text += " a" + std::to_string (i) + "=\"v=>'\"";
+        return text + "/>";
+    };
+
+    EXPECT_TRUE (parse (withAttributes (32, "")));
+    EXPECT_FALSE (parse (withAttributes (33, "")));
+    EXPECT_FALSE (parse (withAttributes (200'000, "")));
+    // Markup in comments, CDATA and processing instructions is not a tag.
+    const std::string manyEquals (100, '=');
+    EXPECT_TRUE (parse ("<?pi " + manyEquals + "?><a><!-- <b " + manyEquals + " --><![CDATA[<b " + manyEquals + "]]>" + manyEquals + "</a>"));
+}
+
+TEST (XmlHelpers, ReadingInPiecesGivesTheSameTree)
+{
+    // The road documents of more than 2 GiB take, over a document of every kind of node.
+    const auto text = xmlToText (makeNestedTree()) + "<!-- trailing -->\n";
+    const auto whole = parse (text);
+    const auto pieces = parseXmlTextInPieces (text.data(), text.size());
+    ASSERT_TRUE (whole);
+    ASSERT_TRUE (pieces);
+    // Written again, both trees give the same text.
+    const auto copyOf = [] (const XmlDocument& document) { return xmlToText (xmlCopyNode (const_cast<xmlNode*> (document.getRootElement()), 1)); };
+    EXPECT_EQ (copyOf (pieces), copyOf (whole));
+    EXPECT_EQ (copyOf (whole), nestedTreeText);
+
+    EXPECT_FALSE (parseXmlTextInPieces (text.data(), text.size() - 3));
+    const auto doctype = "<!DOCTYPE a [<!ENTITY x \"y\">]><a>&x;</a>"s;
+    EXPECT_FALSE (parseXmlTextInPieces (doctype.data(), doctype.size()));
 }

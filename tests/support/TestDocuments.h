@@ -3,6 +3,7 @@
 #include "persistence/Base64.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,22 @@ struct SampleText
         return "<sample" + nameAttribute + ">" + keysAndVelocities + amplitudeEnvelope + extra + wave.toText() + "</sample>";
     }
 };
+
+/** The valid zone with `extra` children added. */
+inline SampleText sampleWith (const std::string& extra)
+{
+    SampleText sample;
+    sample.extra = extra;
+    return sample;
+}
+
+/** The valid zone with its wave changed. */
+inline SampleText sampleWithWave (const std::function<void (WaveText&)>& change)
+{
+    SampleText sample;
+    change (sample.wave);
+    return sample;
+}
 
 inline std::string partText (const std::string& num, const std::vector<std::string>& samples)
 {

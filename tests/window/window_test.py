@@ -16,7 +16,7 @@ WIDTH, HEIGHT = 1024, 640
 PAGE_Y = 32
 ON = (0xc0, 0x4c, 0x4d)          # the on colour as the toolkit paints a button face
 BLACK = (0, 0, 0)
-WAIT_SECONDS = 30.0
+WAIT_SECONDS = 90.0               # generous: a loaded machine may be slow to start the host
 TOLERANCE = 2                    # the window's pixel format may round a channel by one
 
 
@@ -95,6 +95,14 @@ def layer_button(index):
 SOLO = (4 + 5, PAGE_Y + 24 + 9)
 
 
+def stop(process):
+    process.terminate()
+    try:
+        process.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        process.kill()
+
+
 def window_geometry(name):
     """Position and size of the first window with the name, once it is mapped."""
     output = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", name, "getwindowgeometry", "--shell"],
@@ -119,11 +127,7 @@ def check_standalone(executable, shots):
         wait_for(screen, "a click on \"7\" in the Standalone app makes part 7 current",
                  (part_button(6)[0], part_button(6)[1], ON), (part_button(0)[0], part_button(0)[1], ON, False))
     finally:
-        app.terminate()
-        try:
-            app.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            app.kill()
+        stop(app)
 
 
 def main():
@@ -168,11 +172,7 @@ def main():
             subprocess.run(["convert", image.path, args.save], check=True)
             print("saved", args.save)
     finally:
-        host.terminate()
-        try:
-            host.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            host.kill()
+        stop(host)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,17 @@
+#include "gui/sections/UISectionAEG.h"
+
+#include "engine/Zone.h"
+
+namespace SamplerGUI
+{
+
+UISectionAEG::UISectionAEG (UIPage& owner) : UISectionEG (owner, "AEG")
+{
+}
+
+SamplerEngine::Envelope* UISectionAEG::getEnvelope (const SamplerEngine::Zone& zone) const
+{
+    return zone.getAEG();
+}
+
+} // namespace SamplerGUI

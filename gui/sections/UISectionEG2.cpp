@@ -1,0 +1,17 @@
+#include "gui/sections/UISectionEG2.h"
+
+#include "engine/Zone.h"
+
+namespace SamplerGUI
+{
+
+UISectionEG2::UISectionEG2 (UIPage& owner) : UISectionEG (owner, "EG2")
+{
+}
+
+SamplerEngine::Envelope* UISectionEG2::getEnvelope (const SamplerEngine::Zone& zone) const
+{
+    return zone.getEG2();
+}
+
+} // namespace SamplerGUI

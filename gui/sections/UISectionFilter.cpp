@@ -1,0 +1,107 @@
+#include "gui/sections/UISectionFilter.h"
+
+#include "engine/Filter.h"
+#include "engine/Zone.h"
+#include "gui/framework/EditorColours.h"
+
+namespace SamplerGUI
+{
+
+namespace
+{
+    using SamplerEngine::Filter;
+    using SamplerEngine::Zone;
+
+    /** A filter setting read and written through the zone (none when it has no filter). */
+    template <double (Filter::*get)() const noexcept>
+    double readFilter (const Zone& zone)
+    {
+        const auto* filter = zone.getFilter();
+        return filter != nullptr ? (filter->*get)() : 0.0;
+    }
+
+    template <double (Filter::*set)(double) noexcept>
+    void writeFilter (Zone& zone, double value)
+    {
+        if (auto* filter = zone.getFilter())
+            (filter->*set) (value);   // the filter clamps to [0, 1]
+    }
+}
+
+UISectionFilter::UISectionFilter (UIPage& owner) : UISection (owner, "Filter")
+{
+    makeSlider (cutoffSlider);
+    addAndMakeVisible (cutoffLabel);
+    makeSlider (resonanceSlider);
+    addAndMakeVisible (resonanceLabel);
+
+    for (const auto type : SamplerEngine::allFilterTypes())
+        typeBox.addItem (SamplerEngine::filterTypeName (type), static_cast<int> (type));
+    typeBox.addListener (this);
+    addAndMakeVisible (typeBox);
+
+    binding.bind (cutoffSlider, readFilter<&Filter::getCutoff>, writeFilter<&Filter::setCutoff>);
+    binding.bind (resonanceSlider, readFilter<&Filter::getResonance>, writeFilter<&Filter::setResonance>);
+}
+
+UISectionFilter::~UISectionFilter()
+{
+    cutoffSlider.setLookAndFeel (nullptr);
+    resonanceSlider.setLookAndFeel (nullptr);
+}
+
+void UISectionFilter::makeSlider (juce::Slider& slider)
+{
+    slider.setRange (0.0, 1.0, 0.001);
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setSliderSnapsToMousePosition (false);
+    slider.setLookAndFeel (&sliderLookAndFeel);
+    slider.addListener (this);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 1, 1);
+    addAndMakeVisible (slider);
+}
+
+void UISectionFilter::paint (juce::Graphics& g)
+{
+    g.fillAll (EditorColours::sectionBackground);
+}
+
+void UISectionFilter::resized()
+{
+    UISection::resized();
+    typeBox.setBounds (4, 32, 180, 16);
+    cutoffLabel.setBounds (4, 64, 64, 12);
+    cutoffSlider.setBounds (48, 64, 150, 16);
+    resonanceLabel.setBounds (4, 96, 64, 12);
+    resonanceSlider.setBounds (48, 96, 150, 16);
+}
+
+void UISectionFilter::refresh()
+{
+    const auto access = getContext().access();
+    auto* zone = access ? getRepresentativeZone() : nullptr;
+    if (zone != nullptr && zone->getFilter() != nullptr)
+    {
+        binding.show (*zone);
+        typeBox.setSelectedId (static_cast<int> (zone->getFilter()->getType()), juce::dontSendNotification);
+    }
+    ZoneSettingBinding::showControls (*this, zone != nullptr);
+}
+
+void UISectionFilter::sliderValueChanged (juce::Slider* slider)
+{
+    editSelectedZones ([&] (Zone& zone) { binding.store (*slider, zone); });
+}
+
+void UISectionFilter::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box->getSelectedId() <= 0)
+        return;   // the box shows no item (a type outside the list was refreshed into it)
+    const auto type = static_cast<SamplerEngine::FilterType> (box->getSelectedId());
+    editSelectedZones ([type] (Zone& zone) {
+        if (auto* filter = zone.getFilter())
+            filter->setType (type);
+    });
+}
+
+} // namespace SamplerGUI
