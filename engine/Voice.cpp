@@ -49,26 +49,50 @@ namespace
         float right (std::uint32_t frame) const noexcept { return wave->getSample (1, frame); }
     };
 
-    /** Reads 8- or 16-bit integer PCM straight from the raw bytes. */
+    /** Reads 8-, 16-, 24- or 32-bit integer PCM straight from the raw bytes. */
     template <int bitsPerSample, int numChannels>
     struct PcmFrames
     {
         static constexpr std::size_t bytesPerSample = bitsPerSample / 8;
         static constexpr std::size_t bytesPerFrame = bytesPerSample * numChannels;
-        static constexpr float unit = bitsPerSample == 16 ? 1.0f / 32768.0f : 1.0f / 128.0f;
+        static constexpr float unit = 1.0f / static_cast<float> (1u << (bitsPerSample - 1));
 
         const std::uint8_t* data;
         double lastFrame;
 
-        float left (std::uint32_t frame) const noexcept  { return at (data + frame * bytesPerFrame); }
-        float right (std::uint32_t frame) const noexcept { return at (data + frame * bytesPerFrame + (bytesPerFrame - bytesPerSample)); }
+        /* A 24-bit sample is read with one 32-bit load of it and a byte of the
+           wave next to it, shifted into place (the sign comes along): a stereo
+           frame's left sample with the byte after it, every other sample with
+           the byte before it; only a mono wave's first sample has neither. */
+        float left (std::uint32_t frame) const noexcept
+        {
+            const auto* bytes = data + frame * bytesPerFrame;
+            if constexpr (bitsPerSample == 24 && numChannels == 2)
+                return static_cast<float> (static_cast<std::int32_t> (static_cast<std::uint32_t> (WaveFile::loadSample<32> (bytes)) << 8) >> 8);
+            else if constexpr (bitsPerSample == 24)
+                return frame != 0 ? afterAByte (bytes) : at (bytes);
+            else
+                return at (bytes);
+        }
+
+        float right (std::uint32_t frame) const noexcept
+        {
+            if constexpr (bitsPerSample == 24 && numChannels == 2)
+                return afterAByte (data + frame * bytesPerFrame + bytesPerSample);
+            else if constexpr (numChannels == 2)
+                return at (data + frame * bytesPerFrame + bytesPerSample);
+            else
+                return left (frame);
+        }
 
         static float at (const std::uint8_t* bytes) noexcept
         {
-            if constexpr (bitsPerSample == 16)
-                return static_cast<float> (static_cast<std::int16_t> (static_cast<std::uint16_t> (bytes[0] | (bytes[1] << 8))));
-            else
-                return static_cast<float> (static_cast<int> (bytes[0]) - 128);
+            return static_cast<float> (WaveFile::loadSample<bitsPerSample> (bytes));
+        }
+
+        static float afterAByte (const std::uint8_t* bytes) noexcept
+        {
+            return static_cast<float> (WaveFile::loadSample<32> (bytes - 1) >> 8);
         }
     };
 
@@ -409,7 +433,10 @@ Voice::RunKind Voice::chooseRun (PlayMode mode, const BlockSetup& block) const n
     const auto loop = LoopSpan::of (*wave);
     const double lastFrame = static_cast<double> (wave->getNumFrames() - 1);
     const double step = block.step;
-    if (! loop.usable || loop.end > lastFrame || ! (std::abs (step) <= loop.length))
+    // Forward, a loop may end one past the last frame (it wraps before reading
+    // there); reversed, a voice reads the loop end itself, which must be a frame.
+    const double highestEnd = block.reversed ? lastFrame : lastFrame + 1.0;
+    if (! loop.usable || loop.end > highestEnd || ! (std::abs (step) <= loop.length))
         return RunKind::Guarded;
 
     if (! block.reversed && step > 0.0 && position >= 0.0 && position <= loop.end + loop.length)
@@ -579,6 +606,14 @@ bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noe
             alive = renderSamples (PcmFrames<16, 2> { bytes, lastFrame }, block, count, sampleRate, tempo);
         else if (rawReadable && bits == 16 && channels == 1)
             alive = renderSamples (PcmFrames<16, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
+        else if (rawReadable && bits == 24 && channels == 2)
+            alive = renderSamples (PcmFrames<24, 2> { bytes, lastFrame }, block, count, sampleRate, tempo);
+        else if (rawReadable && bits == 24 && channels == 1)
+            alive = renderSamples (PcmFrames<24, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
+        else if (rawReadable && bits == 32 && channels == 2)
+            alive = renderSamples (PcmFrames<32, 2> { bytes, lastFrame }, block, count, sampleRate, tempo);
+        else if (rawReadable && bits == 32 && channels == 1)
+            alive = renderSamples (PcmFrames<32, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
         else if (rawReadable && bits == 8 && channels == 2)
             alive = renderSamples (PcmFrames<8, 2> { bytes, lastFrame }, block, count, sampleRate, tempo);
         else if (rawReadable && bits == 8 && channels == 1)
