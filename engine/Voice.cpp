@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <limits>
 
 namespace SamplerEngine
@@ -602,24 +603,21 @@ bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noe
         const bool rawReadable = wave->getConverter() != nullptr && data.size() >= bytesNeeded;
         const auto* bytes = data.data();
 
-        if (rawReadable && bits == 16 && channels == 2)
-            alive = renderSamples (PcmFrames<16, 2> { bytes, lastFrame }, block, count, sampleRate, tempo);
-        else if (rawReadable && bits == 16 && channels == 1)
-            alive = renderSamples (PcmFrames<16, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
-        else if (rawReadable && bits == 24 && channels == 2)
-            alive = renderSamples (PcmFrames<24, 2> { bytes, lastFrame }, block, count, sampleRate, tempo);
-        else if (rawReadable && bits == 24 && channels == 1)
-            alive = renderSamples (PcmFrames<24, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
-        else if (rawReadable && bits == 32 && channels == 2)
-            alive = renderSamples (PcmFrames<32, 2> { bytes, lastFrame }, block, count, sampleRate, tempo);
-        else if (rawReadable && bits == 32 && channels == 1)
-            alive = renderSamples (PcmFrames<32, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
-        else if (rawReadable && bits == 8 && channels == 2)
-            alive = renderSamples (PcmFrames<8, 2> { bytes, lastFrame }, block, count, sampleRate, tempo);
-        else if (rawReadable && bits == 8 && channels == 1)
-            alive = renderSamples (PcmFrames<8, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
-        else
-            alive = renderSamples (ConverterFrames { wave, lastFrame }, block, count, sampleRate, tempo);
+        // A reader per stored format; a wave with a converter is mono or stereo.
+        const auto pcm = [&] (auto width) noexcept
+        {
+            constexpr int widthBits = decltype (width)::value;
+            return channels == 2 ? renderSamples (PcmFrames<widthBits, 2> { bytes, lastFrame }, block, count, sampleRate, tempo)
+                                 : renderSamples (PcmFrames<widthBits, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
+        };
+        switch (rawReadable ? bits : 0)
+        {
+            case 8:  alive = pcm (std::integral_constant<int, 8> {}); break;
+            case 16: alive = pcm (std::integral_constant<int, 16> {}); break;
+            case 24: alive = pcm (std::integral_constant<int, 24> {}); break;
+            case 32: alive = pcm (std::integral_constant<int, 32> {}); break;
+            default: alive = renderSamples (ConverterFrames { wave, lastFrame }, block, count, sampleRate, tempo); break;
+        }
     }
 
     return alive;

@@ -79,14 +79,24 @@ namespace
         multi.getPart (0)->addZone (std::move (zone));
     }
 
-    void queue (Instrument& instrument, const TimedEvent& event)
+    /** Hands the event to the instrument's queue (at its offset) or, without
+        one, straight to the multi. */
+    void deliver (const TimedEvent& event, Instrument* instrument, Multi& multi)
     {
         switch (event.kind)
         {
-            case TimedEvent::NoteOn:  instrument.queueHostNoteOn (0, event.note, 100, event.offset); break;
-            case TimedEvent::NoteOff: instrument.queueHostNoteOff (0, event.note, event.offset); break;
-            case TimedEvent::Bend:    instrument.queueHostPitchBend (0, event.value, event.offset); break;
-            case TimedEvent::Wheel:   instrument.queueHostController (0, 1, event.value, event.offset); break;
+            case TimedEvent::NoteOn:
+                instrument != nullptr ? instrument->queueHostNoteOn (0, event.note, 100, event.offset) : multi.noteOn (0, event.note, 100);
+                break;
+            case TimedEvent::NoteOff:
+                instrument != nullptr ? instrument->queueHostNoteOff (0, event.note, event.offset) : multi.noteOff (0, event.note);
+                break;
+            case TimedEvent::Bend:
+                instrument != nullptr ? instrument->queueHostPitchBend (0, event.value, event.offset) : multi.setPitchBend (0, event.value);
+                break;
+            case TimedEvent::Wheel:
+                instrument != nullptr ? instrument->queueHostController (0, 1, event.value, event.offset) : multi.setController (0, 1, event.value);
+                break;
         }
     }
 
@@ -109,7 +119,7 @@ namespace
             instrument.beginBlock();
             for (const auto& event : events)
                 if (event.block == static_cast<int> (block))
-                    queue (instrument, event);
+                    deliver (event, &instrument, instrument.getMulti());
             table[0].active = true;
             table[0].numSamples = blockSizes[block];
             table[0].channels = { left.data() + position, right.data() + position };
@@ -132,17 +142,8 @@ namespace
         for (int block = 0; block < numBlocks; ++block)
         {
             for (const auto& event : events)
-            {
-                if (event.block != block)
-                    continue;
-                switch (event.kind)
-                {
-                    case TimedEvent::NoteOn:  multi.noteOn (0, event.note, 100); break;
-                    case TimedEvent::NoteOff: multi.noteOff (0, event.note); break;
-                    case TimedEvent::Bend:    multi.setPitchBend (0, event.value); break;
-                    case TimedEvent::Wheel:   multi.setController (0, 1, event.value); break;
-                }
-            }
+                if (event.block == block)
+                    deliver (event, nullptr, multi);
             const auto start = static_cast<std::size_t> (block * blockSize);
             table[0].active = true;
             table[0].numSamples = blockSize;
