@@ -54,46 +54,19 @@ namespace
     template <int bitsPerSample, int numChannels>
     struct PcmFrames
     {
-        static constexpr std::size_t bytesPerSample = bitsPerSample / 8;
-        static constexpr std::size_t bytesPerFrame = bytesPerSample * numChannels;
         static constexpr float unit = 1.0f / static_cast<float> (1u << (bitsPerSample - 1));
 
         const std::uint8_t* data;
         double lastFrame;
 
-        /* A 24-bit sample is read with one 32-bit load of it and a byte of the
-           wave next to it, shifted into place (the sign comes along): a stereo
-           frame's left sample with the byte after it, every other sample with
-           the byte before it; only a mono wave's first sample has neither. */
         float left (std::uint32_t frame) const noexcept
         {
-            const auto* bytes = data + frame * bytesPerFrame;
-            if constexpr (bitsPerSample == 24 && numChannels == 2)
-                return static_cast<float> (static_cast<std::int32_t> (static_cast<std::uint32_t> (WaveFile::loadSample<32> (bytes)) << 8) >> 8);
-            else if constexpr (bitsPerSample == 24)
-                return frame != 0 ? afterAByte (bytes) : at (bytes);
-            else
-                return at (bytes);
+            return static_cast<float> (WaveFile::loadFrameSample<bitsPerSample, numChannels> (data, frame, 0));
         }
 
         float right (std::uint32_t frame) const noexcept
         {
-            if constexpr (bitsPerSample == 24 && numChannels == 2)
-                return afterAByte (data + frame * bytesPerFrame + bytesPerSample);
-            else if constexpr (numChannels == 2)
-                return at (data + frame * bytesPerFrame + bytesPerSample);
-            else
-                return left (frame);
-        }
-
-        static float at (const std::uint8_t* bytes) noexcept
-        {
-            return static_cast<float> (WaveFile::loadSample<bitsPerSample> (bytes));
-        }
-
-        static float afterAByte (const std::uint8_t* bytes) noexcept
-        {
-            return static_cast<float> (WaveFile::loadSample<32> (bytes - 1) >> 8);
+            return static_cast<float> (WaveFile::loadFrameSample<bitsPerSample, numChannels> (data, frame, numChannels - 1));
         }
     };
 

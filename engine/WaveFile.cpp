@@ -38,9 +38,7 @@ float convertSample (const WaveFile& wave, std::int32_t channel, std::uint32_t f
     static_assert (channels == 1 || channels == 2);
 
     const auto channelIndex = channels == 2 ? (static_cast<std::uint32_t> (channel) & 1u) : 0u;
-    const auto offset = (static_cast<std::size_t> (frame) * channels + channelIndex) * bytesPerSample;
-    const auto* bytes = wave.getData().data() + offset;
-    const auto raw = static_cast<float> (WaveFile::loadSample<bytesPerSample * 8> (bytes));
+    const auto raw = static_cast<float> (WaveFile::loadFrameSample<bytesPerSample * 8, channels> (wave.getData().data(), frame, channelIndex));
 
     if constexpr (bytesPerSample == 4)
         return raw * thirtyTwoBitScale;

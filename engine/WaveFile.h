@@ -86,6 +86,27 @@ public:
         "32-bit float mono", "12-bit mono (plays as silence)". */
     std::string describeFormat() const;
 
+    /** The signed integer value of channel 0 or 1 (mono: 0) of a frame of
+        interleaved samples of the width. A 24-bit sample is read with one
+        32-bit load of it and a byte of the data next to it, shifted into place
+        (the sign comes along): a stereo frame's left sample with the byte after
+        it, every other sample with the byte before it; only a mono wave's first
+        sample has neither. Nothing outside the frames is ever read. */
+    template <int bits, int channels>
+    static std::int32_t loadFrameSample (const std::uint8_t* data, std::uint32_t frame, std::uint32_t channel) noexcept
+    {
+        constexpr std::size_t bytesPerSample = bits / 8;
+        const auto* bytes = data + (static_cast<std::size_t> (frame) * channels + channel) * bytesPerSample;
+        if constexpr (bits == 24)
+        {
+            if (channels == 2 && channel == 0)
+                return static_cast<std::int32_t> (static_cast<std::uint32_t> (loadSample<32> (bytes)) << 8) >> 8;
+            if (channels == 2 || frame != 0)
+                return loadSample<32> (bytes - 1) >> 8;
+        }
+        return loadSample<bits> (bytes);
+    }
+
     /** The signed integer value of one little-endian stored sample of the
         width (8-bit samples are unsigned with 128 as zero). */
     template <int bits>
