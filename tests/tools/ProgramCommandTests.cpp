@@ -149,6 +149,7 @@ TEST (ProgramCommand, TakesTwentyFourBitFloatAndExtensibleFilesAndRefusesMoreTha
     const auto result = runTool ({ "program", "--out", folder.path ("prg.xml"), folder.path ("Strings_C3.wav"),
                                    folder.path ("Bounce.wav"), folder.path ("Organ.wav"), folder.path ("Surround.wav") });
     ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_NE (result.out.find ("32-bit float mono 44100 Hz"), std::string::npos) << result.out;   // as read from the file
     ASSERT_EQ (result.errorLines().size(), 1u) << result.err;
     EXPECT_NE (result.err.find ("Surround.wav: skipped: not a readable WAV file: it has 6 channels (only mono and stereo play)"),
                std::string::npos) << result.err;
@@ -168,6 +169,7 @@ TEST (ProgramCommand, TakesTwentyFourBitFloatAndExtensibleFilesAndRefusesMoreTha
 
     const auto info = runTool ({ "info", folder.path ("prg.xml") });
     ASSERT_EQ (info.exitCode, 0) << info.err;
+    // The document holds the float wave as 32-bit integers.
     for (const auto* expected : { "24-bit stereo 48000 Hz, 1000 frames", "loop 100-999", "32-bit mono 44100 Hz", "loop 10-20" })
         EXPECT_NE (info.out.find (expected), std::string::npos) << "no \"" << expected << "\" in\n" << info.out;
     EXPECT_EQ (info.out.find ("silence"), std::string::npos) << info.out;
