@@ -252,17 +252,15 @@ bool Instrument::renderBlock (BusTable& buses, double tempo) noexcept
         return false;
     }
 
-    bool someEnded = false;
+    bool changed = false;
     try
     {
         userEvents.drainInto (audioEvents);   // anything played since beginBlock
-        someEnded = renderPieces (buses, tempo);
+        const std::size_t before = countVoices();
+        changed = renderPieces (buses, tempo);
+        changed = changed || countVoices() > before;   // note-ons started voices
         silenceNonFiniteSamples (buses);
-
-        std::size_t voices = 0;
-        for (std::size_t index = 0; index < multi->getNumParts(); ++index)
-            voices += multi->getPart (index)->getNumVoices();
-        activeVoices.store (voices, std::memory_order_relaxed);
+        activeVoices.store (countVoices(), std::memory_order_relaxed);
     }
     catch (...)
     {
@@ -271,7 +269,15 @@ bool Instrument::renderBlock (BusTable& buses, double tempo) noexcept
         audioEvents.makeDueAtStart();
     }
     engineLock.unlockAfterRender();
-    return someEnded;
+    return changed;
+}
+
+std::size_t Instrument::countVoices() const noexcept
+{
+    std::size_t voices = 0;
+    for (std::size_t index = 0; index < multi->getNumParts(); ++index)
+        voices += multi->getPart (index)->getNumVoices();
+    return voices;
 }
 
 } // namespace SamplerEngine

@@ -74,8 +74,9 @@ public:
 
     /** RT: takes the engine (a bounded try, never a wait), applies the queued
         events and renders the multi into the bus table. Returns true when some
-        voice ended. When the engine is busy with a structural change the block
-        stays silent and the events wait for the start of the next block.
+        voice started or ended (what the editor shows changed). When the engine
+        is busy with a structural change the block stays silent and the events
+        wait for the start of the next block.
 
         Each event takes effect at its offset: the block is rendered in pieces
         between the offsets, each piece a block of its own for the voices'
@@ -110,6 +111,7 @@ private:
     bool tryTakeEngine() noexcept;
     bool renderPieces (BusTable& buses, double tempo);
     bool renderPiece (BusTable& buses, std::uint32_t start, std::uint32_t end, std::uint32_t length, double tempo);
+    std::size_t countVoices() const noexcept;
 
     EngineLock engineLock;
     SoloState soloState;

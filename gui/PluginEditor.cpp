@@ -28,6 +28,7 @@ PluginEditor::PluginEditor (PluginProcessor& owner)
     setSize (width, height);
     setResizeLimits (width, height, width, height);
     markStructureSeen();
+    publishSelection ({});   // a former editor's selection does not carry over
 
     pages.push_back (std::make_unique<SamplerGUI::UIPageZones> (*this));
     for (auto& page : pages)
@@ -182,7 +183,10 @@ void PluginEditor::catchUpWithEngine()
         }
     }
     if (auto* zonesPage = getZonesPage())
+    {
+        zonesPage->getSamplerKeyboard().addDroppedZones();
         wantsRepaint = zonesPage->getSamplerKeyboard().consumeRepaintRequest() || wantsRepaint;
+    }
     if (wantsRepaint)
         repaint();
 }
@@ -282,6 +286,9 @@ void PluginEditor::publishSolo (bool on)
 
 void PluginEditor::publishSelection (const std::set<SamplerEngine::Zone*>& zones)
 {
+    if (publishedSelection == zones)
+        return;
+    publishedSelection = zones;
     auto& instrument = processor.getInstrument();
     instrument.getSoloState().setSelection ({ zones.begin(), zones.end() }, &instrument.getEngineLock());
 }

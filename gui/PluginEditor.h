@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 class PluginProcessor;
@@ -54,7 +56,8 @@ public:
         the published Solo selection), without touching any of them. */
     void dropZoneReferences();
     /** What the timer does: catch up with a structure replaced on another
-        thread, and repaint when the audio thread asked for it. */
+        thread, add the zones of dropped files read meanwhile, and repaint
+        when the audio thread asked for it. */
     void catchUpWithEngine();
 
     juce::TextButton& getPartButton (std::size_t part) const { return *partButtons[part]; }
@@ -99,6 +102,9 @@ private:
     juce::TextButton exportMultiButton { "Export multi.." };
     juce::TextButton importMultiButton { "Import multi.." };
     std::uint64_t seenGeneration = 0;
+    // What the engine's Solo sees; republished only when it differs, so a drag
+    // that keeps the selection takes the engine's edit lock no more.
+    std::optional<std::set<SamplerEngine::Zone*>> publishedSelection;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

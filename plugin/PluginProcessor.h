@@ -86,7 +86,7 @@ public:
     void detachRelay();
     bool hasRelay() const noexcept { return relay.load() != nullptr; }
 
-    /** Message thread: true once after a block in which some voice ended (the editor polls it). */
+    /** Message thread: true once after a block in which some voice started or ended (the editor polls it). */
     bool consumeRepaintRequest() noexcept { return repaintRequested.exchange (false); }
 
     /** The tempo used by the last block (120 without host tempo). */

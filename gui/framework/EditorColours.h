@@ -19,6 +19,24 @@ inline const juce::Colour stepBar { 0xff606060 };
 inline const juce::Colour stepGrid { 0xff303030 };   // step dividers and quantisation lines
 inline const juce::Colour stepLine { 0xffff2020 };
 inline const juce::Colour stepFrame { 0xff808080 };
+inline const juce::Colour waveMarkedRange { 0xff600000 };
+inline const juce::Colour waveCentreLine { 0xffff0000 };
+inline const juce::Colour waveTrace { 0xffffffff };
+inline const juce::Colour waveText { 0xffffffff };
+inline const juce::Colour loopMarker { 0xffffff00 };
+inline const juce::Colour waveFrame { 0xff808080 };
+inline const juce::Colour noSingleZoneCross { 0xffff0000 };   // the wave view without exactly one zone
+inline const juce::Colour editingOutline { 0x80ffffff };      // a text label being edited
+
+// The keyboards and the zone map.
+inline const juce::Colour whiteKey { 0xffffffff };
+inline const juce::Colour blackKey { 0xff000000 };
+inline const juce::Colour outline { 0xff000000 };
+inline const juce::Colour highlight { 0xffffffff };   // hovered zone outline, zone names, the drop row
+inline const juce::Colour zone { 0xff808080 };
+inline const juce::Colour zoneSelected { 0xffff8040 };
+inline const juce::Colour lassoFill { 0x80804040 };
+inline const juce::Colour lassoOutline { 0xff804040 };
 } // namespace SamplerGUI::EditorColours
 
 namespace SamplerGUI::EditorMetrics

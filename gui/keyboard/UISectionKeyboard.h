@@ -1,11 +1,13 @@
 #pragma once
 
 #include "gui/framework/UISection.h"
+#include "gui/keyboard/KeyGeometry.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <atomic>
+#include <bitset>
 
 namespace SamplerGUI
 {
@@ -26,6 +28,25 @@ class UISectionKeyboard : public UISection,
 public:
     explicit UISectionKeyboard (UIPageZones& page);
     ~UISectionKeyboard() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+
+    /** The key's rectangle in this section. */
+    juce::Rectangle<int> keyRect (int note) const;
+    /** White or black; sounding keys are drawn in another colour (see paint). */
+    juce::Colour keyColour (int note) const;
+    /** The note whose key holds the point (black keys win), or −1; −1 right of the keys. */
+    int noteAt (int x, int y) const;
+    /** "C" … "B", without octave. */
+    static juce::String noteName (int note);
+
+    int getLowestNote() const noexcept { return lowestNote; }
+    int getMaxLowestNote() const noexcept { return maxLowestNote; }
 
     // juce::MidiKeyboardState::Listener: host notes relayed from the processor.
     void handleNoteOn (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity) override;
@@ -48,6 +69,13 @@ public:
 protected:
     /** The MIDI channel (1-16) of the editor's current part. */
     int currentChannel() const;
+    KeyGeometry::KeyLayout keyLayout() const noexcept;
+    void paintKeys (juce::Graphics& g) const;
+    void drawKey (juce::Graphics& g, int note) const;
+    /** The mouse playing, shared with the zone map's own handlers. */
+    void pressKeyAt (juce::Point<int> position);
+    void followKeyTo (juce::Point<int> position);
+    void releaseKey();
     void pressNote (int note);
     void releaseNote();
     void setNoteVelocity (int channelIndex, int note, int velocity) noexcept;
@@ -63,6 +91,10 @@ private:
     std::array<std::array<std::atomic<int>, 128>, 16> noteVelocities;
     std::atomic<int> heldNote { -1 };
     std::atomic<bool> repaintRequested { false };
+    // Host notes this keyboard passed on, so that exactly their note-offs
+    // follow, whatever the mouse holds by then. Touched only inside the
+    // processor keyboard state's dispatch, under its lock.
+    std::array<std::bitset<128>, 16> relayedNotes {};
 };
 
 } // namespace SamplerGUI

@@ -9,6 +9,10 @@
 #include "gui/sections/UISectionFilter.h"
 #include "gui/sections/UISectionLFO.h"
 #include "gui/sections/UISectionModMatrix.h"
+#include "gui/sections/UISectionNameRanges.h"
+#include "gui/sections/UISectionOutput.h"
+#include "gui/sections/UISectionSample.h"
+#include "gui/wave/UISectionWaveView.h"
 
 namespace SamplerGUI
 {
@@ -37,11 +41,15 @@ UIPageZones::UIPageZones (EditorContext& editorContext) : UIPage (editorContext)
     makeButton (selectAllButton, { 132, 24, 60, 18 }, false);
 
     buildSamplerKeyboard();
-    makeSection (filterSection, { 402, 198, 204, 133 });
-    makeSection (lfoSection, { 402, 335, 412, 133 });
-    makeSection (aegSection, { 194, 472, 100, 133 });
-    makeSection (eg2Section, { 298, 472, 100, 133 });
-    makeSection (modMatrixSection, { 402, 472, 620, 133 });
+    waveView = makeSection<UISectionWaveView> ({ 196, 0, 828, 196 });
+    sampleSection = makeSection<UISectionSample> ({ 194, 198, 204, 133 });
+    filterSection = makeSection<UISectionFilter> ({ 402, 198, 204, 133 });
+    outputSection = makeSection<UISectionOutput> ({ 818, 198, 204, 133 });   // x 606 to 818 of this row stays empty
+    nameRangesSection = makeSection<UISectionNameRanges> ({ 194, 335, 204, 133 });
+    lfoSection = makeSection<UISectionLFO> ({ 402, 335, 412, 133 });
+    aegSection = makeSection<UISectionAEG> ({ 194, 472, 100, 133 });
+    eg2Section = makeSection<UISectionEG2> ({ 298, 472, 100, 133 });
+    modMatrixSection = makeSection<UISectionModMatrix> ({ 402, 472, 620, 133 });
 
     for (auto* section : getSections())
         section->refresh();   // every selection is empty: the sections hide their controls
@@ -53,11 +61,14 @@ UIPageZones::UIPageZones (EditorContext& editorContext) : UIPage (editorContext)
 UIPageZones::~UIPageZones()
 {
     removeSamplerKeyboard();
-    sections.clear();
+    waveView.reset();
+    sampleSection.reset();
+    nameRangesSection.reset();
     lfoSection.reset();
     aegSection.reset();
     eg2Section.reset();
     filterSection.reset();
+    outputSection.reset();
     modMatrixSection.reset();
     layerButtons.clear();
 }
@@ -92,10 +103,11 @@ void UIPageZones::addSection (juce::Component& section, juce::Rectangle<int> bou
 }
 
 template <typename Section>
-void UIPageZones::makeSection (std::unique_ptr<Section>& section, juce::Rectangle<int> bounds)
+std::unique_ptr<Section> UIPageZones::makeSection (juce::Rectangle<int> bounds)
 {
-    section = std::make_unique<Section> (*this);
+    auto section = std::make_unique<Section> (*this);
     addSection (*section, bounds);
+    return section;
 }
 
 void UIPageZones::removeSamplerKeyboard()

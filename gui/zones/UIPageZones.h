@@ -10,12 +10,16 @@
 namespace SamplerGUI
 {
 
+class UISectionNameRanges;
+class UISectionOutput;
+class UISectionSample;
 class UISectionSamplerKeyboard;
 class UISectionAEG;
 class UISectionEG2;
 class UISectionFilter;
 class UISectionLFO;
 class UISectionModMatrix;
+class UISectionWaveView;
 
 /** The editor's only page: the sampler keyboard, the wave view and the
     parameter sections at fixed places, the layer buttons "A"–"H", "Solo",
@@ -39,6 +43,10 @@ public:
     void setCurrentLayer (int layer);
     bool isSolo() const;
     UISectionSamplerKeyboard& getSamplerKeyboard() const noexcept { return *samplerKeyboard; }
+    UISectionWaveView& getWaveView() const noexcept { return *waveView; }
+    UISectionSample& getSampleSection() const noexcept { return *sampleSection; }
+    UISectionNameRanges& getNameRangesSection() const noexcept { return *nameRangesSection; }
+    UISectionOutput& getOutputSection() const noexcept { return *outputSection; }
     UISectionAEG& getAEGSection() const noexcept { return *aegSection; }
     UISectionEG2& getEG2Section() const noexcept { return *eg2Section; }
     UISectionLFO& getLFOSection() const noexcept { return *lfoSection; }
@@ -55,16 +63,19 @@ private:
     void buildSamplerKeyboard();
     void addSection (juce::Component& section, juce::Rectangle<int> bounds);
     template <typename Section>
-    void makeSection (std::unique_ptr<Section>& section, juce::Rectangle<int> bounds);
+    std::unique_ptr<Section> makeSection (juce::Rectangle<int> bounds);
     void removeSamplerKeyboard();
 
     std::unique_ptr<UISectionSamplerKeyboard> samplerKeyboard;
+    std::unique_ptr<UISectionWaveView> waveView;
+    std::unique_ptr<UISectionSample> sampleSection;
+    std::unique_ptr<UISectionNameRanges> nameRangesSection;
     std::unique_ptr<UISectionAEG> aegSection;
     std::unique_ptr<UISectionEG2> eg2Section;
     std::unique_ptr<UISectionLFO> lfoSection;
     std::unique_ptr<UISectionFilter> filterSection;
+    std::unique_ptr<UISectionOutput> outputSection;
     std::unique_ptr<UISectionModMatrix> modMatrixSection;
-    std::vector<std::unique_ptr<juce::Component>> sections;   // the parameter sections, in construction order
     std::vector<std::unique_ptr<juce::TextButton>> layerButtons;
     juce::TextButton soloButton { "Solo" };
     juce::TextButton selectLayerButton { "Sel. Layer" };

@@ -1,11 +1,19 @@
 -- Drives one headless Ardour session around the Zentraphine VST3 instrument.
--- Run by ardour_session_test.sh through ardour7-lua; settings come from the
--- environment:
+-- Run by ardour_session_test.sh through ardour7-lua, one phase per process;
+-- settings come from the environment:
 --   ZEN_PHASE         "create": new session, MIDI track with the instrument and
---                     the note generator before it, save, export;
---                     "reload": open the saved session, check it, save it as the
---                     snapshot "reloaded", export again.
+--                     the note generator before it, the track's panner
+--                     bypassed, its sixteen outputs wired one to one into a
+--                     sixteen-channel master bus; save;
+--                     "reload": open the saved session, check it, save it as
+--                     the snapshot "reloaded";
+--                     "export": open the snapshot ZEN_SNAPSHOT, check it,
+--                     export the master bus (all sixteen channels) and quit.
+--                     Exports run in a process of their own: Ardour 7.3 now and
+--                     then corrupts its heap while an export finishes, and a
+--                     phase that only exports is cheap to run again.
 --   ZEN_SESSION_DIR   session folder; ZEN_SESSION_NAME its name
+--   ZEN_SNAPSHOT      the snapshot the export phase opens
 --   ZEN_EXPORT_DIR    where the WAV goes; ZEN_EXPORT_NAME its name (no extension)
 --   ZEN_EXPORT_SECONDS length of the export from the session start
 -- Prints "ZEN-OK <phase>" as its last line when every step worked; any
@@ -22,9 +30,6 @@ end
 local phase = env ("ZEN_PHASE")
 local sessionDir = env ("ZEN_SESSION_DIR")
 local sessionName = env ("ZEN_SESSION_NAME")
-local exportDir = env ("ZEN_EXPORT_DIR")
-local exportName = env ("ZEN_EXPORT_NAME")
-local exportSeconds = tonumber (env ("ZEN_EXPORT_SECONDS"))
 
 local trackName = "Zentraphine"
 local instrumentName = "Zentraphine"
@@ -32,6 +37,7 @@ local generatorName = "Zentraphine Test Notes"
 local exportPresetId = "93ff46f0-cca4-4af4-bc84-28b46ee64d95"
 local sampleRate = 48000
 local reloadedSnapshot = "reloaded"
+local numOutputs = 16   -- eight stereo buses
 
 local function fail (reason)
     print ("ZEN-FAIL " .. reason)
@@ -74,6 +80,22 @@ local function findInstrument (route)
     return insert
 end
 
+-- Track output n feeds master input n and nothing else, for every n.
+local function checkRouting (route)
+    local master = Session:master_out ()
+    check (master:n_inputs ():n_audio () == numOutputs and master:n_outputs ():n_audio () == numOutputs,
+           "the master bus is not " .. numOutputs .. " channels wide")
+    check (route:panner_shell ():bypassed (), "the track's panner is not bypassed")
+    for i = 0, numOutputs - 1 do
+        local port = route:output ():nth (i)
+        for j = 0, numOutputs - 1 do
+            local wanted = i == j
+            check (port:connected_to (master:input ():nth (j):name ()) == wanted,
+                   "track output " .. (i + 1) .. (wanted and " does not feed" or " feeds") .. " master input " .. (j + 1))
+        end
+    end
+end
+
 local function checkTrack (route)
     check (not route:isnil (), "no track named " .. trackName)
     local names = describeTrack (route)
@@ -83,8 +105,29 @@ local function checkTrack (route)
     -- strict I/O off: the track has every output channel of the instrument
     local outputs = route:n_outputs ():n_audio ()
     print ("track audio outputs: " .. outputs)
-    check (outputs == 16, "the track has " .. outputs .. " audio outputs, not 16")
+    check (outputs == numOutputs, "the track has " .. outputs .. " audio outputs, not " .. numOutputs)
+    checkRouting (route)
+    print ("routing: panner bypassed, track output n to master input n")
     return insert
+end
+
+-- Ardour's default panner spreads the outputs over the master's inputs: it is
+-- bypassed (the outputs pass one to one), and the master gets a channel per
+-- output, so the export holds every bus apart.
+local function wireOutputs (route)
+    local master = Session:master_out ()
+    for _, io in ipairs ({ master:input (), master:output () }) do
+        while io:n_ports ():n_audio () < numOutputs do
+            check (io:add_port ("", nil, ARDOUR.DataType ("audio")) == 0, "the master bus could not be widened")
+        end
+    end
+    master:panner_shell ():set_bypassed (true)
+    route:panner_shell ():set_bypassed (true)
+    route:output ():disconnect_all (nil)
+    for i = 0, numOutputs - 1 do
+        check (route:output ():nth (i):connect (master:input ():nth (i):name ()) == 0,
+               "track output " .. (i + 1) .. " could not be connected")
+    end
 end
 
 local function createTrack ()
@@ -103,10 +146,14 @@ local function createTrack ()
     local generator = ARDOUR.LuaAPI.new_luaproc (Session, generatorName)
     check (not generator:isnil (), "the note generator script was not found")
     check (route:add_processor_by_index (generator, 0, nil, true) == 0, "the note generator could not be added")
+    wireOutputs (route)
     return route
 end
 
 local function export ()
+    local exportDir = env ("ZEN_EXPORT_DIR")
+    local exportName = env ("ZEN_EXPORT_NAME")
+    local exportSeconds = tonumber (env ("ZEN_EXPORT_SECONDS"))
     local lengthSamples = math.floor (exportSeconds * Session:nominal_sample_rate ())
     local exporter = Session:simple_export ()
     exporter:set_name (exportName)
@@ -115,9 +162,7 @@ local function export ()
     check (exporter:set_preset (exportPresetId), "the export preset was not found")
     check (exporter:check_outputs (), "nothing to export")
     check (exporter:run_export (), "the export failed")
-    -- Dropped while the session's ports still exist.
-    exporter = nil
-    collectgarbage ()
+    print ("ZEN-EXPORTED " .. phase)
 end
 
 startEngine ()
@@ -127,13 +172,21 @@ if phase == "create" then
     createTrack ()
     checkTrack (Session:route_by_name (trackName))
     check (Session:save_state ("", false, false, false, false, false) == 0, "the session could not be saved")
-    export ()
 elseif phase == "reload" then
     check (load_session (sessionDir, sessionName) ~= nil, "the saved session could not be loaded")
     checkTrack (Session:route_by_name (trackName))
     -- A snapshot of the reloaded session: the instrument's state as it came back.
     check (Session:save_state (reloadedSnapshot, false, false, false, false, false) == 0, "the reloaded session could not be saved")
+elseif phase == "export" then
+    check (load_session (sessionDir, env ("ZEN_SNAPSHOT")) ~= nil, "the saved session could not be loaded")
+    checkTrack (Session:route_by_name (trackName))
     export ()
+    -- The WAV is whole once run_export returns; what Ardour does after it is
+    -- no part of the test. The process ends here, without tearing the session
+    -- down, which is where Ardour 7.3 corrupts its heap most often.
+    print ("ZEN-OK " .. phase)
+    io.stdout:flush ()
+    os.exit (0, false)
 else
     fail ("unknown phase " .. phase)
 end

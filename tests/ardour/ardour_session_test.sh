@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
 # The built VST3 bundle inside a real DAW, headless: Ardour's Lua session tool
 # on the dummy audio backend scans the bundle, makes a session with a MIDI
-# track holding the instrument and a note generator before it, saves it,
-# exports a WAV (silent: a fresh instance has no zones). Between the runs the
-# instrument's state in the saved session file is replaced by a multi document
-# with zones on every part (written by WRITE_MULTI), in the form Ardour keeps
-# it; a second run reopens the session, which hands that state to a new
-# instance, saves a snapshot and exports again, now with sound. Both WAVs are
-# checked (format, length, finite; silent, then audible), and the state in the
-# reloaded snapshot must be exactly the document.
+# track holding the instrument and a note generator before it (the track's
+# panner bypassed, its sixteen outputs wired one to one into a sixteen-channel
+# master bus) and saves it; a separate run exports it (silent: a fresh
+# instance has no zones). Then the instrument's state in the saved session
+# file is replaced by a multi document with zones on every part, each part on
+# output bus 0, 3 or 7 (written by WRITE_MULTI), in the form Ardour keeps it;
+# a run reopens the session, which hands that state to a new instance, and
+# saves a snapshot, and a last run exports that snapshot. The first export
+# must be silent on all sixteen channels; in the second, each note of the
+# generator must sound on the two outputs of its part's bus and nowhere else.
+# The state in the reloaded snapshot must be exactly the document.
+#
+# Every phase is one ardour7-lua process, and every export has a process of
+# its own. Ardour 7.3 now and then corrupts its own heap and aborts while an
+# export winds down (seen as well with Ardour's bundled synth in place of this
+# plug-in, and nothing shows in the plug-in under valgrind); a phase that dies
+# from a signal is run again, from the same files, up to $ZEN_ARDOUR_ATTEMPTS
+# times. A failed check, a timeout or a normal exit without the success line
+# is never repeated. The last line says how many runs were repeated.
 #
 # usage: ardour_session_test.sh BUNDLE.vst3 WRITE_MULTI
 # environment (all optional):
@@ -16,7 +27,7 @@
 #   ARDOUR_LIB_DIR        Ardour's library folder, with the VST3 scanner (/usr/lib/ardour7)
 #   PYTHON3               the interpreter for check_wav.py (python3)
 #   ZEN_ARDOUR_TIMEOUT    seconds allowed for each Ardour run (120)
-#   ZEN_ARDOUR_ATTEMPTS   runs allowed per phase when Ardour crashes (5)
+#   ZEN_ARDOUR_ATTEMPTS   runs allowed per phase when Ardour crashes (10)
 #   ZEN_KEEP_WORK=1       keep the temporary folder for inspection
 set -euo pipefail
 
@@ -33,7 +44,7 @@ ardour_lib=${ARDOUR_LIB_DIR:-/usr/lib/ardour7}
 scanner=$ardour_lib/ardour-vst3-scanner
 python=${PYTHON3:-python3}
 step_timeout=${ZEN_ARDOUR_TIMEOUT:-120}
-attempts=${ZEN_ARDOUR_ATTEMPTS:-5}
+attempts=${ZEN_ARDOUR_ATTEMPTS:-10}
 
 sample_rate=48000          # the session's rate (ardour_session.lua)
 export_seconds=4
@@ -83,73 +94,78 @@ LD_LIBRARY_PATH=$ardour_lib timeout --kill-after=10 "$step_timeout" \
 grep -q 'name="Zentraphine"' "$HOME"/.cache/ardour7/vst/*.v3i 2>/dev/null \
     || { cat "$work/scan.log"; fail "the scan cache has no Zentraphine entry"; }
 
-# One ardour7-lua run of a phase of ardour_session.lua. Ardour 7.3's headless
-# export now and then corrupts its own heap and aborts (seen as well with
-# Ardour's bundled synth in place of this plug-in); a run that dies from a
-# signal is repeated, up to $attempts runs. A failed check, a timeout or a
-# normal exit without the success line is never repeated.
-run_phase() {
-    local phase=$1 export_dir=$2 attempt status log
-    for attempt in $(seq 1 "$attempts"); do
-        log=$work/$phase-$attempt.log
-        [ "$phase" = create ] && rm -rf "$work/sessions/$session_name"
-        # Every reload starts from the session file as the test left it.
-        [ "$phase" = reload ] && cp "$work/injected.ardour" "$(session_file "$session_name")"
-        rm -rf "$export_dir" && mkdir -p "$export_dir"
-
-        status=0
-        ZEN_PHASE=$phase \
-        ZEN_SESSION_DIR=$work/sessions/$session_name \
-        ZEN_SESSION_NAME=$session_name \
-        ZEN_EXPORT_DIR=$export_dir \
-        ZEN_EXPORT_NAME=$phase \
-        ZEN_EXPORT_SECONDS=$export_seconds \
-            timeout --kill-after=10 "$step_timeout" "$ardour_lua" "$here/ardour_session.lua" \
-            < /dev/null > "$log" 2>&1 || status=$?
-
-        if grep -q "^ZEN-OK $phase\$" "$log" && [ "$status" -eq 0 ]; then
-            grep -E "^(plug-ins on the track|track audio outputs)" "$log" | sed "s/^/ardour_session_test: $phase: /"
-            return 0
-        fi
-        if grep -q "ZEN-FAIL" "$log" || [ "$status" -eq 124 ] || [ "$status" -eq 137 ] || [ "$status" -lt 128 ]; then
-            cat "$log"
-            fail "$phase: ardour7-lua exit status $status"
-        fi
-        echo "ardour_session_test: $phase: Ardour died with status $status (attempt $attempt of $attempts):"
-        tail -n 3 "$log" | sed 's/^/    /'
-    done
-    fail "$phase: Ardour crashed $attempts times"
-}
-
-# check_export DIR --silent|--audible
-check_export() {
-    local export_dir=$1 loudness=$2 files
-    files=$(find "$export_dir" -name '*.wav')
-    [ "$(echo "$files" | grep -c .)" -eq 1 ] || fail "expected one WAV in $export_dir, found: $files"
-    "$python" "$here/check_wav.py" "$files" --rate "$sample_rate" --channels 2 \
-        --min-seconds "$export_seconds" "$loudness" || fail "the export $files is wrong"
-}
+retried=0
 
 session_file() {
     echo "$work/sessions/$session_name/$1.ardour"
 }
 
-run_phase create "$work/export-create"
+# run_phase LABEL PHASE [SNAPSHOT]: one ardour7-lua run of a phase of
+# ardour_session.lua, repeated while Ardour dies from a signal. Every run
+# starts from the files as the test left them: a new session folder for
+# "create", the injected session file for "reload", an empty export folder.
+run_phase() {
+    local label=$1 phase=$2 snapshot=${3:-$session_name} attempt status log
+    for attempt in $(seq 1 "$attempts"); do
+        log=$work/$label-$attempt.log
+        [ "$phase" = create ] && rm -rf "$work/sessions/$session_name"
+        [ "$phase" = reload ] && cp "$work/injected.ardour" "$(session_file "$session_name")"
+        rm -rf "$work/$label" && mkdir -p "$work/$label"
+
+        status=0
+        ZEN_PHASE=$phase \
+        ZEN_SESSION_DIR=$work/sessions/$session_name \
+        ZEN_SESSION_NAME=$session_name \
+        ZEN_SNAPSHOT=$snapshot \
+        ZEN_EXPORT_DIR=$work/$label \
+        ZEN_EXPORT_NAME=$label \
+        ZEN_EXPORT_SECONDS=$export_seconds \
+            timeout --kill-after=10 "$step_timeout" "$ardour_lua" "$here/ardour_session.lua" \
+            < /dev/null > "$log" 2>&1 || status=$?
+
+        if grep -q "^ZEN-OK $phase\$" "$log" && [ "$status" -eq 0 ]; then
+            grep -E "^(plug-ins on the track|track audio outputs|routing)" "$log" | sed "s/^/ardour_session_test: $label: /"
+            return 0
+        fi
+        if grep -q "ZEN-FAIL" "$log" || [ "$status" -eq 124 ] || [ "$status" -eq 137 ] || [ "$status" -lt 128 ]; then
+            cat "$log"
+            fail "$label: ardour7-lua exit status $status"
+        fi
+        echo "ardour_session_test: $label: Ardour died with status $status (attempt $attempt of $attempts):"
+        tail -n 2 "$log" | sed 's/^/    /'
+        retried=$((retried + 1))
+    done
+    fail "$label: Ardour crashed $attempts times"
+}
+
+# check_export LABEL CHECK_WAV_OPTION...
+check_export() {
+    local export_dir=$work/$1 files
+    shift
+    files=$(find "$export_dir" -name '*.wav')
+    [ "$(echo "$files" | grep -c .)" -eq 1 ] || fail "expected one WAV in $export_dir, found: $files"
+    "$python" "$here/check_wav.py" "$files" --rate "$sample_rate" --channels 16 \
+        --min-seconds "$export_seconds" "$@" || fail "the export $files is wrong"
+}
+
+run_phase create create
 "$python" "$here/session_state.py" --root zentraphine "$(session_file "$session_name")" || fail "the saved session holds no instrument state"
-check_export "$work/export-create" --silent
+run_phase export-created export
+check_export export-created --silent
 
 # A multi with sound becomes the instrument's saved state.
-"$write_multi" "$work/multi.xml" || fail "the multi document could not be written"
+bus_per_part=$("$write_multi" "$work/multi.xml") || fail "the multi document could not be written"
 "$python" "$here/session_state.py" --inject "$work/multi.xml" "$(session_file "$session_name")" \
     || fail "the multi document could not be put into the session"
 cp "$(session_file "$session_name")" "$work/injected.ardour"
 
 # The state went from the session file into a new instance on reload, and out
-# again into the reloaded snapshot: it must still be that document, and the
-# instance must play it.
-run_phase reload "$work/export-reload"
+# again into the reloaded snapshot: it must still be that document, and an
+# instance made from the snapshot must play it, each part on its own bus.
+run_phase reload reload
 "$python" "$here/session_state.py" --root zentraphine --expect "$work/multi.xml" "$(session_file reloaded)" \
     || fail "the reloaded instrument does not hold the multi document"
-check_export "$work/export-reload" --audible
+run_phase export-reloaded export reloaded
+check_export export-reloaded --bus-per-step "$bus_per_part"
 
-echo "ardour_session_test: passed"
+echo "ardour_session_test: passed (Ardour runs repeated after a crash: $retried)"

@@ -3,8 +3,15 @@
 every sample is finite and, when asked, silent. Standard library only: the
 RIFF chunks are read here because the wave module reads no float data.
 
-usage: check_wav.py FILE --rate HZ --channels N --min-seconds S [--silent | --audible]
-Prints one summary line; exits 1 when a check fails."""
+usage: check_wav.py FILE --rate HZ --channels N --min-seconds S
+                    [--silent | --audible | --bus-per-step B1,B2,...]
+--bus-per-step: the file holds stereo buses side by side (channels 2b and
+2b + 1 are bus b), and step k of the test's note pattern (a note every
+--step seconds) must sound on bus Bk only: inside the step's window
+(--window FROM:TO seconds after the step starts, away from its note-on and
+note-off) that bus has a nonzero sample and every other channel is exactly 0.
+A bus no step names must be silent from start to end.
+Prints one summary line (and one per failure); exits 1 when a check fails."""
 
 import argparse
 import math
@@ -53,6 +60,34 @@ def decode_samples(body, tag, bits):
     raise ValueError("unsupported sample format: tag %d, %d bits" % (tag, bits))
 
 
+def check_routing(samples, channels, rate, bus_per_step, step, window):
+    """Failures of the routing check: step k sounds on bus_per_step[k] alone."""
+    failures = []
+    frames = len(samples) // channels
+
+    def channel_peak(channel, start, end):
+        return max((abs(samples[frame * channels + channel]) for frame in range(start, end)), default=0.0)
+
+    for k, bus in enumerate(bus_per_step):
+        start = int(round((k * step + window[0]) * rate))
+        end = min(frames, int(round((k * step + window[1]) * rate)))
+        if 2 * bus + 1 >= channels or start >= end:
+            failures.append("step %d: bus %d or its window is outside the file" % (k, bus))
+            continue
+        for channel in range(channels):
+            peak = channel_peak(channel, start, end)
+            if channel // 2 == bus and peak == 0.0:
+                failures.append("step %d: bus %d is silent on channel %d" % (k, bus, channel + 1))
+            elif channel // 2 != bus and peak != 0.0:
+                failures.append("step %d (bus %d): channel %d sounds (peak %g)" % (k, bus, channel + 1, peak))
+    for channel in range(channels):
+        if channel // 2 not in bus_per_step and channel_peak(channel, 0, frames) != 0.0:
+            failures.append("channel %d of bus %d, which no step uses, sounds" % (channel + 1, channel // 2))
+    if not failures:
+        print("check_wav: every step sounds on its bus alone (%s)" % ",".join(str(bus) for bus in bus_per_step))
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("file")
@@ -62,6 +97,9 @@ def main():
     loudness = parser.add_mutually_exclusive_group()
     loudness.add_argument("--silent", action="store_true", help="every sample must be exactly 0")
     loudness.add_argument("--audible", action="store_true", help="some sample must be nonzero")
+    loudness.add_argument("--bus-per-step", help="comma-separated bus of each step of the note pattern")
+    parser.add_argument("--step", type=float, default=0.25, help="seconds from one note of the pattern to the next")
+    parser.add_argument("--window", default="0.02:0.18", help="FROM:TO seconds into each step that are checked")
     args = parser.parse_args()
 
     try:
@@ -96,6 +134,10 @@ def main():
         failures.append("not silent: peak %g" % peak)
     if args.audible and peak == 0.0:
         failures.append("silent")
+
+    if args.bus_per_step is not None and not failures:
+        failures += check_routing(samples, channels, rate, [int(bus) for bus in args.bus_per_step.split(",")],
+                                  args.step, [float(value) for value in args.window.split(":")])
 
     for failure in failures:
         print("check_wav: FAIL: " + failure)

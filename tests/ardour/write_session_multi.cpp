@@ -1,8 +1,12 @@
 // Writes the multi document that the Ardour session test puts into its saved
 // session as the instrument's state: on every part, one looped sine zone over
-// all keys, rooted at middle C, into the first output bus. Whichever channel
-// the test's note generator plays, the note sounds on the track's first two
-// outputs, which Ardour connects to the master bus.
+// all keys, rooted at middle C, with an instant attack and release, into
+// output bus 0, 3 or 7 (part 1 on bus 0, part 2 on bus 3, part 3 on bus 7,
+// part 4 on bus 0 again, ...). The test's note generator plays part k in the
+// k-th quarter second, so each quarter second must sound on the two track
+// outputs of that part's bus and nowhere else.
+//
+// Prints the bus of every part, in part order, as "0,3,7,0,...".
 //
 // usage: write_session_multi OUTPUT.xml
 #include "engine/Multi.h"
@@ -12,6 +16,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 int main (int argc, char** argv)
@@ -23,13 +28,22 @@ int main (int argc, char** argv)
     }
 
     constexpr int middleC = 60;
+    constexpr int buses[] = { 0, 3, 7 };
     SamplerEngine::Multi multi;
+    std::string busList;
     for (std::size_t part = 0; part < multi.getNumParts(); ++part)
     {
+        const int bus = buses[part % std::size (buses)];
         auto zone = SineZones::makeZone ("sine " + std::to_string (part + 1), 0, 127, SamplerEngine::PlayMode::Loop);
         zone->setBaseNote (middleC);
         zone->setGain (0.5f);
+        zone->setOutputBus (bus);
+        zone->getAEG()->setAttack (0.0);
+        zone->getAEG()->setRelease (0.0);
         multi.getPart (part)->addZone (std::move (zone));
+        if (! busList.empty())
+            busList += ',';
+        busList += std::to_string (bus);
     }
 
     const auto document = Persistence::writeMultiDocument (multi);
@@ -41,5 +55,6 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "%s: could not write %s\n", argv[0], argv[1]);
         return 1;
     }
+    std::printf ("%s\n", busList.c_str());
     return 0;
 }

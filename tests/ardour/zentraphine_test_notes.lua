@@ -4,7 +4,7 @@ ardour {
     category    = "Utility",
     license     = "MIT",
     author      = "Zentraphine",
-    description = [[Plays a fixed MIDI pattern for the Zentraphine session test: every quarter of a second a note on the next of the sixteen channels, with a modulation-wheel value and a pitch bend before it, released after a fifth of a second. Incoming MIDI passes through.]]
+    description = [[Plays a fixed MIDI pattern for the Zentraphine session test while the transport rolls: in the k-th quarter of a second of the session a note on channel k (of sixteen, then round again), with a modulation-wheel value and a pitch bend before it, released after a fifth of a second. The pattern follows the transport position, so an export from the session start hears step k at k quarter seconds. Incoming MIDI passes through.]]
 }
 
 function dsp_ioconfig ()
@@ -12,7 +12,6 @@ function dsp_ioconfig ()
 end
 
 local sampleRate = 48000
-local elapsedSamples = 0
 
 function dsp_init (rate)
     sampleRate = rate
@@ -38,10 +37,14 @@ function dsp_run (_, _, n_samples)
         send (event["time"], event["data"])
     end
 
+    if not Session:transport_rolling () then
+        return
+    end
+    local start = Session:transport_sample ()
     local step = stepLength ()
     local releaseOffset = (step * 4) // 5
     for i = 1, n_samples do
-        local position = elapsedSamples + i - 1
+        local position = start + i - 1
         local k = position // step
         local offset = position % step
         local channel, note = stepNote (k)
@@ -53,5 +56,4 @@ function dsp_run (_, _, n_samples)
             send (i, { 0x80 + channel, note, 0 })
         end
     end
-    elapsedSamples = elapsedSamples + n_samples
 end

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace ToolTests;
 
 namespace
@@ -35,6 +37,19 @@ namespace
         writeSineWav (folder.file ("tone.wav"), 1, 100);
         folder.file ("notwav.wav").replaceWithText ("not a wave");
         folder.file ("folder.wav").createDirectory();
+        // Inputs under names an output could have, and links to inputs.
+        folder.file ("song.mid").copyFileTo (folder.file ("song-midi.wav"));
+        folder.file ("tone.wav").copyFileTo (folder.file ("tone2.wav"));
+        folder.file ("tone.wav").copyFileTo (folder.file ("tone3.wav"));
+        EXPECT_EQ (::symlink (folder.path ("song.mid").c_str(), folder.path ("link-to-song.wav").c_str()), 0);
+        EXPECT_EQ (::link (folder.path ("tone.wav").c_str(), folder.path ("hard-tone.xml").c_str()), 0);
+        // 36 bytes: one tick per quarter at the slowest tempo (16.8 s per quarter), then a
+        // delta of 2^28 - 1 ticks before the end: 4.5e9 seconds.
+        const unsigned char huge[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 1,
+                                       'M', 'T', 'r', 'k', 0, 0, 0, 14,
+                                       0, 0xff, 0x51, 3, 0xff, 0xff, 0xff,
+                                       0xff, 0xff, 0xff, 0x7f, 0xff, 0x2f, 0 };
+        folder.file ("huge.mid").replaceWithData (huge, sizeof (huge));
         return { folder.path ("multi.xml"), folder.path ("program.xml"), folder.path ("song.mid"), folder.path ("tone.wav") };
     }
 
@@ -80,6 +95,39 @@ TEST (BadInput, GivesOneClearLineAnExitCodeAndNoOutput)
         { "missing --out", { "render", "--multi", "@multi.xml", "--midi", "@song.mid" }, "", usageFailure, "--out" },
         { "both instruments", { "render", "--multi", "@multi.xml", "--program", "@program.xml", "--midi", "@song.mid", "--out", "@out.wav" }, "", usageFailure, "--program" },
         { "unknown command", { "rendr" }, "", usageFailure, "rendr" },
+        // An output that is an input, seen through the files themselves.
+        { "output is the MIDI file through ..", { "render", "--multi", "@multi.xml", "--midi", "@song-midi.wav", "--out", "^song-midi.wav" },
+          "@song-midi.wav", usageFailure, "the same file" },
+        { "output is a link to the MIDI file", { "render", "--multi", "@multi.xml", "--midi", "@song.mid", "--out", "@link-to-song.wav" },
+          "@song.mid", usageFailure, "the same file" },
+        { "program output is a hard link to a WAV", { "program", "--out", "@hard-tone.xml", "@tone.wav" }, "@tone.wav", usageFailure, "the same file" },
+        { "multi output is its program", { "multi", "--out", "@program.xml", "3=@program.xml" }, "@program.xml", usageFailure, "the same file" },
+        { "output named like the MIDI file", { "render", "--multi", "@multi.xml", "--midi", "@song.mid", "--out", "@song.mid" },
+          "", usageFailure, "ending in .wav" },
+        { "output that is a device", { "render", "--multi", "@multi.xml", "--midi", "@song.mid", "--out", "/dev/null" },
+          "/dev/null", inputFailure, "not a regular file" },
+        { "song that lasts for ages", { "render", "--multi", "@multi.xml", "--midi", "@huge.mid", "--out", "@out.wav" },
+          "@huge.mid", inputFailure, "--max-length" },
+        // Options.
+        { "negative rate", { "render", "--multi", "@multi.xml", "--midi", "@song.mid", "--out", "@out.wav", "--rate", "-5" },
+          "", usageFailure, "--rate must be a whole number" },
+        { "negative tail", { "render", "--multi", "@multi.xml", "--midi", "@song.mid", "--out", "@out.wav", "--tail-max", "-0.5" },
+          "", usageFailure, "--tail-max must be a number" },
+        { "repeated option", { "render", "--multi", "@multi.xml", "--midi", "@song.mid", "--out", "@out.wav", "--rate", "44100", "--rate=48000" },
+          "", usageFailure, "--rate is given more than once" },
+        { "float and bits", { "render", "--multi", "@multi.xml", "--midi", "@song.mid", "--out", "@out.wav", "--float", "--bits", "16" },
+          "", usageFailure, "cannot go together" },
+        { "output that is no WAV", { "render", "--multi", "@multi.xml", "--midi", "@song.mid", "--out", "@out.flac" }, "", usageFailure, ".wav" },
+        { "channel with a multi", { "render", "--multi", "@multi.xml", "--channel", "2", "--midi", "@song.mid", "--out", "@out.wav" },
+          "", usageFailure, "--channel goes with --program" },
+        { "program output that is no document", { "program", "--out", "@p.wav", "@tone.wav" }, "", usageFailure, ".xml" },
+        { "keys past 127", { "program", "--out", "@p.xml", "--start-key", "126", "@tone.wav", "@tone2.wav", "@tone3.wav" },
+          "@tone3.wav", usageFailure, "keys run out at 127" },
+        { "unknown octave numbering", { "program", "--out", "@p.xml", "--middle-c", "C5", "@tone.wav" }, "", usageFailure, "--middle-c" },
+        { "channel past 16", { "multi", "--out", "@m.xml", "17=@program.xml" }, "", usageFailure, "1 to 16" },
+        { "channel twice", { "multi", "--out", "@m.xml", "2=@program.xml", "2=@program.xml" }, "", usageFailure, "channel 2 is given more than once" },
+        { "multi of a multi", { "multi", "--out", "@m.xml", "1=@multi.xml" }, "@multi.xml", inputFailure, "is a multi document" },
+        { "multi without programs", { "multi", "--out", "@m.xml" }, "", usageFailure, "no programs" },
     };
 
     for (const auto& c : cases)
@@ -89,7 +137,15 @@ TEST (BadInput, GivesOneClearLineAnExitCodeAndNoOutput)
         makeInputs (folder);
         const auto before = folder.listNames();
 
-        auto expand = [&] (const std::string& word) { return word.rfind ("@", 0) == 0 ? folder.path (word.substr (1)) : word; };
+        // "@name": a file in the folder; "^name" the same through "..";
+        // "N=@name": a channel and a file in the folder.
+        auto expand = [&] (const std::string& word) -> std::string
+        {
+            const auto at = word.find ('@');
+            if (word.rfind ("^", 0) == 0)
+                return folder.path ("") + "/../" + folder.file ("").getFileName().toStdString() + "/" + word.substr (1);
+            return at == std::string::npos ? word : word.substr (0, at) + folder.path (word.substr (at + 1));
+        };
         std::vector<std::string> arguments;
         for (const auto& argument : c.arguments)
             arguments.push_back (expand (argument));

@@ -147,3 +147,23 @@ TEST (MidiSong, RefusesFilesThatAreNotPlayableMidi)
         }
     }
 }
+
+// A denominator of 2^40 cannot be read (JUCE would shift an int by 40 bits):
+// such a time signature is left out and the one before it stays in force.
+TEST (MidiSong, IgnoresATimeSignatureWhoseDenominatorDoesNotFit)
+{
+    auto file = twoTrackFile();
+    juce::MidiMessageSequence metre;
+    const juce::uint8 unreadable[] = { 0xff, 0x58, 0x04, 7, 40, 24, 8 };
+    const juce::uint8 readable[] = { 0xff, 0x58, 0x04, 5, 30, 24, 8 };
+    metre.addEvent (juce::MidiMessage (unreadable, sizeof (unreadable)), 2 * ticks);
+    metre.addEvent (juce::MidiMessage (readable, sizeof (readable)), 3 * ticks);
+    file.addTrack (metre);
+
+    const auto song = MidiSong::fromMidiFile (file);
+    const auto& map = song.getTempoMap();
+    EXPECT_EQ (map.getTimeSignatureAt (1.2).numerator, 3) << "3/4 from the start stays";
+    EXPECT_EQ (map.getTimeSignatureAt (1.2).denominator, 4);
+    EXPECT_EQ (map.getTimeSignatureAt (1.6).numerator, 5);
+    EXPECT_EQ (map.getTimeSignatureAt (1.6).denominator, 1 << 30);
+}

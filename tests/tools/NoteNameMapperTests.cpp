@@ -72,3 +72,25 @@ TEST (NoteNameMapper, NamesNotesInTheEditorsNumbering)
     for (std::int32_t note = 0; note <= 127; ++note)
         EXPECT_EQ (NoteNameMapper::noteFromName ("x_" + NoteNameMapper::noteName (note)), note);
 }
+
+// Counted with 60 as C4, every name sits an octave lower; numbers stay numbers.
+TEST (NoteNameMapper, CountsMiddleCAsC4WhenAsked)
+{
+    using MiddleC = NoteNameMapper::MiddleC;
+    struct Case
+    {
+        const char* stem;
+        std::optional<std::int32_t> note;
+    };
+    const Case cases[] = {
+        { "piano_C4", 60 }, { "piano_C3", 48 }, { "Low_C-1", 0 }, { "Piano_A0", 21 },
+        { "Top_G9", 127 }, { "Over_G#9", std::nullopt }, { "kick-36", 36 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (NoteNameMapper::noteFromName (c.stem, MiddleC::C4), c.note) << c.stem;
+
+    EXPECT_EQ (NoteNameMapper::noteName (60, MiddleC::C4), "C4");
+    EXPECT_EQ (NoteNameMapper::noteName (0, MiddleC::C4), "C-1");
+    EXPECT_EQ (NoteNameMapper::noteName (127, MiddleC::C4), "G9");
+    EXPECT_EQ (NoteNameMapper::noteFromName ("Top_G9"), std::nullopt) << "with 60 as C3, G9 is off the keyboard";
+}

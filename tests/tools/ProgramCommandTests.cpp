@@ -174,3 +174,36 @@ TEST (ProgramCommand, TakesTwentyFourBitFloatAndExtensibleFilesAndRefusesMoreTha
         EXPECT_NE (info.out.find (expected), std::string::npos) << "no \"" << expected << "\" in\n" << info.out;
     EXPECT_EQ (info.out.find ("silence"), std::string::npos) << info.out;
 }
+
+// piano_C4 is key 72 as the editor counts (60 is C3), key 60 when 60 is C4;
+// the command says which numbering it used.
+TEST (ProgramCommand, CountsOctavesFromC3OrC4)
+{
+    struct Case
+    {
+        std::vector<std::string> option;
+        std::int32_t root;
+        const char* said;
+        const char* listed;
+    };
+    const Case cases[] = {
+        { {}, 72, "key 60 is C3", "root 72 (C4)" },
+        { { "--middle-c", "C4" }, 60, "key 60 is C4", "root 60 (C4)" },
+        { { "--middle-c=c3" }, 72, "key 60 is C3", "root 72 (C4)" },
+    };
+    for (const auto& c : cases)
+    {
+        ScratchFolder folder;
+        writeSineWav (folder.file ("piano_C4.wav"), 1, 441);
+        std::vector<std::string> arguments { "program", "--out", folder.path ("prg.xml"), "--map-names", folder.path ("piano_C4.wav") };
+        arguments.insert (arguments.end(), c.option.begin(), c.option.end());
+        const auto result = runTool (arguments);
+        SCOPED_TRACE (c.said);
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_NE (result.out.find (c.said), std::string::npos) << result.out;
+        EXPECT_NE (result.out.find (c.listed), std::string::npos) << result.out;
+        const auto part = readProgram (folder.file ("prg.xml"));
+        ASSERT_NE (part, nullptr);
+        EXPECT_EQ (part->getZones().front()->getBaseNote(), c.root);
+    }
+}

@@ -6,7 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace ToolTests
 {
@@ -43,10 +50,10 @@ namespace
     }
 }
 
-RunResult runTool (const std::vector<std::string>& arguments)
+RunResult runTool (const std::vector<std::string>& arguments, const std::string& shellPrefix)
 {
     const juce::TemporaryFile outFile, errFile;
-    std::string command = quoted (ZEN_TOOL_BINARY);
+    std::string command = shellPrefix + " exec " + quoted (ZEN_TOOL_BINARY);
     for (const auto& argument : arguments)
         command.append (" ").append (quoted (argument));
     command.append (" > ").append (quoted (outFile.getFile().getFullPathName().toStdString()));
@@ -60,6 +67,51 @@ RunResult runTool (const std::vector<std::string>& arguments)
     result.out = outFile.getFile().loadFileAsString().toStdString();
     result.err = withoutDebugBanner (errFile.getFile().loadFileAsString().toStdString());
     return result;
+}
+
+BackgroundTool::BackgroundTool (const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> words { ZEN_TOOL_BINARY };
+    words.insert (words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back (word.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, outFile.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = -1;
+    const int error = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (error != 0)
+        throw std::runtime_error ("cannot start " + words.front());
+    processId = child;
+}
+
+BackgroundTool::~BackgroundTool()
+{
+    if (! ended)
+    {
+        ::kill (processId, SIGKILL);
+        wait();
+    }
+}
+
+void BackgroundTool::sendSignal (int signalNumber)
+{
+    ::kill (processId, signalNumber);
+}
+
+int BackgroundTool::wait()
+{
+    int status = 0;
+    while (::waitpid (processId, &status, 0) < 0 && errno == EINTR)
+        ;
+    ended = true;
+    return status;
 }
 
 namespace

@@ -19,8 +19,27 @@ struct RunResult
     std::vector<std::string> errorLines() const;
 };
 
-/** Runs the built binary with the arguments (each passed as one word). */
-RunResult runTool (const std::vector<std::string>& arguments);
+/** Runs the built binary with the arguments (each passed as one word).
+    shellPrefix, when given, runs in the shell first (e.g. "ulimit -f 40;"). */
+RunResult runTool (const std::vector<std::string>& arguments, const std::string& shellPrefix = {});
+
+/** The built binary running in the background, its output going to files. */
+class BackgroundTool
+{
+public:
+    explicit BackgroundTool (const std::vector<std::string>& arguments);
+    /** Kills a run still going (SIGKILL) and waits for it. */
+    ~BackgroundTool();
+
+    void sendSignal (int signalNumber);
+    /** Waits for the end; the raw wait status. */
+    int wait();
+
+private:
+    int processId = -1;
+    bool ended = false;
+    juce::TemporaryFile outFile, errFile;
+};
 
 /** A fresh empty folder, deleted with everything in it at the end of the test. */
 class ScratchFolder

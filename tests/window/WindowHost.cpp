@@ -7,6 +7,8 @@
 //
 // --note holds a host note (rendered by a timer-driven block loop), so the
 // editor shows sounding keys and zones.
+#include "host/HostState.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -70,7 +72,9 @@ public:
             juce::MemoryBlock bytes;
             if (! juce::File (state).loadFileAsData (bytes))
                 return fail ("cannot read " + state);
-            plugin->setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));
+            // A host hands a plug-in its state inside its own chunk.
+            const auto chunk = HostTest::HostState::wrapProcessorState (bytes);
+            plugin->setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
         }
 
         editor.reset (plugin->createEditorIfNeeded());

@@ -60,11 +60,40 @@ def click(screen, x, y, button=1):
                     "mousemove", str(ox + REST[0]), str(oy + REST[1])], check=True)
 
 
+def near(a, b):
+    return all(abs(p - q) <= TOLERANCE for p, q in zip(a, b))
+
+
+class Somewhere:
+    """A check that holds when some pixel of a rectangle (scanned every 2 pixels)
+    has the colour, or with differs=True, has another colour."""
+
+    def __init__(self, left, top, right, bottom, colour, differs=False):
+        self.box, self.colour, self.differs = (left, top, right, bottom), colour, differs
+
+    def holds(self, image):
+        left, top, right, bottom = self.box
+        return any(near(image.pixel(x, y), self.colour) != self.differs
+                   for y in range(max(top, 0), min(bottom, image.height), 2)
+                   for x in range(max(left, 0), min(right, image.width), 2))
+
+
 def holds(image, check):
     """(x, y, colour): the pixel has the colour; (x, y, colour, False): it has another."""
+    if isinstance(check, (Somewhere, Absent)):
+        return check.holds(image)
     x, y, want = check[:3]
-    same = all(abs(a - b) <= TOLERANCE for a, b in zip(image.pixel(x, y), want))
+    same = near(image.pixel(x, y), want)
     return same if len(check) == 3 else not same
+
+
+def describe(image, check):
+    if isinstance(check, Absent):
+        return "not expected: " + describe(image, check.check)
+    if isinstance(check, Somewhere):
+        return "no pixel of %s has %s colour %s" % (check.box, "another than" if check.differs else "the", check.colour)
+    x, y, want = check[:3]
+    return "pixel (%d, %d) is %s, expected %s%s" % (x, y, image.pixel(x, y), "not " if len(check) > 3 else "", want)
 
 
 def wait_for(screen, description, *checks):
@@ -72,14 +101,13 @@ def wait_for(screen, description, *checks):
     deadline = time.monotonic() + WAIT_SECONDS
     while True:
         image = screen.grab()
-        misses = [(c[0], c[1], ("not " if len(c) > 3 else "") + str(c[2]), image.pixel(c[0], c[1]))
-                  for c in checks if not holds(image, c)]
+        misses = [describe(image, c) for c in checks if not holds(image, c)]
         if not misses:
             print("ok:", description)
             return image
         if time.monotonic() > deadline:
-            for x, y, want, got in misses:
-                print("FAIL: %s: pixel (%d, %d) is %s, expected %s (%s)" % (description, x, y, got, want, image.path))
+            for miss in misses:
+                print("FAIL: %s: %s (%s)" % (description, miss, image.path))
             sys.exit(1)
         time.sleep(0.2)
 
@@ -93,6 +121,12 @@ def layer_button(index):
 
 
 SOLO = (4 + 5, PAGE_Y + 24 + 9)
+KEYBOARD_Y = PAGE_Y + 48
+GREY_ZONE = (0x80, 0x80, 0x80)
+SELECTED_ZONE = (0xff, 0x80, 0x40)
+LOOP_MARKER = (0xff, 0xff, 0x00)
+SECTION_BACKGROUND = (0x20, 0x40, 0x40)
+MENU_BACKGROUND = (50, 62, 68)     # the toolkit's popup menu
 
 
 def stop(process):
@@ -130,6 +164,58 @@ def check_standalone(executable, shots):
         stop(app)
 
 
+# The parameter sections (page coordinates, below their title bars).
+SECTIONS = {
+    "Sample": (194, 198, 204, 133), "Filter": (402, 198, 204, 133), "Output": (818, 198, 204, 133),
+    "Name & Ranges": (194, 335, 204, 133), "LFO": (402, 335, 412, 133), "AEG": (194, 472, 100, 133),
+    "EG2": (298, 472, 100, 133), "Modulation Matrix": (402, 472, 620, 133),
+}
+
+
+def section_bodies(showing):
+    """Every section's body below its title: controls drawn (some pixel is not the
+    section's background), or with showing=False, the background alone."""
+    checks = [Somewhere(x + 2, PAGE_Y + y + 20, x + w - 2, min(PAGE_Y + y + h - 2, HEIGHT), SECTION_BACKGROUND, differs=True)
+              for x, y, w, h in SECTIONS.values()]
+    return checks if showing else [Absent(check) for check in checks]
+
+
+class Absent:
+    """Holds when the check it wraps does not."""
+
+    def __init__(self, check):
+        self.check = check
+
+    def holds(self, image):
+        return not holds(image, self.check)
+
+
+def check_zone_map(screen):
+    """The demo multi's pad covers keys 24-96 at all velocities: on the zone map
+    it fills columns 64-191 of the visible keyboard."""
+    inside_zone = (120, KEYBOARD_Y + 400)
+    wave_centre = (196 + 414, PAGE_Y + 98)
+    wait_for(screen, "the pad zone is drawn grey over the zone map, every section hides its controls",
+             (inside_zone[0], inside_zone[1], GREY_ZONE), *section_bodies(False))
+
+    click(screen, *inside_zone)
+    # Its loop starts at frame 1744 of 11336: column 1 + 1744 * 826 // 11336 of the wave view.
+    loop_start_x = 196 + 1 + 1744 * 826 // 11336
+    image = wait_for(screen, "a click selects the zone: orange, its wave, loop marker and sections shown",
+                     (inside_zone[0], inside_zone[1], SELECTED_ZONE),
+                     (loop_start_x, wave_centre[1], LOOP_MARKER),
+                     *section_bodies(True))
+
+    ox, oy = screen.origin
+    subprocess.run(["xdotool", "mousemove", str(ox + inside_zone[0]), str(oy + inside_zone[1]), "click", "3"], check=True)
+    # The toolkit places the menu beside the pointer, where it fits.
+    menu = Somewhere(inside_zone[0] - 150, inside_zone[1] - 150, inside_zone[0] + 150, inside_zone[1] + 150, MENU_BACKGROUND)
+    wait_for(screen, "a right click opens the zone's menu beside the pointer", menu)
+    subprocess.run(["xdotool", "key", "Escape", "mousemove", str(ox + REST[0]), str(oy + REST[1])], check=True)
+    return wait_for(screen, "the menu closes and the zone stays selected",
+                    (inside_zone[0], inside_zone[1], SELECTED_ZONE), (loop_start_x, wave_centre[1], LOOP_MARKER))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -165,9 +251,12 @@ def main():
 
         click(screen, *part_button(0))
         click(screen, *layer_button(0))
-        image = wait_for(screen, "back on part 1, layer A, Solo still on",
+        click(screen, *SOLO)
+        image = wait_for(screen, "back on part 1 and layer A, Solo off again",
                          (part_button(0)[0], part_button(0)[1], ON), (layer_button(0)[0], layer_button(0)[1], ON),
-                         (SOLO[0], SOLO[1], ON))
+                         (SOLO[0], SOLO[1], ON, False))
+        if args.state:
+            image = check_zone_map(screen)
         if args.save:
             subprocess.run(["convert", image.path, args.save], check=True)
             print("saved", args.save)

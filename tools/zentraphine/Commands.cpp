@@ -9,6 +9,7 @@
 #include "tools/zentraphine/OptionReader.h"
 #include "tools/zentraphine/ProgramBuilder.h"
 #include "tools/zentraphine/ProgressBar.h"
+#include "tools/zentraphine/SameFileCheck.h"
 #include "tools/zentraphine/ToolError.h"
 #include "tools/zentraphine/WavRenderSink.h"
 
@@ -24,9 +25,52 @@ namespace ZentraphineTool
 
 const char* Commands::renderUsage =
     "render (--multi SONG.xml | --program PRG.xml [--channel N]) --midi SONG.mid --out SONG.wav\n"
-    "       [--rate 48000] [--block 512] [--tail-max 30] [--bits 24 | --float] [--buses[=files|multichannel]]";
-const char* Commands::programUsage = "program --out PRG.xml [--start-key 60] [--map-names] A.wav B.wav ...";
-const char* Commands::infoUsage = "info FILE.xml";
+    "       [--rate 48000] [--block 512] [--tail-max 30] [--max-length 14400] [--bits 24 | --float]\n"
+    "       [--buses[=files|multichannel]]";
+const char* Commands::programUsage = "program --out PRG.xml [--start-key 60] [--map-names] [--middle-c C3|C4] A.wav B.wav ...";
+const char* Commands::multiUsage = "multi --out MULTI.xml CHANNEL=PRG.xml ... (e.g. 1=piano.xml 10=drums.xml)";
+const char* Commands::infoUsage = "info [--middle-c C3|C4] FILE.xml";
+
+const char* Commands::renderHelp =
+    "Plays a Standard MIDI File (format 0 or 1) through a multi, or through a program on one\n"
+    "MIDI channel, with the plug-in's own processor, and writes a WAV file.\n"
+    "\n"
+    "  --multi FILE       the multi document to play (every part on its own channel)\n"
+    "  --program FILE     a program document instead, played on --channel (1 to 16, default 1)\n"
+    "  --midi FILE        the song\n"
+    "  --out FILE.wav     the WAV file to write (replaced only when the render succeeded)\n"
+    "  --rate HZ          sample rate, 8000 to 384000 (default 48000)\n"
+    "  --block N          block size the processor runs with, 1 to 8192 (default 512)\n"
+    "  --bits 16|24       integer sample width (default 24); --float writes 32-bit float instead\n"
+    "  --buses            one stereo file per output bus (NAME-out1.wav ... NAME-out8.wav);\n"
+    "                     --buses=multichannel one 16-channel file; default the stereo mix of all\n"
+    "  --tail-max S       the release tail after the song ends lasts until every voice has ended,\n"
+    "                     at most S seconds (0 to 3600, default 30)\n"
+    "  --max-length S     refuse a song longer than S seconds (default 14400, 4 hours)";
+const char* Commands::programHelp =
+    "Makes a program document from WAV files as dropping them on the editor's keyboard does:\n"
+    "one zone per file, on consecutive keys from --start-key (default 60), velocities 0-127.\n"
+    "Files that are not readable WAV files are skipped (and said so); the keys end at 127.\n"
+    "\n"
+    "  --out FILE.xml     the program document to write\n"
+    "  --start-key N      the first key, 0 to 127 (default 60)\n"
+    "  --map-names        take the root key from a note name or number in the file name\n"
+    "                     (Piano_C#3.wav, kick-36.wav) and split the keyboard between the roots\n"
+    "  --middle-c C3|C4   how note names count octaves: note 60 is C3 (default, as the editor\n"
+    "                     shows it) or C4";
+const char* Commands::multiHelp =
+    "Builds a multi document from program documents, each on the MIDI channel named before it:\n"
+    "the channel's part takes the program as the editor's \"Import prg..\" does. Channels not\n"
+    "named stay empty.\n"
+    "\n"
+    "  --out FILE.xml     the multi document to write\n"
+    "  CHANNEL=FILE.xml   a program for a channel, 1 to 16 (each channel once)";
+const char* Commands::infoHelp =
+    "Lists the parts and zones of a program or multi document: per zone its name, keys,\n"
+    "velocities, root, play mode, output bus, layer and wave. Zones the document holds but\n"
+    "that cannot be played (a damaged wave) are reported on stderr.\n"
+    "\n"
+    "  --middle-c C3|C4   note names with note 60 as C3 (default) or C4";
 
 namespace
 {
@@ -34,6 +78,7 @@ namespace
     constexpr int maximumRate = 384000;
     constexpr int maximumBlock = 8192;
     constexpr double maximumTailSeconds = 3600.0;
+    constexpr double defaultMaximumSongSeconds = 4 * 3600.0;
     constexpr double progressThresholdSeconds = 1.0;
 
     juce::File resolve (const std::string& path)
@@ -41,11 +86,52 @@ namespace
         return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
     }
 
-    std::string required (OptionReader& options, const std::string& option, const char* usage)
+    std::string pathOf (const juce::File& file) { return file.getFullPathName().toStdString(); }
+
+    std::string required (OptionReader& options, const std::string& option, const char* command)
     {
         if (auto value = options.takeValue (option))
             return *value;
-        throw ToolError::usage ("missing " + option + " (see zentraphine help)");
+        throw ToolError::usage ("missing " + option + " (see zentraphine " + command + " --help)");
+    }
+
+    void refuseLeftovers (const std::vector<std::string>& leftovers, const char* command)
+    {
+        if (! leftovers.empty())
+            throw ToolError::usage ("unexpected argument \"" + leftovers.front() + "\" (see zentraphine " + command + " --help)");
+    }
+
+    /** The files a command writes: each refused when it is not a file the tool
+        may replace or when it is one of the inputs; and the name given must end
+        in the extension of what is written. */
+    void checkOutputs (const std::string& path, const std::vector<juce::File>& targets, const char* extension,
+                       const char* what, const SameFileCheck& inputs)
+    {
+        for (const auto& target : targets)
+            AtomicFileWriter::checkTarget (target);
+        if (! resolve (path).hasFileExtension (extension))
+            throw ToolError::usage ("--out " + path + ": the output is " + what + "; give it a name ending in " + extension);
+        for (const auto& target : targets)
+            inputs.checkOutput (target);
+    }
+
+    juce::File checkedOutput (const std::string& path, const char* extension, const char* what, const SameFileCheck& inputs)
+    {
+        checkOutputs (path, { resolve (path) }, extension, what, inputs);
+        return resolve (path);
+    }
+
+    NoteNameMapper::MiddleC takeMiddleC (OptionReader& options)
+    {
+        const auto value = options.takeValue ("--middle-c");
+        if (! value)
+            return NoteNameMapper::MiddleC::C3;
+        const auto name = juce::String (*value).toUpperCase();
+        if (name == "C3")
+            return NoteNameMapper::MiddleC::C3;
+        if (name == "C4")
+            return NoteNameMapper::MiddleC::C4;
+        throw ToolError::usage ("--middle-c takes C3 (note 60 is C3, as the editor counts) or C4 (note 60 is C4), not \"" + *value + "\"");
     }
 
     std::string decibels (double gain)
@@ -63,20 +149,22 @@ namespace
         return std::string (label) + "peak " + decibels (meter.getPeak()) + ", RMS " + decibels (meter.getRms());
     }
 
-    /** The multi to render: a multi document, or a program placed on one channel. */
-    std::unique_ptr<SamplerEngine::Multi> loadInstrument (OptionReader& options)
+    /** A document read for a command: its zones dropped while reading are told on stderr. */
+    DocumentLoader::Document loadDocument (const juce::File& file, std::optional<DocumentLoader::Kind> kind)
     {
-        const auto multiPath = options.takeValue ("--multi");
-        const auto programPath = options.takeValue ("--program");
-        const int channel = options.takeInteger ("--channel", 1, 1, 16);
+        auto document = DocumentLoader::load (file, kind);
+        DocumentLoader::reportDropped (std::cerr, file, document);
+        return document;
+    }
 
-        if (multiPath.has_value() == programPath.has_value())
-            throw ToolError::usage ("give exactly one of --multi and --program (see zentraphine help)");
-
+    /** The multi to render: a multi document, or a program placed on one channel. */
+    std::unique_ptr<SamplerEngine::Multi> loadInstrument (const std::optional<std::string>& multiPath,
+                                                          const std::optional<std::string>& programPath, int channel)
+    {
         if (multiPath)
-            return std::move (DocumentLoader::load (resolve (*multiPath), DocumentLoader::Kind::Multi).multi);
+            return std::move (loadDocument (resolve (*multiPath), DocumentLoader::Kind::Multi).multi);
 
-        auto part = std::move (DocumentLoader::load (resolve (*programPath), DocumentLoader::Kind::Program).program);
+        auto part = std::move (loadDocument (resolve (*programPath), DocumentLoader::Kind::Program).program);
         auto multi = std::make_unique<SamplerEngine::Multi>();
         multi->setPart (static_cast<std::size_t> (channel - 1), std::move (part));
         return multi;
@@ -97,10 +185,16 @@ namespace
     int takeBits (OptionReader& options)
     {
         const bool asFloat = options.takeFlag ("--float");
-        const int bits = options.takeInteger ("--bits", 24, 16, 24);
-        if (bits != 16 && bits != 24)
-            throw ToolError::usage ("--bits must be 16 or 24 (use --float for 32-bit float)");
-        return asFloat ? 32 : bits;
+        const auto bitsText = options.takeValue ("--bits");
+        if (asFloat && bitsText)
+            throw ToolError::usage ("--float and --bits " + *bitsText + " cannot go together: --float writes 32-bit float samples");
+        if (asFloat)
+            return 32;
+        if (! bitsText)
+            return 24;
+        if (*bitsText != "16" && *bitsText != "24")
+            throw ToolError::usage ("--bits must be 16 or 24, not \"" + *bitsText + "\" (use --float for 32-bit float)");
+        return std::stoi (*bitsText);
     }
 
     void printSummary (const OfflineRenderer::Result& result, double rate, const WavRenderSink& sink)
@@ -123,25 +217,73 @@ namespace
         for (const auto& file : sink.getFiles())
             std::printf ("wrote       %s\n", file.getFullPathName().toRawUTF8());
     }
+
+    void writeDocument (const juce::File& target, const std::string& text, const char* what)
+    {
+        if (text.empty())
+            throw ToolError::aboutFile (pathOf (target), std::string ("not written: the ") + what + " document came out empty");
+        AtomicFileWriter::writeBytes (target, text.data(), text.size());
+    }
+
+    /** "1=piano.xml": the channel (1 to 16) and the file. */
+    std::pair<int, std::string> channelAndFile (const std::string& argument)
+    {
+        const auto equals = argument.find ('=');
+        const juce::String channelText (argument.substr (0, equals == std::string::npos ? 0 : equals));
+        const int channel = channelText.getIntValue();
+        if (equals == std::string::npos || equals + 1 == argument.size() || ! channelText.containsOnly ("0123456789")
+            || channelText.isEmpty() || channelText.length() > 2 || channel < 1 || channel > 16)
+            throw ToolError::usage ("\"" + argument + "\" is not CHANNEL=PROGRAM.xml with a channel from 1 to 16 (see zentraphine multi --help)");
+        return { channel, argument.substr (equals + 1) };
+    }
 }
 
 void Commands::render (const juce::ArgumentList& arguments)
 {
     OptionReader options (arguments);
-    const auto midiPath = required (options, "--midi", renderUsage);
-    const auto outPath = required (options, "--out", renderUsage);
+    const auto midiPath = required (options, "--midi", "render");
+    const auto outPath = required (options, "--out", "render");
     OfflineRenderer::Settings settings;
     settings.sampleRate = options.takeInteger ("--rate", 48000, minimumRate, maximumRate);
     settings.blockSize = options.takeInteger ("--block", 512, 1, maximumBlock);
     settings.tailMaxSeconds = options.takeNumber ("--tail-max", 30.0, 0.0, maximumTailSeconds);
+    const double maximumSongSeconds = options.takeNumber ("--max-length", defaultMaximumSongSeconds, 0.0, 1.0e7);
     const int bits = takeBits (options);
     const auto layout = takeLayout (options);
-    auto multi = loadInstrument (options);
-    if (const auto extra = options.finish(); ! extra.empty())
-        throw ToolError::usage ("unexpected argument \"" + extra.front() + "\" (see zentraphine help)");
+    const auto multiPath = options.takeValue ("--multi");
+    const auto programPath = options.takeValue ("--program");
+    const auto channelText = options.takeValue ("--channel");
+    if (multiPath.has_value() == programPath.has_value())
+        throw ToolError::usage ("give exactly one of --multi and --program (see zentraphine render --help)");
+    if (multiPath && channelText)
+        throw ToolError::usage ("--channel goes with --program: a multi plays every part on its own channel");
+    const int channel = channelText ? OptionReader::parseInteger ("--channel", *channelText, 1, 16) : 1;
+    refuseLeftovers (options.finish(), "render");
 
+    SameFileCheck inputs;
+    for (const auto& input : { std::optional<std::string> (midiPath), multiPath, programPath })
+        if (input)
+            inputs.addInput (resolve (*input));
+    const auto out = resolve (outPath);
+    std::vector<juce::File> targets { out };
+    if (layout == WavRenderSink::Layout::FilePerBus)
+    {
+        targets.clear();
+        for (int bus = 0; bus < OfflineRenderer::numBuses; ++bus)
+            targets.push_back (WavRenderSink::busFile (out, bus));
+    }
+    checkOutputs (outPath, targets, ".wav", "a WAV file", inputs);
+
+    auto multi = loadInstrument (multiPath, programPath, channel);
     const auto song = MidiSong::load (resolve (midiPath));
-    WavRenderSink sink (resolve (outPath), layout, { settings.sampleRate, bits }, OfflineRenderer::numBuses);
+    if (song.getLengthSeconds() > maximumSongSeconds)
+    {
+        char length[64];
+        std::snprintf (length, sizeof (length), "%.0f s (%.1f hours)", song.getLengthSeconds(), song.getLengthSeconds() / 3600.0);
+        throw ToolError::aboutFile (pathOf (resolve (midiPath)), std::string ("the song lasts ") + length + ", longer than --max-length "
+                                    + juce::String (maximumSongSeconds).toStdString() + " s; nothing rendered (raise --max-length to render it)");
+    }
+    WavRenderSink sink (out, layout, { settings.sampleRate, bits }, OfflineRenderer::numBuses);
 
     const bool showProgress = song.getLengthSeconds() > progressThresholdSeconds && ProgressBar::isTerminal (2);
     ProgressBar bar (std::cerr, showProgress);
@@ -159,46 +301,84 @@ void Commands::render (const juce::ArgumentList& arguments)
 void Commands::program (const juce::ArgumentList& arguments)
 {
     OptionReader options (arguments);
-    const auto outPath = required (options, "--out", programUsage);
+    const auto outPath = required (options, "--out", "program");
     ProgramBuilder::Options builderOptions;
     builderOptions.startKey = options.takeInteger ("--start-key", ProgramBuilder::defaultStartKey, 0, 127);
     builderOptions.mapNames = options.takeFlag ("--map-names");
+    builderOptions.middleC = takeMiddleC (options);
     const auto files = options.finish();
     if (files.empty())
-        throw ToolError::usage ("no WAV files given (see zentraphine help)");
+        throw ToolError::usage ("no WAV files given (see zentraphine program --help)");
+
+    SameFileCheck inputs;
+    for (const auto& file : files)
+        inputs.addInput (resolve (file));
+    const auto out = checkedOutput (outPath, ".xml", "a program document", inputs);
 
     ProgramBuilder builder (builderOptions);
     for (const auto& file : files)
         builder.addFile (file);
     for (const auto& message : builder.getMessages())
         std::cerr << "zentraphine: " << message << "\n";
+    if (const auto& unplaced = builder.getFilesWithoutKey(); ! unplaced.empty())
+        throw ToolError::usage (std::to_string (unplaced.size()) + (unplaced.size() == 1 ? " file gets" : " files get")
+                                + " no key: from --start-key "
+                                + std::to_string (builderOptions.startKey) + " the keys run out at 127 before "
+                                + unplaced.front() + "; " + pathOf (out) + " not written (give a lower --start-key)");
     if (builder.getNumZones() == 0)
         throw ToolError ("no zones: none of the " + std::to_string (files.size()) + " files could be read as a WAV file; "
-                         + resolve (outPath).getFullPathName().toStdString() + " not written");
+                         + pathOf (out) + " not written");
 
     const auto part = builder.build();
-    const auto text = Persistence::writeProgramDocument (*part);
-    if (text.empty())
-        throw ToolError::aboutFile (resolve (outPath).getFullPathName().toStdString(), "not written: the program document came out empty");
-    AtomicFileWriter::writeBytes (resolve (outPath), text.data(), text.size());
+    writeDocument (out, Persistence::writeProgramDocument (*part), "program");
 
-    DocumentInfo::describeProgram (std::cout, resolve (outPath).getFullPathName().toStdString(), *part);
+    std::cout << "note names: key 60 is " << NoteNameMapper::middleCName (builderOptions.middleC) << "\n";
+    DocumentInfo::describeProgram (std::cout, pathOf (out), *part, builderOptions.middleC);
+}
+
+void Commands::multi (const juce::ArgumentList& arguments)
+{
+    OptionReader options (arguments);
+    const auto outPath = required (options, "--out", "multi");
+    const auto assignments = options.finish();
+    if (assignments.empty())
+        throw ToolError::usage ("no programs given (see zentraphine multi --help)");
+
+    SameFileCheck inputs;
+    std::vector<std::pair<int, std::string>> programs;
+    for (const auto& argument : assignments)
+    {
+        auto assignment = channelAndFile (argument);
+        for (const auto& earlier : programs)
+            if (earlier.first == assignment.first)
+                throw ToolError::usage ("channel " + std::to_string (assignment.first) + " is given more than once");
+        inputs.addInput (resolve (assignment.second));
+        programs.push_back (std::move (assignment));
+    }
+    const auto out = checkedOutput (outPath, ".xml", "a multi document", inputs);
+
+    auto multi = std::make_unique<SamplerEngine::Multi>();
+    for (const auto& [channel, path] : programs)
+        multi->setPart (static_cast<std::size_t> (channel - 1),
+                        std::move (loadDocument (resolve (path), DocumentLoader::Kind::Program).program));
+    writeDocument (out, Persistence::writeMultiDocument (*multi), "multi");
+    DocumentInfo::describeMulti (std::cout, pathOf (out), *multi);
 }
 
 void Commands::info (const juce::ArgumentList& arguments)
 {
     OptionReader options (arguments);
+    const auto middleC = takeMiddleC (options);
     const auto files = options.finish();
     if (files.size() != 1)
-        throw ToolError::usage ("give one document (see zentraphine help)");
+        throw ToolError::usage ("give one document (see zentraphine info --help)");
 
     const auto file = resolve (files.front());
-    const auto document = DocumentLoader::load (file);
-    const auto name = file.getFullPathName().toStdString();
+    const auto document = loadDocument (file, std::nullopt);
     if (document.kind == DocumentLoader::Kind::Multi)
-        DocumentInfo::describeMulti (std::cout, name, *document.multi);
+        DocumentInfo::describeMulti (std::cout, pathOf (file), *document.multi, middleC);
     else
-        DocumentInfo::describeProgram (std::cout, name, *document.program);
+        DocumentInfo::describeProgram (std::cout, pathOf (file), *document.program, middleC);
 }
 
 void Commands::makeDemo (const juce::ArgumentList& arguments)

@@ -22,9 +22,9 @@ namespace
         return std::to_string (count) + " " + word + (count == 1 ? "" : "s");
     }
 
-    std::string keyText (std::int32_t note)
+    std::string keyText (std::int32_t note, NoteNameMapper::MiddleC middleC)
     {
-        return std::to_string (note) + " (" + NoteNameMapper::noteName (note) + ")";
+        return std::to_string (note) + " (" + NoteNameMapper::noteName (note, middleC) + ")";
     }
 
     std::string channelLayout (int channels)
@@ -69,28 +69,29 @@ std::string DocumentInfo::describeWave (const SamplerEngine::Zone& zone)
     return text;
 }
 
-std::string DocumentInfo::describeZone (const SamplerEngine::Zone& zone)
+std::string DocumentInfo::describeZone (const SamplerEngine::Zone& zone, MiddleC middleC)
 {
-    return "\"" + zone.getName() + "\": keys " + keyText (zone.getMinNote()) + " to " + keyText (zone.getMaxNote())
+    return "\"" + zone.getName() + "\": keys " + keyText (zone.getMinNote(), middleC) + " to " + keyText (zone.getMaxNote(), middleC)
            + ", velocity " + std::to_string (zone.getMinVelocity()) + "-" + std::to_string (zone.getMaxVelocity())
-           + ", root " + keyText (zone.getBaseNote())
+           + ", root " + keyText (zone.getBaseNote(), middleC)
            + ", " + SamplerEngine::Zone::playModeName (static_cast<std::int32_t> (zone.getPlayMode()))
            + ", " + busName (zone.getOutputBus())
            + ", layer " + static_cast<char> ('A' + std::clamp (zone.getLayer(), 0, 25))
            + ", " + describeWave (zone);
 }
 
-void DocumentInfo::describePart (std::ostream& out, const SamplerEngine::Part& part)
+void DocumentInfo::describePart (std::ostream& out, const SamplerEngine::Part& part, MiddleC middleC)
 {
     const auto& zones = part.getZones();
     out << "Part " << part.getIndex() + 1 << " (MIDI channel " << part.getIndex() + 1 << "): "
         << plural (zones.size(), "zone") << "\n";
     std::size_t number = 1;
     for (const auto& zone : zones)
-        out << "  " << number++ << ". " << describeZone (*zone) << "\n";
+        out << "  " << number++ << ". " << describeZone (*zone, middleC) << "\n";
 }
 
-void DocumentInfo::describeMulti (std::ostream& out, const std::string& fileName, const SamplerEngine::Multi& multi)
+void DocumentInfo::describeMulti (std::ostream& out, const std::string& fileName, const SamplerEngine::Multi& multi,
+                                  MiddleC middleC)
 {
     std::size_t usedParts = 0, zones = 0;
     for (std::size_t i = 0; i < multi.getNumParts(); ++i)
@@ -103,13 +104,14 @@ void DocumentInfo::describeMulti (std::ostream& out, const std::string& fileName
     out << fileName << ": multi, " << plural (usedParts, "part") << " with zones, " << plural (zones, "zone") << " in all\n";
     for (std::size_t i = 0; i < multi.getNumParts(); ++i)
         if (const auto* part = multi.getPart (i); part != nullptr && ! part->getZones().empty())
-            describePart (out, *part);
+            describePart (out, *part, middleC);
 }
 
-void DocumentInfo::describeProgram (std::ostream& out, const std::string& fileName, const SamplerEngine::Part& part)
+void DocumentInfo::describeProgram (std::ostream& out, const std::string& fileName, const SamplerEngine::Part& part,
+                                    MiddleC middleC)
 {
     out << fileName << ": program, " << plural (part.getZones().size(), "zone") << "\n";
-    describePart (out, part);
+    describePart (out, part, middleC);
 }
 
 } // namespace ZentraphineTool

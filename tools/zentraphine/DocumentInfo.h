@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/zentraphine/NoteNameMapper.h"
+
 #include <ostream>
 #include <string>
 
@@ -19,14 +21,18 @@ namespace ZentraphineTool
 class DocumentInfo
 {
 public:
-    static void describeMulti (std::ostream& out, const std::string& fileName, const SamplerEngine::Multi& multi);
-    static void describeProgram (std::ostream& out, const std::string& fileName, const SamplerEngine::Part& part);
+    using MiddleC = NoteNameMapper::MiddleC;
 
-    /** One zone as one line (without indentation). */
-    static std::string describeZone (const SamplerEngine::Zone& zone);
+    static void describeMulti (std::ostream& out, const std::string& fileName, const SamplerEngine::Multi& multi,
+                               MiddleC middleC = MiddleC::C3);
+    static void describeProgram (std::ostream& out, const std::string& fileName, const SamplerEngine::Part& part,
+                                 MiddleC middleC = MiddleC::C3);
+
+    /** One zone as one line (without indentation); key names count note 60 as middleC. */
+    static std::string describeZone (const SamplerEngine::Zone& zone, MiddleC middleC = MiddleC::C3);
 
 private:
-    static void describePart (std::ostream& out, const SamplerEngine::Part& part);
+    static void describePart (std::ostream& out, const SamplerEngine::Part& part, MiddleC middleC);
     static std::string describeWave (const SamplerEngine::Zone& zone);
     static std::string busName (int bus);
 };

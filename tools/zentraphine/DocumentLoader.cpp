@@ -4,7 +4,11 @@
 
 #include "engine/Multi.h"
 #include "engine/Part.h"
-#include "persistence/DocumentReader.h"
+#include "persistence/ParseError.h"
+#include "persistence/XmlDocument.h"
+#include "tools/zentraphine/DroppedZoneReport.h"
+
+#include <ostream>
 
 namespace ZentraphineTool
 {
@@ -68,29 +72,45 @@ std::string DocumentLoader::diagnose (const juce::MemoryBlock& bytes, std::optio
 DocumentLoader::Document DocumentLoader::load (const juce::File& file, std::optional<Kind> expected)
 {
     const auto bytes = readBytes (file);
-    const auto* text = static_cast<const char*> (bytes.getData());
+    const auto xml = Persistence::parseXmlText (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    const auto* root = xml ? xml.getRootElement() : nullptr;
+    const auto rootName = root != nullptr ? Persistence::nodeName (root) : std::string_view();
+    const bool isMulti = rootName == multiRoot;
+    const bool isProgram = rootName == programRoot;
+    if ((! isMulti && ! isProgram) || (expected && (*expected == Kind::Multi) != isMulti))
+        throw ToolError::aboutFile (pathOf (file), diagnose (bytes, expected));
 
     Document document;
-    if (! expected || *expected == Kind::Multi)
+    document.kind = isMulti ? Kind::Multi : Kind::Program;
+    try
     {
-        if (auto multi = Persistence::readMultiDocument (text, bytes.getSize()))
+        if (isMulti)
         {
-            document.kind = Kind::Multi;
-            document.multi = std::move (multi);
-            return document;
+            document.multi = SamplerEngine::Multi::fromXml (root);
+            if (document.multi != nullptr)
+                document.dropped = DroppedZoneReport::forMulti (root, *document.multi);
+        }
+        else
+        {
+            document.program = SamplerEngine::Part::fromXml (root);
+            if (document.program != nullptr)
+                document.dropped = DroppedZoneReport::forProgram (root, *document.program);
         }
     }
-    if (! expected || *expected == Kind::Program)
+    catch (const Persistence::ParseError&)
     {
-        if (auto part = Persistence::readProgramDocument (text, bytes.getSize()))
-        {
-            document.kind = Kind::Program;
-            document.program = std::move (part);
-            return document;
-        }
+        document.multi.reset();
+        document.program.reset();
     }
+    if (document.multi == nullptr && document.program == nullptr)
+        throw ToolError::aboutFile (pathOf (file), diagnose (bytes, expected));
+    return document;
+}
 
-    throw ToolError::aboutFile (pathOf (file), diagnose (bytes, expected));
+void DocumentLoader::reportDropped (std::ostream& out, const juce::File& file, const Document& document)
+{
+    for (const auto& line : document.dropped)
+        out << "zentraphine: " << pathOf (file) << ": " << line << "\n";
 }
 
 } // namespace ZentraphineTool

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace SamplerEngine
 {
@@ -17,7 +19,10 @@ namespace ZentraphineTool
 /** Reads program and multi documents from files with the instrument's own
     document readers, and says in words what is wrong when one cannot be used:
     a missing or unreadable file, text that is not XML, a document of the other
-    kind or of another program, or a document the reader refuses. */
+    kind or of another program, or a document the reader refuses.
+
+    The bytes are parsed once; the root element says which reader reads them.
+    Zones the reader dropped are listed in the document's `dropped` lines. */
 class DocumentLoader
 {
 public:
@@ -32,6 +37,7 @@ public:
         Kind kind = Kind::Multi;
         std::unique_ptr<SamplerEngine::Multi> multi;     // set for a multi
         std::unique_ptr<SamplerEngine::Part> program;    // set for a program
+        std::vector<std::string> dropped;                // per part that lost zones: how many and why
     };
 
     /** A document of the expected kind, or of either kind when none is given.
@@ -39,6 +45,9 @@ public:
     static Document load (const juce::File& file, std::optional<Kind> expected = std::nullopt);
 
     static const char* kindName (Kind kind) noexcept;
+
+    /** Prints the document's dropped lines on the stream, each after "zentraphine: FILE: ". */
+    static void reportDropped (std::ostream& out, const juce::File& file, const Document& document);
 
 private:
     static juce::MemoryBlock readBytes (const juce::File& file);

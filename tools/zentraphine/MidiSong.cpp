@@ -19,6 +19,15 @@ namespace
         return ! message.isMetaEvent() && ! message.isSysEx() && message.getChannel() > 0;
     }
 
+    /** A time signature JUCE can read: its denominator is 2 to the power of the
+        second data byte, and a power above 30 does not fit an int (JUCE would
+        shift by more than the int has bits). */
+    bool hasReadableDenominator (const juce::MidiMessage& message)
+    {
+        constexpr int highestPower = 30;
+        return message.getMetaEventLength() >= 2 && message.getMetaEventData()[1] <= highestPower;
+    }
+
     /** At one time, note-offs come first: a note ended and struck again on the
         same beat must sound again. */
     int orderAtSameTime (const juce::MidiMessage& message)
@@ -75,6 +84,8 @@ MidiSong MidiSong::fromMidiFile (juce::MidiFile midiFile)
     metreEvents.sort();
     for (const auto* holder : metreEvents)
     {
+        if (! hasReadableDenominator (holder->message))
+            continue;   // ignored, as a host ignores a time signature it cannot show
         int numerator = 4, denominator = 4;
         holder->message.getTimeSignatureInfo (numerator, denominator);
         song.tempoMap.addTimeSignature (holder->message.getTimeStamp(), numerator, denominator);

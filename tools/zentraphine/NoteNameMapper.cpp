@@ -9,13 +9,18 @@ namespace ZentraphineTool
 namespace
 {
     constexpr std::int32_t semitonesPerOctave = 12;
-    constexpr std::int32_t octaveOfKeyZero = -2;   // note 60 is C3
+
+    /** The octave number of key 0: -2 when note 60 is C3, -1 when it is C4. */
+    std::int32_t octaveOfKeyZero (NoteNameMapper::MiddleC middleC)
+    {
+        return middleC == NoteNameMapper::MiddleC::C3 ? -2 : -1;
+    }
 
     // A token is a run of letters, digits and '#' between other characters.
     // A '-' directly before an octave digit belongs to the note ("C-1").
     const std::regex& noteNamePattern()
     {
-        static const std::regex pattern (R"((?:^|[^A-Za-z0-9#])([A-Ga-g])(#|b)?(-?[0-8])(?=$|[^A-Za-z0-9#]))");
+        static const std::regex pattern (R"((?:^|[^A-Za-z0-9#])([A-Ga-g])(#|b)?(-?[0-9])(?=$|[^A-Za-z0-9#]))");
         return pattern;
     }
 
@@ -39,14 +44,14 @@ namespace
     }
 }
 
-std::optional<std::int32_t> NoteNameMapper::noteFromName (const std::string& stem)
+std::optional<std::int32_t> NoteNameMapper::noteFromName (const std::string& stem, MiddleC middleC)
 {
     std::optional<std::int32_t> named;
     forEachMatch (stem, noteNamePattern(), [&] (const std::smatch& match)
     {
         const std::int32_t accidental = match[2].matched ? (match[2].str() == "#" ? 1 : -1) : 0;
         const std::int32_t octave = std::stoi (match[3].str());
-        const std::int32_t note = (octave - octaveOfKeyZero) * semitonesPerOctave + pitchClassOf (match[1].str()[0]) + accidental;
+        const std::int32_t note = (octave - octaveOfKeyZero (middleC)) * semitonesPerOctave + pitchClassOf (match[1].str()[0]) + accidental;
         if (note >= lowestKey && note <= highestKey)
             named = note;
     });
@@ -83,11 +88,16 @@ std::vector<NoteNameMapper::KeyRange> NoteNameMapper::splitKeyboard (const std::
     return ranges;
 }
 
-std::string NoteNameMapper::noteName (std::int32_t note)
+const char* NoteNameMapper::middleCName (MiddleC middleC) noexcept
+{
+    return middleC == MiddleC::C3 ? "C3" : "C4";
+}
+
+std::string NoteNameMapper::noteName (std::int32_t note, MiddleC middleC)
 {
     static constexpr const char* names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
     const std::int32_t pitchClass = ((note % semitonesPerOctave) + semitonesPerOctave) % semitonesPerOctave;
-    const std::int32_t octave = (note - pitchClass) / semitonesPerOctave + octaveOfKeyZero;
+    const std::int32_t octave = (note - pitchClass) / semitonesPerOctave + octaveOfKeyZero (middleC);
     return std::string (names[pitchClass]) + std::to_string (octave);
 }
 

@@ -9,7 +9,14 @@ namespace ZentraphineTool
 
 namespace
 {
-    bool isOptionText (const std::string& text) { return text.size() > 1 && text[0] == '-'; }
+    /** "-5" and "-0.5" are values (negative numbers), "-x" and "--x" options. */
+    bool isOptionText (const std::string& text)
+    {
+        if (text.size() < 2 || text[0] != '-')
+            return false;
+        const char next = text[1];
+        return ! ((next >= '0' && next <= '9') || next == '.');
+    }
 
     std::string optionName (const std::string& argument)
     {
@@ -25,10 +32,15 @@ OptionReader::OptionReader (const juce::ArgumentList& list, int firstArgument)
 
 int OptionReader::indexOf (const std::string& option) const
 {
+    int found = -1;
     for (std::size_t i = 0; i < arguments.size(); ++i)
-        if (optionName (arguments[i]) == option)
-            return static_cast<int> (i);
-    return -1;
+        if (isOptionText (arguments[i]) && optionName (arguments[i]) == option)
+        {
+            if (found >= 0)
+                throw ToolError::usage (option + " is given more than once");
+            found = static_cast<int> (i);
+        }
+    return found;
 }
 
 bool OptionReader::takeFlag (const std::string& option)
@@ -83,15 +95,18 @@ std::optional<std::string> OptionReader::takeFlagWithOptionalValue (const std::s
 int OptionReader::takeInteger (const std::string& option, int defaultValue, int minimum, int maximum)
 {
     const auto text = takeValue (option);
-    if (! text)
-        return defaultValue;
+    return text ? parseInteger (option, *text, minimum, maximum) : defaultValue;
+}
 
-    const juce::String value (*text);
-    const bool digitsOnly = value.trimCharactersAtStart ("-").containsOnly ("0123456789") && value != "-";
+int OptionReader::parseInteger (const std::string& option, const std::string& text, int minimum, int maximum)
+{
+    const juce::String value (text);
+    const auto unsignedPart = value.startsWith ("-") ? value.substring (1) : value;
+    const bool digitsOnly = unsignedPart.isNotEmpty() && unsignedPart.containsOnly ("0123456789");
     const auto number = value.getLargeIntValue();
     if (! digitsOnly || value.length() > 10 || number < minimum || number > maximum)
         throw ToolError::usage (option + " must be a whole number from " + std::to_string (minimum)
-                                + " to " + std::to_string (maximum) + " (got \"" + *text + "\")");
+                                + " to " + std::to_string (maximum) + " (got \"" + text + "\")");
     return static_cast<int> (number);
 }
 

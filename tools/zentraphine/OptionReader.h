@@ -14,7 +14,9 @@ namespace ZentraphineTool
     Long options take their value either as "--rate=44100" or as the next
     argument ("--rate 44100"). Every option a command knows is taken out as it
     is read; finish() then refuses anything left that looks like an option, so
-    a mistyped option is an error instead of being ignored. Numbers are checked
+    a mistyped option is an error instead of being ignored. An option given
+    twice is an error too. An argument that starts with "-" and a digit or a
+    point is a value (a negative number), not an option. Numbers are checked
     against their range, and a bad one names the option. */
 class OptionReader
 {
@@ -29,6 +31,9 @@ public:
 
     int takeInteger (const std::string& option, int defaultValue, int minimum, int maximum);
     double takeNumber (const std::string& option, double defaultValue, double minimum, double maximum);
+
+    /** The text as a whole number in the range, or a usage error naming the option. */
+    static int parseInteger (const std::string& option, const std::string& text, int minimum, int maximum);
 
     /** Throws for a leftover option; returns the remaining (positional) arguments. */
     std::vector<std::string> finish();

@@ -43,7 +43,12 @@ bool ProgramBuilder::addFile (const std::string& path)
         messages.push_back (path + ": warning: " + wave->describeFormat() + " (only 8, 16, 24 and 32 bits sound)");
 
     const auto stem = stemOf (path);
-    const auto mappedRoot = options.mapNames ? NoteNameMapper::noteFromName (stem) : std::nullopt;
+    const auto mappedRoot = options.mapNames ? NoteNameMapper::noteFromName (stem, options.middleC) : std::nullopt;
+    if (! mappedRoot && nextKey > NoteNameMapper::highestKey)
+    {
+        filesWithoutKey.push_back (path);
+        return false;
+    }
     const std::int32_t key = mappedRoot ? *mappedRoot : nextKey++;
 
     if (options.mapNames && ! mappedRoot)
@@ -76,6 +81,7 @@ std::unique_ptr<SamplerEngine::Part> ProgramBuilder::build()
     }
 
     zones.clear();
+    filesWithoutKey.clear();
     nextKey = options.startKey;
     return part;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/zentraphine/NoteNameMapper.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,7 +24,10 @@ namespace ZentraphineTool
 
     With name mapping on, a file whose name announces a note (NoteNameMapper)
     gets that note as its root, and those zones split the keyboard between
-    them; files without a note keep the consecutive keys. */
+    them; files without a note keep the consecutive keys.
+
+    Consecutive keys end at 127: a file that would land past it gets no zone
+    and is listed (getFilesWithoutKey), so the caller can refuse the lot. */
 class ProgramBuilder
 {
 public:
@@ -33,6 +38,7 @@ public:
     {
         std::int32_t startKey = defaultStartKey;
         bool mapNames = false;
+        NoteNameMapper::MiddleC middleC = NoteNameMapper::MiddleC::C3;
     };
 
     explicit ProgramBuilder (Options options);
@@ -48,6 +54,8 @@ public:
     /** One line per skipped file or notable placement, in order. */
     const std::vector<std::string>& getMessages() const noexcept { return messages; }
     std::size_t getNumZones() const noexcept { return zones.size(); }
+    /** Readable files that got no key because the keys ran out past 127. */
+    const std::vector<std::string>& getFilesWithoutKey() const noexcept { return filesWithoutKey; }
 
     /** The file name without its folder and its last extension. */
     static std::string stemOf (const std::string& path);
@@ -63,6 +71,7 @@ private:
     std::int32_t nextKey;
     std::vector<PendingZone> zones;
     std::vector<std::string> messages;
+    std::vector<std::string> filesWithoutKey;
 };
 
 } // namespace ZentraphineTool

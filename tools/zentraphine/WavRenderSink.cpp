@@ -8,12 +8,6 @@ namespace ZentraphineTool
 namespace
 {
     std::string pathOf (const juce::File& file) { return file.getFullPathName().toStdString(); }
-
-    std::string streamProblem (const juce::FileOutputStream* stream)
-    {
-        const auto status = stream != nullptr ? stream->getStatus() : juce::Result::fail ("no stream");
-        return status.failed() ? status.getErrorMessage().toStdString() : "write failed";
-    }
 }
 
 WavRenderSink::WavRenderSink (const juce::File& output, Layout layoutToUse, Format formatToUse, int buses)
@@ -49,7 +43,6 @@ void WavRenderSink::open (const juce::File& target, int numChannels)
     Output output;
     output.file = std::make_unique<AtomicFileWriter> (target);
     auto stream = output.file->openStream();
-    output.stream = stream.get();
 
     juce::WavAudioFormat wav;
     output.writer.reset (wav.createWriterFor (stream.get(), format.sampleRate, static_cast<unsigned int> (numChannels),
@@ -63,9 +56,11 @@ void WavRenderSink::open (const juce::File& target, int numChannels)
 
 void WavRenderSink::writeTo (Output& output, const float* const* channels, int numChannels, int numSamples)
 {
-    juce::ignoreUnused (numChannels);
     if (! output.writer->writeFromFloatArrays (channels, numChannels, numSamples))
-        throw ToolError::aboutFile (pathOf (output.file->getTarget()), "cannot be written (" + streamProblem (output.stream) + ")");
+    {
+        output.file->throwIfFailed();
+        throw ToolError::aboutFile (pathOf (output.file->getTarget()), "cannot be written (the WAV writer refused the samples)");
+    }
 }
 
 void WavRenderSink::write (const juce::AudioBuffer<float>& busChannels, int numSamples)
@@ -102,10 +97,8 @@ void WavRenderSink::commit()
 {
     for (auto& output : outputs)
     {
-        if (! output.stream->getStatus().wasOk())
-            throw ToolError::aboutFile (pathOf (output.file->getTarget()), "cannot be written (" + streamProblem (output.stream) + ")");
-        output.writer.reset();   // writes the final header and closes the temporary file
-        output.stream = nullptr;
+        output.file->throwIfFailed();
+        output.writer.reset();   // writes the final header; the stream goes with the writer
     }
     for (auto& output : outputs)
         output.file->commit();

@@ -50,8 +50,7 @@ private:
     struct Output
     {
         std::unique_ptr<AtomicFileWriter> file;
-        std::unique_ptr<juce::AudioFormatWriter> writer;
-        juce::FileOutputStream* stream = nullptr;   // owned by the writer
+        std::unique_ptr<juce::AudioFormatWriter> writer;   // owns the stream to the file
     };
 
     void open (const juce::File& target, int numChannels);

@@ -1,5 +1,5 @@
 // zentraphine: the instrument outside a host. Renders MIDI files through the
-// plug-in's own processor, builds programs from WAV files, lists documents.
+// plug-in's own processor, builds programs and multis, lists documents.
 #include "tools/zentraphine/Commands.h"
 #include "tools/zentraphine/ToolError.h"
 
@@ -9,78 +9,124 @@
 namespace
 {
     using ZentraphineTool::Commands;
+    using ZentraphineTool::ToolError;
 
     constexpr const char* helpText =
         "zentraphine: the Zentraphine instrument on the command line.\n"
-        "Renders MIDI files through the plug-in's own processor, builds programs from WAV files\n"
-        "and lists what program and multi documents hold.\n"
+        "Renders MIDI files through the plug-in's own processor, builds programs from WAV files and\n"
+        "multis from programs, and lists what program and multi documents hold.\n"
         "\n"
-        "  render   plays a Standard MIDI File (format 0 or 1) through a multi, or through a\n"
-        "           program on one channel, and writes a WAV file of the stereo mix of all\n"
-        "           output buses (24-bit; --bits 16, --float for 32-bit float), or with --buses\n"
-        "           one stereo file per bus (NAME-out1.wav ...), or with --buses=multichannel one\n"
-        "           16-channel file. After the song a release tail runs until every voice has\n"
-        "           ended (at most --tail-max seconds).\n"
-        "  program  makes a program document from WAV files as dropping them on the editor's\n"
-        "           keyboard does: one zone per file on consecutive keys from --start-key.\n"
-        "           --map-names takes the root key from a note name or number in the file name\n"
-        "           (Piano_C#3.wav, kick-36.wav; note 60 is C3) and splits the keyboard between\n"
-        "           neighbouring roots.\n"
-        "  info     lists the parts and zones of a program or multi document.\n";
+        "  render   plays a Standard MIDI File through a multi, or a program on one channel, and\n"
+        "           writes a WAV file (the stereo mix, one file per output bus, or all 16 channels)\n"
+        "  program  makes a program document from WAV files, as dropping them on the editor's keyboard\n"
+        "  multi    makes a multi document from programs, each on its MIDI channel\n"
+        "  info     lists the parts and zones of a program or multi document\n"
+        "\n"
+        "zentraphine COMMAND --help (or zentraphine help COMMAND) tells more about a command.\n";
 
-    void run (const juce::ArgumentList& arguments, void (*command) (const juce::ArgumentList&))
+    struct CommandInfo
+    {
+        const char* name;
+        const char* usage;
+        const char* help;
+        void (*run) (const juce::ArgumentList&);
+    };
+
+    const CommandInfo commands[] = {
+        { "render", Commands::renderUsage, Commands::renderHelp, &Commands::render },
+        { "program", Commands::programUsage, Commands::programHelp, &Commands::program },
+        { "multi", Commands::multiUsage, Commands::multiHelp, &Commands::multi },
+        { "info", Commands::infoUsage, Commands::infoHelp, &Commands::info },
+    };
+
+    const CommandInfo* findCommand (const juce::String& name)
+    {
+        for (const auto& command : commands)
+            if (name == command.name)
+                return &command;
+        return nullptr;
+    }
+
+    void printCommandList()
+    {
+        std::cout << "\nUsage:\n";
+        for (const auto& command : commands)
+            std::cout << "  zentraphine " << command.usage << "\n";
+    }
+
+    int printCommandHelp (const CommandInfo& command)
+    {
+        std::cout << "usage: zentraphine " << command.usage << "\n\n" << command.help << std::endl;
+        return 0;
+    }
+
+    bool isHelpWord (const juce::String& word) { return word == "--help" || word == "-h" || word == "help"; }
+
+    int run (const juce::ArgumentList& arguments, void (*command) (const juce::ArgumentList&))
     {
         try
         {
             command (arguments);
+            return 0;
         }
-        catch (const ZentraphineTool::ToolError& error)
+        catch (const ToolError& error)
         {
-            juce::ConsoleApplication::fail ("zentraphine: " + juce::String (error.what()), error.getExitCode());
+            std::cerr << "zentraphine: " << error.what() << std::endl;
+            return error.getExitCode();
         }
         catch (const std::bad_alloc&)
         {
-            juce::ConsoleApplication::fail ("zentraphine: out of memory", ZentraphineTool::ToolError::inputFailure);
+            std::cerr << "zentraphine: out of memory" << std::endl;
         }
         catch (const std::exception& error)
         {
-            juce::ConsoleApplication::fail ("zentraphine: " + juce::String (error.what()), ZentraphineTool::ToolError::inputFailure);
+            std::cerr << "zentraphine: " << error.what() << std::endl;
         }
-    }
-
-    juce::ConsoleApplication::Command command (const char* name, const char* usage, const char* description,
-                                               void (*function) (const juce::ArgumentList&))
-    {
-        return { name, usage, description, {}, [function] (const juce::ArgumentList& arguments) { run (arguments, function); } };
+        return ToolError::inputFailure;
     }
 }
 
 int main (int argc, char* argv[])
 {
     const juce::ArgumentList arguments (argc, argv);
-
-    // Built-time helper for the demo; kept out of the help.
-    if (arguments.size() > 0 && arguments[0] == "make-demo")
-        return juce::ConsoleApplication::invokeCatchingFailures ([&] { run (arguments, &Commands::makeDemo); return 0; });
-
-    juce::ConsoleApplication application;
-    application.addHelpCommand ("help|--help|-h", helpText, false);
-    application.addVersionCommand ("--version", "zentraphine " + juce::String (JucePlugin_VersionString));
-    application.addCommand (command ("render", Commands::renderUsage, "renders a MIDI file to WAV", &Commands::render));
-    application.addCommand (command ("program", Commands::programUsage, "builds a program from WAV files", &Commands::program));
-    application.addCommand (command ("info", Commands::infoUsage, "lists a program or multi", &Commands::info));
-
     if (arguments.size() == 0)
     {
-        std::cout << helpText << std::endl;
-        application.printCommandList (arguments);
-        return ZentraphineTool::ToolError::usageFailure;
+        std::cout << helpText;
+        printCommandList();
+        return ToolError::usageFailure;
     }
 
-    if (application.findCommand (arguments, true) == nullptr)
+    const auto first = arguments[0].text;
+    // Build-time helper for the demo; kept out of the help.
+    if (first == "make-demo")
+        return run (arguments, &Commands::makeDemo);
+    if (first == "--version")
     {
-        std::cerr << "zentraphine: unknown command \"" << arguments[0].text << "\" (see zentraphine help)" << std::endl;
-        return ZentraphineTool::ToolError::usageFailure;
+        std::cout << "zentraphine " << JucePlugin_VersionString << std::endl;
+        return 0;
     }
-    return application.findAndRunCommand (arguments, true);
+    if (isHelpWord (first))
+    {
+        if (arguments.size() < 2)
+        {
+            std::cout << helpText;
+            printCommandList();
+            return 0;
+        }
+        if (const auto* command = findCommand (arguments[1].text))
+            return printCommandHelp (*command);
+        std::cerr << "zentraphine: no command \"" << arguments[1].text << "\" (see zentraphine help)" << std::endl;
+        return ToolError::usageFailure;
+    }
+
+    const auto* command = findCommand (first);
+    if (command == nullptr)
+    {
+        std::cerr << "zentraphine: unknown command \"" << first << "\" (see zentraphine help)" << std::endl;
+        return ToolError::usageFailure;
+    }
+    for (int i = 1; i < arguments.size(); ++i)
+        if (arguments[i].text == "--help" || arguments[i].text == "-h")
+            return printCommandHelp (*command);
+    return run (arguments, command->run);
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "gui/framework/UISection.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace SamplerGUI
+{
+
+/** "Output": output bus, pan and gain of every selected zone. Gain shows in
+    dB and is stored as a linear factor; pan shows in percent. */
+class UISectionOutput : public UISection,
+                        public juce::Slider::Listener,
+                        public juce::ComboBox::Listener
+{
+public:
+    explicit UISectionOutput (UIPage& page);
+    ~UISectionOutput() override;
+
+    void refresh() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    void sliderValueChanged (juce::Slider* slider) override;
+    void comboBoxChanged (juce::ComboBox* box) override;
+
+    /** The slider value (dB) a linear gain shows: no gain at all shows the minimum. */
+    static double decibelsOfGain (float gain) noexcept;
+    /** The linear gain a slider value (dB) stores. */
+    static float gainOfDecibels (double decibels) noexcept;
+
+    juce::ComboBox& getOutputBusBox() noexcept { return outputBusBox; }
+    juce::Slider& getPanSlider() noexcept { return panSlider; }
+    juce::Slider& getGainSlider() noexcept { return gainSlider; }
+
+private:
+    juce::ComboBox outputBusBox { "Output Bus" };
+    juce::Slider panSlider { "Pan" };
+    juce::Label panCaption { {}, "Pan" };
+    juce::Slider gainSlider { "Gain" };
+    juce::Label gainCaption { {}, "Gain" };
+};
+
+} // namespace SamplerGUI
