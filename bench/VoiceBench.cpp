@@ -2,6 +2,8 @@
 // played at 48 kHz in blocks of 512 samples on one thread.
 //   (a) filter None, no modulation slots
 //   (b) LowPass filter and two slots, LFO1 -> Pitch and AEG -> Amp
+//   (c) as (a), 256 voices, for each stored sample width (8, 16, 24, 32 bits):
+//       every width has a reader of its own, which should cost what 16 bits do
 // Figures: time per voice-sample, voice-samples per second, real-time factor
 // (audio seconds rendered per second) and the heap taken per voice.
 
@@ -33,27 +35,32 @@ constexpr std::size_t keysPerZone = 4;
 constexpr std::uint32_t waveFrames = 48000;
 constexpr std::int32_t lowestKey = 36;
 
-std::unique_ptr<WaveFile> makeSineWave (std::size_t index)
+std::unique_ptr<WaveFile> makeSineWave (std::size_t index, int bits)
 {
+    const auto bytesPerSample = static_cast<std::size_t> (bits / 8);
     std::vector<std::uint8_t> data;
-    data.reserve (waveFrames * 4);
+    data.reserve (waveFrames * 2 * bytesPerSample);
     const double cyclesPerFrame = (110.0 + 7.0 * static_cast<double> (index)) / 44100.0;
+    const double fullScale = std::ldexp (0.6, bits - 1);
     for (std::uint32_t frame = 0; frame < waveFrames; ++frame)
         for (int channel = 0; channel < 2; ++channel)
         {
-            const auto value = static_cast<std::int16_t> (20000.0 * std::sin (6.283185307179586 * cyclesPerFrame * frame + channel));
-            data.push_back (static_cast<std::uint8_t> (static_cast<std::uint16_t> (value) & 0xff));
-            data.push_back (static_cast<std::uint8_t> (static_cast<std::uint16_t> (value) >> 8));
+            auto value = static_cast<std::int64_t> (fullScale * std::sin (6.283185307179586 * cyclesPerFrame * frame + channel));
+            if (bits == 8)
+                value += 128;   // 8-bit samples are unsigned
+            for (std::size_t byte = 0; byte < bytesPerSample; ++byte)
+                data.push_back (static_cast<std::uint8_t> ((static_cast<std::uint64_t> (value) >> (8 * byte)) & 0xff));
         }
-    return std::make_unique<WaveFile> (2, 44100, 16, waveFrames, std::move (data), 1000, waveFrames - 1000, true);
+    return std::make_unique<WaveFile> (2, 44100, static_cast<std::uint16_t> (bits), waveFrames, std::move (data),
+                                       1000, waveFrames - 1000, true);
 }
 
-void addZones (Part& part, bool shaped)
+void addZones (Part& part, bool shaped, int bits)
 {
     for (std::size_t i = 0; i < numZones; ++i)
     {
         const auto key = lowestKey + static_cast<std::int32_t> (i * keysPerZone);
-        auto zone = std::make_unique<Zone> ("bench", makeSineWave (i), key, key + static_cast<std::int32_t> (keysPerZone) - 1, 0);
+        auto zone = std::make_unique<Zone> ("bench", makeSineWave (i, bits), key, key + static_cast<std::int32_t> (keysPerZone) - 1, 0);
         zone->setPlayMode (PlayMode::Loop);
         zone->setPan (0.2f);
         if (shaped)
@@ -81,7 +88,7 @@ std::size_t heapInUse()
     return mallinfo2().uordblks;
 }
 
-void renderHeldVoices (benchmark::State& state, bool shaped)
+void renderHeldVoices (benchmark::State& state, bool shaped, int bits = 16)
 {
     const auto numVoices = static_cast<std::size_t> (state.range (0));
 
@@ -90,7 +97,7 @@ void renderHeldVoices (benchmark::State& state, bool shaped)
     multi->prepare (numVoices, blockSize);
     auto* part = multi->getPart (0);
     const auto heapForEngine = heapInUse();
-    addZones (*part, shaped);
+    addZones (*part, shaped, bits);
     const auto heapForZones = heapInUse() - heapForEngine;
 
     for (std::size_t v = 0; v < numVoices; ++v)
@@ -129,8 +136,13 @@ void renderHeldVoices (benchmark::State& state, bool shaped)
 
 void BM_HeldVoicesPlain (benchmark::State& state) { renderHeldVoices (state, false); }
 void BM_HeldVoicesFilteredModulated (benchmark::State& state) { renderHeldVoices (state, true); }
+void BM_HeldVoicesOfWidth (benchmark::State& state)
+{
+    renderHeldVoices (state, false, static_cast<int> (state.range (1)));
+}
 
 } // namespace
 
 BENCHMARK (BM_HeldVoicesPlain)->Arg (64)->Arg (256)->Arg (1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_HeldVoicesFilteredModulated)->Arg (64)->Arg (256)->Arg (1024)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_HeldVoicesOfWidth)->ArgsProduct ({ { 256 }, { 8, 16, 24, 32 } })->ArgNames ({ "voices", "bits" })->Unit (benchmark::kMicrosecond);

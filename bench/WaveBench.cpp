@@ -99,6 +99,18 @@ void BM_Frame8BitMono (benchmark::State& state)    { readFrames<WaveFile> (state
 void BM_Frame16BitStereoViaInterface (benchmark::State& state) { readFrames<Wave> (state, 16, 2); }
 void BM_Frame8BitMonoViaInterface (benchmark::State& state)    { readFrames<Wave> (state, 8, 1); }
 
+// Every width with a converter, mono and stereo: 24 and 32 bits against 8 and 16.
+void BM_FrameOfWidth (benchmark::State& state)
+{
+    readFrames<WaveFile> (state, static_cast<std::uint16_t> (state.range (0)), static_cast<std::uint16_t> (state.range (1)));
+}
+void BM_BlockOfWidth (benchmark::State& state)
+{
+    readBlocks (state, static_cast<std::uint16_t> (state.range (0)), static_cast<std::uint16_t> (state.range (1)));
+}
+
+BENCHMARK (BM_FrameOfWidth)->ArgsProduct ({ { 8, 16, 24, 32 }, { 1, 2 } })->ArgNames ({ "bits", "channels" });
+BENCHMARK (BM_BlockOfWidth)->ArgsProduct ({ { 8, 16, 24, 32 }, { 1, 2 } })->ArgNames ({ "bits", "channels" });
 BENCHMARK (BM_Frame16BitStereo);
 BENCHMARK (BM_Frame16BitMono);
 BENCHMARK (BM_Frame8BitStereo);

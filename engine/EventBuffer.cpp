@@ -39,31 +39,45 @@ void EventBuffer::push (const EngineEvent& event) noexcept
     }
 }
 
+void EventBuffer::apply (Multi& multi, const EngineEvent& event)
+{
+    switch (event.type)
+    {
+        case EngineEvent::Type::NoteOn:     multi.noteOn (event.part, event.number, event.velocity); break;
+        case EngineEvent::Type::NoteOff:    multi.noteOff (event.part, event.number); break;
+        case EngineEvent::Type::PitchBend:  multi.setPitchBend (event.part, event.value); break;
+        case EngineEvent::Type::Controller: multi.setController (event.part, event.number, event.value); break;
+    }
+}
+
+void EventBuffer::applyDue (Multi& multi, std::uint32_t offset)
+{
+    while (firstPending < events.size() && events[firstPending].offset <= offset)
+        apply (multi, events[firstPending++]);
+}
+
+bool EventBuffer::nextOffset (std::uint32_t& offset) const noexcept
+{
+    if (firstPending == events.size())
+        return false;
+    offset = events[firstPending].offset;
+    return true;
+}
+
+void EventBuffer::makeDueAtStart() noexcept
+{
+    for (auto& event : events)
+        event.offset = 0;
+}
+
 void EventBuffer::applyTo (Multi& multi)
 {
     // Each event leaves the buffer as it is applied, so one that throws (a
     // voice that cannot be allocated) is never applied again by a later block,
     // and neither is any before it.
-    std::size_t applied = 0;
-    try
-    {
-        while (applied < events.size())
-        {
-            const auto event = events[applied++];
-            switch (event.type)
-            {
-                case EngineEvent::Type::NoteOn:     multi.noteOn (event.part, event.number, event.velocity); break;
-                case EngineEvent::Type::NoteOff:    multi.noteOff (event.part, event.number); break;
-                case EngineEvent::Type::PitchBend:  multi.setPitchBend (event.part, event.value); break;
-                case EngineEvent::Type::Controller: multi.setController (event.part, event.number, event.value); break;
-            }
-        }
-    }
-    catch (...)
-    {
-        events.erase (events.begin(), events.begin() + static_cast<std::ptrdiff_t> (applied));
-        throw;
-    }
+    while (firstPending < events.size())
+        apply (multi, events[firstPending++]);
+    firstPending = 0;
     events.clear();
 
     if (! overflowed)
@@ -89,8 +103,9 @@ void EventBuffer::applyTo (Multi& multi)
 
 void EventBuffer::moveTo (EventBuffer& other) noexcept
 {
-    for (const auto& event : events)
-        other.push (event);
+    for (; firstPending < events.size(); ++firstPending)
+        other.push (events[firstPending]);
+    firstPending = 0;
     events.clear();
 
     if (! overflowed)

@@ -29,15 +29,25 @@ public:
     explicit EventBuffer (std::size_t capacity = defaultCapacity);
 
     void push (const EngineEvent& event) noexcept;
-    bool isEmpty() const noexcept { return events.empty() && ! overflowed; }
+    bool isEmpty() const noexcept { return events.size() == firstPending && ! overflowed; }
 
     /** Applies everything in arrival order (the overflow last, being newest) and empties the buffer. */
     void applyTo (Multi& multi);
+    /** Applies, in arrival order, the waiting events from the front whose
+        offset is at most the given one; stops at the first that is later. */
+    void applyDue (Multi& multi, std::uint32_t offset);
+    /** The offset of the first waiting event; false when none waits (the overflow has no offset). */
+    bool nextOffset (std::uint32_t& offset) const noexcept;
+    /** Every waiting event takes effect at the start of the next block (its own block was not rendered). */
+    void makeDueAtStart() noexcept;
     /** Moves everything into another buffer, in order. */
     void moveTo (EventBuffer& other) noexcept;
 
 private:
+    static void apply (Multi& multi, const EngineEvent& event);
+
     std::vector<EngineEvent> events;
+    std::size_t firstPending = 0;   // events before it were applied by applyDue
     std::size_t capacity;
     bool overflowed = false;
     std::array<std::bitset<128>, 16> overflowNoteOffs {};

@@ -43,9 +43,40 @@ namespace
         }
     }
 
-    EngineEvent makeEvent (EngineEvent::Type type, int part, int number, int velocity, double value) noexcept
+    EngineEvent makeEvent (EngineEvent::Type type, int part, int number, int velocity, double value,
+                           std::uint32_t offset = 0) noexcept
     {
-        return { type, static_cast<std::uint8_t> (part), number, velocity, value };
+        return { type, static_cast<std::uint8_t> (part), number, velocity, value, offset };
+    }
+
+    /** The samples of the block the table holds: the length its active
+        entries share, or 0 when none is active or their lengths differ (such
+        a block is rendered whole, its events applied first). */
+    std::uint32_t sharedBlockLength (const BusTable& buses) noexcept
+    {
+        std::int64_t length = -1;
+        for (const auto& entry : buses)
+        {
+            if (! entry.active || entry.channels.size() != 2)
+                continue;
+            if (length >= 0 && entry.numSamples != length)
+                return 0;
+            length = entry.numSamples;
+        }
+        return length > 0 && length <= 0xffffffff ? static_cast<std::uint32_t> (length) : 0;
+    }
+
+    /** Points every usable entry at samples start … start + count - 1 of its block and back. */
+    void moveBusWindow (BusTable& buses, std::int64_t by, std::int64_t count) noexcept
+    {
+        for (auto& entry : buses)
+        {
+            if (! entry.active || entry.channels.size() != 2)
+                continue;
+            entry.channels[0] += by;
+            entry.channels[1] += by;
+            entry.numSamples = count;
+        }
     }
 }
 
@@ -115,28 +146,28 @@ void Instrument::setPart (std::size_t index, std::unique_ptr<Part> part)
     structureGeneration.fetch_add (1, std::memory_order_acq_rel);
 }
 
-void Instrument::queueHostNoteOn (int part, int note, int velocity) noexcept
+void Instrument::queueHostNoteOn (int part, int note, int velocity, std::uint32_t offset) noexcept
 {
     if (validPart (part))
-        audioEvents.push (makeEvent (EngineEvent::Type::NoteOn, part, note, velocity, 0.0));
+        audioEvents.push (makeEvent (EngineEvent::Type::NoteOn, part, note, velocity, 0.0, offset));
 }
 
-void Instrument::queueHostNoteOff (int part, int note) noexcept
+void Instrument::queueHostNoteOff (int part, int note, std::uint32_t offset) noexcept
 {
     if (validPart (part))
-        audioEvents.push (makeEvent (EngineEvent::Type::NoteOff, part, note, 0, 0.0));
+        audioEvents.push (makeEvent (EngineEvent::Type::NoteOff, part, note, 0, 0.0, offset));
 }
 
-void Instrument::queueHostPitchBend (int part, double value) noexcept
+void Instrument::queueHostPitchBend (int part, double value, std::uint32_t offset) noexcept
 {
     if (validPart (part))
-        audioEvents.push (makeEvent (EngineEvent::Type::PitchBend, part, 0, 0, value));
+        audioEvents.push (makeEvent (EngineEvent::Type::PitchBend, part, 0, 0, value, offset));
 }
 
-void Instrument::queueHostController (int part, int number, double value) noexcept
+void Instrument::queueHostController (int part, int number, double value, std::uint32_t offset) noexcept
 {
     if (validPart (part))
-        audioEvents.push (makeEvent (EngineEvent::Type::Controller, part, number, 0, value));
+        audioEvents.push (makeEvent (EngineEvent::Type::Controller, part, number, 0, value, offset));
 }
 
 void Instrument::queueUserNoteOn (int part, int note, int velocity)
@@ -173,11 +204,51 @@ bool Instrument::tryTakeEngine() noexcept
     return false;
 }
 
+bool Instrument::renderPiece (BusTable& buses, std::uint32_t start, std::uint32_t end, std::uint32_t length, double tempo)
+{
+    moveBusWindow (buses, start, end - start);
+    const bool someEnded = multi->render (buses, getSampleRate(), tempo);
+    moveBusWindow (buses, -static_cast<std::int64_t> (start), length);
+    return someEnded;
+}
+
+bool Instrument::renderPieces (BusTable& buses, double tempo)
+{
+    const std::uint32_t length = sharedBlockLength (buses);
+    bool someEnded = false;
+    std::uint32_t position = 0;
+    for (;;)
+    {
+        audioEvents.applyDue (*multi, position);
+        std::uint32_t next = 0;
+        if (! audioEvents.nextOffset (next) || next >= length)
+            break;
+        someEnded = renderPiece (buses, position, next, length, tempo) || someEnded;
+        position = next;
+    }
+
+    if (position == 0)
+    {
+        // No event inside the block: rendered whole, the table untouched.
+        if (length == 0)
+            audioEvents.applyTo (*multi);
+        someEnded = multi->render (buses, getSampleRate(), tempo) || someEnded;
+    }
+    else
+    {
+        someEnded = renderPiece (buses, position, length, length, tempo) || someEnded;
+    }
+
+    audioEvents.applyTo (*multi);   // events at or past the end (and any overflow): from the next block on
+    return someEnded;
+}
+
 bool Instrument::renderBlock (BusTable& buses, double tempo) noexcept
 {
     if (! tryTakeEngine())
     {
         busyBlocks.fetch_add (1, std::memory_order_relaxed);
+        audioEvents.makeDueAtStart();   // late now: they play from the next block's start
         return false;
     }
 
@@ -186,9 +257,8 @@ bool Instrument::renderBlock (BusTable& buses, double tempo) noexcept
     {
         userEvents.drainInto (audioEvents);   // anything played since beginBlock
         const std::size_t before = countVoices();
-        audioEvents.applyTo (*multi);
-        changed = countVoices() > before;     // note-ons started voices
-        changed = multi->render (buses, getSampleRate(), tempo) || changed;
+        changed = renderPieces (buses, tempo);
+        changed = changed || countVoices() > before;   // note-ons started voices
         silenceNonFiniteSamples (buses);
         activeVoices.store (countVoices(), std::memory_order_relaxed);
     }
@@ -196,6 +266,7 @@ bool Instrument::renderBlock (BusTable& buses, double tempo) noexcept
     {
         // Only a failed allocation can get here (a dry voice pool under memory
         // exhaustion); the block is lost, the engine stays consistent.
+        audioEvents.makeDueAtStart();
     }
     engineLock.unlockAfterRender();
     return changed;

@@ -62,10 +62,11 @@ public:
     void beginBlock() noexcept;
 
     // RT: host MIDI, decoded by the processor; part = channel - 1 (others ignored).
-    void queueHostNoteOn (int part, int note, int velocity) noexcept;
-    void queueHostNoteOff (int part, int note) noexcept;
-    void queueHostPitchBend (int part, double value) noexcept;
-    void queueHostController (int part, int number, double value) noexcept;
+    // offset: the event's sample in the coming block, where it takes effect.
+    void queueHostNoteOn (int part, int note, int velocity, std::uint32_t offset = 0) noexcept;
+    void queueHostNoteOff (int part, int note, std::uint32_t offset = 0) noexcept;
+    void queueHostPitchBend (int part, double value, std::uint32_t offset = 0) noexcept;
+    void queueHostController (int part, int number, double value, std::uint32_t offset = 0) noexcept;
 
     // CT: notes played on the message thread.
     void queueUserNoteOn (int part, int note, int velocity);
@@ -73,8 +74,16 @@ public:
 
     /** RT: takes the engine (a bounded try, never a wait), applies the queued
         events and renders the multi into the bus table. Returns true when some
-        voice started or ended (what the editor shows changed). When the engine is busy with a structural change the block
-        stays silent and the events wait for the next block. */
+        voice started or ended (what the editor shows changed). When the engine
+        is busy with a structural change the block stays silent and the events
+        wait for the start of the next block.
+
+        Each event takes effect at its offset: the block is rendered in pieces
+        between the offsets, each piece a block of its own for the voices'
+        per-block rules. Events at or past the block's end take effect after
+        it; events arriving out of offset order keep their order (a late one
+        takes effect where the one before it did). When every event is at
+        offset 0 the block is rendered whole. */
     bool renderBlock (BusTable& buses, double tempo) noexcept;
 
     SoloState& getSoloState() noexcept { return soloState; }
@@ -100,6 +109,8 @@ public:
 private:
     static bool validPart (int part) noexcept { return part >= 0 && part < 16; }
     bool tryTakeEngine() noexcept;
+    bool renderPieces (BusTable& buses, double tempo);
+    bool renderPiece (BusTable& buses, std::uint32_t start, std::uint32_t end, std::uint32_t length, double tempo);
     std::size_t countVoices() const noexcept;
 
     EngineLock engineLock;

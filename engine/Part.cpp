@@ -69,7 +69,27 @@ void Part::noteOff (std::int32_t note) noexcept
     auto first = std::lower_bound (voices.begin(), voices.end(), note,
                                    [] (const Voice* v, std::int32_t n) { return v->getNote() < n; });
     for (auto it = first; it != voices.end() && (*it)->getNote() == note; ++it)
-        (*it)->noteOff();
+        releaseKey (**it);
+}
+
+void Part::releaseKey (Voice& voice) const noexcept
+{
+    if (sustainDown)
+        voice.holdForPedal();
+    else
+        voice.noteOff();
+}
+
+namespace
+{
+    enum ChannelController : std::int32_t
+    {
+        sustainPedal = 64,
+        allSoundOffController = 120,
+        resetAllControllers = 121,
+        allNotesOffController = 123,
+        firstChannelMode = 120
+    };
 }
 
 void Part::setController (std::int32_t number, double value)
@@ -83,6 +103,44 @@ void Part::setController (std::int32_t number, double value)
     {
         otherControllers[number] = value;
     }
+
+    switch (number)
+    {
+        case sustainPedal:           setSustain (value >= 0.5); break;
+        case allSoundOffController:  allSoundOff(); break;
+        case resetAllControllers:    resetControllers(); break;
+        case allNotesOffController:  allNotesOff(); break;
+        default: break;
+    }
+}
+
+void Part::setSustain (bool down) noexcept
+{
+    sustainDown = down;
+    if (! down)
+        for (auto* voice : voices)
+            voice->releaseFromPedal();
+}
+
+void Part::allSoundOff() noexcept
+{
+    endedOutsideRender = endedOutsideRender || ! voices.empty();
+    clearVoices();
+}
+
+void Part::allNotesOff() noexcept
+{
+    for (auto* voice : voices)
+        releaseKey (*voice);
+}
+
+void Part::resetControllers() noexcept
+{
+    pitchBend = 0.0;
+    for (std::size_t number = 0; number < firstChannelMode; ++number)
+        if (controllerReceived[number])
+            controllerValues[number] = 0.0;
+    setSustain (false);
 }
 
 bool Part::getController (std::int32_t number, double& value) const noexcept
@@ -160,12 +218,13 @@ namespace
 
 bool Part::render (BusTable& buses, double sampleRate, double tempo) noexcept
 {
+    bool someEnded = endedOutsideRender;
+    endedOutsideRender = false;
     if (voices.empty())
-        return false;
+        return someEnded;
 
     auto& pool = getVoicePool();
     VoiceGroup group;
-    bool someEnded = false;
     auto kept = voices.begin();
 
     for (auto* voice : voices)

@@ -44,12 +44,23 @@ public:
 
     /** RT: one voice per matching zone (restricted to the selection while Solo applies). */
     void noteOn (std::int32_t note, std::int32_t velocity);
-    /** RT: releases every voice of the note whose gate is open. */
+    /** RT: releases every voice of the note whose gate is open; while the
+        sustain pedal is down they are held until it goes up instead. */
     void noteOff (std::int32_t note) noexcept;
 
     void setPitchBend (double value) noexcept { pitchBend = value; }
     double getPitchBend() const noexcept { return pitchBend; }
+    /** RT: stores the value, then acts on the controllers that play: 64 the
+        sustain pedal (down from 0.5, i.e. MIDI 64), 120 all sound off, 121 reset
+        controllers, 123 all notes off. */
     void setController (std::int32_t number, double value);
+    bool isSustainDown() const noexcept { return sustainDown; }
+    /** RT: every voice ends at once, without release (controller 120). */
+    void allSoundOff() noexcept;
+    /** RT: a note-off for every held key, the pedal respected (controller 123). */
+    void allNotesOff() noexcept;
+    /** RT: pitch bend 0, controllers 0 … 119 that were received read 0, pedal up (controller 121). */
+    void resetControllers() noexcept;
     /** True and the value when the controller was received. */
     bool getController (std::int32_t number, double& value) const noexcept;
     /** Controller 1, or 0.0 when it was never received. */
@@ -91,11 +102,15 @@ private:
     VoicePool& getVoicePool();
     void deleteVoice (Voice* voice) noexcept;
     void deleteVoicesOf (const Zone* zone) noexcept;
+    void setSustain (bool down) noexcept;
+    void releaseKey (Voice& voice) const noexcept;
     std::unique_ptr<Zone> takeZone (Zone* zone) noexcept;
 
     std::uint64_t index;
     Multi* multi;
     double pitchBend = 0.0;
+    bool sustainDown = false;
+    bool endedOutsideRender = false;                   // allSoundOff ended voices: the next render reports it
     std::array<double, 128> controllerValues {};
     std::array<bool, 128> controllerReceived {};
     std::map<std::int32_t, double> otherControllers;   // numbers outside 0 … 127 (never from MIDI)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <limits>
 
 namespace SamplerEngine
@@ -50,26 +51,23 @@ namespace
         float right (std::uint32_t frame) const noexcept { return wave->getSample (1, frame); }
     };
 
-    /** Reads 8- or 16-bit integer PCM straight from the raw bytes. */
+    /** Reads 8-, 16-, 24- or 32-bit integer PCM straight from the raw bytes. */
     template <int bitsPerSample, int numChannels>
     struct PcmFrames
     {
-        static constexpr std::size_t bytesPerSample = bitsPerSample / 8;
-        static constexpr std::size_t bytesPerFrame = bytesPerSample * numChannels;
-        static constexpr float unit = bitsPerSample == 16 ? 1.0f / 32768.0f : 1.0f / 128.0f;
+        static constexpr float unit = 1.0f / static_cast<float> (1u << (bitsPerSample - 1));
 
         const std::uint8_t* data;
         double lastFrame;
 
-        float left (std::uint32_t frame) const noexcept  { return at (data + frame * bytesPerFrame); }
-        float right (std::uint32_t frame) const noexcept { return at (data + frame * bytesPerFrame + (bytesPerFrame - bytesPerSample)); }
-
-        static float at (const std::uint8_t* bytes) noexcept
+        float left (std::uint32_t frame) const noexcept
         {
-            if constexpr (bitsPerSample == 16)
-                return static_cast<float> (static_cast<std::int16_t> (static_cast<std::uint16_t> (bytes[0] | (bytes[1] << 8))));
-            else
-                return static_cast<float> (static_cast<int> (bytes[0]) - 128);
+            return static_cast<float> (WaveFile::loadFrameSample<bitsPerSample, numChannels> (data, frame, 0));
+        }
+
+        float right (std::uint32_t frame) const noexcept
+        {
+            return static_cast<float> (WaveFile::loadFrameSample<bitsPerSample, numChannels> (data, frame, numChannels - 1));
         }
     };
 
@@ -223,6 +221,7 @@ void Voice::start (Part* owner, Zone* played, std::int32_t noteNumber, std::int3
     note = noteNumber;
     velocity = noteVelocity;
     gate = true;
+    pedalHeld = false;
     pitchMod = 0.0;
     panMod = 0.0;
     ampMod = 0.0;
@@ -257,12 +256,22 @@ void Voice::start (Part* owner, Zone* played, std::int32_t noteNumber, std::int3
 
 void Voice::noteOff() noexcept
 {
+    pedalHeld = false;
     if (! gate)
         return;
 
     gate = false;
     aeg.noteOff();
     eg2.noteOff();
+}
+
+void Voice::releaseFromPedal() noexcept
+{
+    if (! pedalHeld)
+        return;
+
+    pedalHeld = false;
+    noteOff();
 }
 
 //==============================================================================
@@ -399,7 +408,10 @@ Voice::RunKind Voice::chooseRun (PlayMode mode, const BlockSetup& block) const n
     const auto loop = LoopSpan::of (*wave);
     const double lastFrame = static_cast<double> (wave->getNumFrames() - 1);
     const double step = block.step;
-    if (! loop.usable || loop.end > lastFrame || ! (std::abs (step) <= loop.length))
+    // Forward, a loop may end one past the last frame (it wraps before reading
+    // there); reversed, a voice reads the loop end itself, which must be a frame.
+    const double highestEnd = block.reversed ? lastFrame : lastFrame + 1.0;
+    if (! loop.usable || loop.end > highestEnd || ! (std::abs (step) <= loop.length))
         return RunKind::Guarded;
 
     if (! block.reversed && step > 0.0 && position >= 0.0 && position <= loop.end + loop.length)
@@ -565,16 +577,21 @@ bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noe
         const bool rawReadable = wave->getConverter() != nullptr && data.size() >= bytesNeeded;
         const auto* bytes = data.data();
 
-        if (rawReadable && bits == 16 && channels == 2)
-            alive = renderSamples (PcmFrames<16, 2> { bytes, lastFrame }, block, count, sampleRate, tempo);
-        else if (rawReadable && bits == 16 && channels == 1)
-            alive = renderSamples (PcmFrames<16, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
-        else if (rawReadable && bits == 8 && channels == 2)
-            alive = renderSamples (PcmFrames<8, 2> { bytes, lastFrame }, block, count, sampleRate, tempo);
-        else if (rawReadable && bits == 8 && channels == 1)
-            alive = renderSamples (PcmFrames<8, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
-        else
-            alive = renderSamples (ConverterFrames { wave, lastFrame }, block, count, sampleRate, tempo);
+        // A reader per stored format; a wave with a converter is mono or stereo.
+        const auto pcm = [&] (auto width) noexcept
+        {
+            constexpr int widthBits = decltype (width)::value;
+            return channels == 2 ? renderSamples (PcmFrames<widthBits, 2> { bytes, lastFrame }, block, count, sampleRate, tempo)
+                                 : renderSamples (PcmFrames<widthBits, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
+        };
+        switch (rawReadable ? bits : 0)
+        {
+            case 8:  alive = pcm (std::integral_constant<int, 8> {}); break;
+            case 16: alive = pcm (std::integral_constant<int, 16> {}); break;
+            case 24: alive = pcm (std::integral_constant<int, 24> {}); break;
+            case 32: alive = pcm (std::integral_constant<int, 32> {}); break;
+            default: alive = renderSamples (ConverterFrames { wave, lastFrame }, block, count, sampleRate, tempo); break;
+        }
     }
 
     return alive;

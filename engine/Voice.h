@@ -85,6 +85,12 @@ public:
 
     /** Closes the gate and releases both envelopes, if the gate is open. */
     void noteOff() noexcept;
+    /** The key went up while the sustain pedal is down: the gate stays open
+        until releaseFromPedal. Does nothing once the gate is closed. */
+    void holdForPedal() noexcept { pedalHeld = gate; }
+    /** The pedal went up: a voice the pedal held is released (noteOff). */
+    void releaseFromPedal() noexcept;
+    bool isHeldByPedal() const noexcept { return pedalHeld; }
 
     /** (left gain, right gain) from pan, pan and amplitude modulation, gain and the AEG. */
     std::pair<double, double> computeGains() const noexcept;
@@ -162,6 +168,7 @@ private:
     std::size_t numLfos = 0;
     Filter filter;
     bool gate = true;
+    bool pedalHeld = false;   // key up, gate kept open by the sustain pedal
     std::int32_t note = 0;
     double pitchMod = 0.0;
     double panMod = 0.0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,17 +16,16 @@ namespace SamplerEngine
 namespace
 {
 
-/** Scales a stored integer sample to -1.0 … just below +1.0. Every 8- and
-    16-bit value times a power of two is exact in single precision, so the float
-    product is bit for bit the double product rounded to float. */
+/** Scales a stored integer sample to -1.0 … just below +1.0. Every 8-, 16- and
+    24-bit value times a power of two is exact in single precision, so the float
+    product is bit for bit the double product rounded to float; a 32-bit value
+    is rounded to float first, which gives the same float (scaling by a power
+    of two commutes with the rounding). */
+constexpr float thirtyTwoBitScale = 1.0f / 2147483648.0f;
+constexpr float twentyFourBitScale = 1.0f / 8388608.0f;
 constexpr float sixteenBitScale = 1.0f / 32768.0f;
 constexpr float eightBitScale = 1.0f / 128.0f;
 constexpr int eightBitOffset = 128;
-
-std::int16_t loadLittleEndian16 (const std::uint8_t* bytes) noexcept
-{
-    return static_cast<std::int16_t> (static_cast<std::uint16_t> (bytes[0] | (bytes[1] << 8)));
-}
 
 /** One converter per format: the channel count and sample width are template
     arguments, so each instance is a fixed offset calculation, a load and a
@@ -34,17 +34,20 @@ std::int16_t loadLittleEndian16 (const std::uint8_t* bytes) noexcept
 template <std::uint32_t bytesPerSample, std::uint32_t channels>
 float convertSample (const WaveFile& wave, std::int32_t channel, std::uint32_t frame) noexcept
 {
-    static_assert (bytesPerSample == 1 || bytesPerSample == 2);
+    static_assert (bytesPerSample >= 1 && bytesPerSample <= 4);
     static_assert (channels == 1 || channels == 2);
 
     const auto channelIndex = channels == 2 ? (static_cast<std::uint32_t> (channel) & 1u) : 0u;
-    const auto offset = (static_cast<std::size_t> (frame) * channels + channelIndex) * bytesPerSample;
-    const auto* bytes = wave.getData().data() + offset;
+    const auto raw = static_cast<float> (WaveFile::loadFrameSample<bytesPerSample * 8, channels> (wave.getData().data(), frame, channelIndex));
 
-    if constexpr (bytesPerSample == 2)
-        return static_cast<float> (loadLittleEndian16 (bytes)) * sixteenBitScale;
+    if constexpr (bytesPerSample == 4)
+        return raw * thirtyTwoBitScale;
+    else if constexpr (bytesPerSample == 3)
+        return raw * twentyFourBitScale;
+    else if constexpr (bytesPerSample == 2)
+        return raw * sixteenBitScale;
     else
-        return static_cast<float> (static_cast<int> (*bytes) - eightBitOffset) * eightBitScale;
+        return raw * eightBitScale;
 }
 
 /** The block form of convertSample: the format is fixed for the whole loop,
@@ -67,6 +70,28 @@ void convertBlock (const WaveFile& wave, const std::uint32_t* frames, std::size_
         right[i] = channels == 2 ? convertSample<bytesPerSample, channels> (wave, 1, frame) : left[i];
     }
 }
+
+template <typename Function, template <std::uint32_t, std::uint32_t> class Pick>
+Function pickFormat (std::uint16_t bits, std::uint16_t channels) noexcept
+{
+    if (channels != 1 && channels != 2)
+        return nullptr;
+    const bool mono = channels == 1;
+    switch (bits)
+    {
+        case 8:  return mono ? Pick<1, 1>::function : Pick<1, 2>::function;
+        case 16: return mono ? Pick<2, 1>::function : Pick<2, 2>::function;
+        case 24: return mono ? Pick<3, 1>::function : Pick<3, 2>::function;
+        case 32: return mono ? Pick<4, 1>::function : Pick<4, 2>::function;
+        default: return nullptr;
+    }
+}
+
+template <std::uint32_t bytes, std::uint32_t channels>
+struct SampleConverterOf { static constexpr WaveFile::Converter function = &convertSample<bytes, channels>; };
+
+template <std::uint32_t bytes, std::uint32_t channels>
+struct BlockConverterOf { static constexpr WaveFile::BlockConverter function = &convertBlock<bytes, channels>; };
 
 } // namespace
 
@@ -114,25 +139,18 @@ void WaveFile::setLoopStart (std::int64_t frame) noexcept
 
 void WaveFile::setLoopEnd (std::int64_t frame) noexcept
 {
-    loopEnd = clampFrame (frame, numSamples);
+    // One past the last frame is a loop end too: the loop then runs through it.
+    loopEnd = frame >= static_cast<std::int64_t> (numSamples) ? numSamples : clampFrame (frame, numSamples);
 }
 
 WaveFile::Converter WaveFile::getToFloatLambdaFunction() const noexcept
 {
-    if (bitsPerSample == 16 && numChannels == 1)  return &convertSample<2, 1>;
-    if (bitsPerSample == 16 && numChannels == 2)  return &convertSample<2, 2>;
-    if (bitsPerSample == 8 && numChannels == 1)   return &convertSample<1, 1>;
-    if (bitsPerSample == 8 && numChannels == 2)   return &convertSample<1, 2>;
-    return nullptr;
+    return pickFormat<Converter, SampleConverterOf> (bitsPerSample, numChannels);
 }
 
 WaveFile::BlockConverter WaveFile::getBlockConverter() const noexcept
 {
-    if (bitsPerSample == 16 && numChannels == 1)  return &convertBlock<2, 1>;
-    if (bitsPerSample == 16 && numChannels == 2)  return &convertBlock<2, 2>;
-    if (bitsPerSample == 8 && numChannels == 1)   return &convertBlock<1, 1>;
-    if (bitsPerSample == 8 && numChannels == 2)   return &convertBlock<1, 2>;
-    return nullptr;
+    return pickFormat<BlockConverter, BlockConverterOf> (bitsPerSample, numChannels);
 }
 
 void WaveFile::getFrames (const std::uint32_t* frames, std::size_t count, float* left, float* right) const noexcept
@@ -155,12 +173,22 @@ constexpr std::size_t chunkHeaderBytes = 8;
 constexpr std::uint32_t fmtMinimumBytes = 16;
 constexpr std::uint32_t smplMinimumBytes = 60;
 constexpr std::uint16_t integerPcmFormatTag = 1;
+constexpr std::uint16_t floatFormatTag = 3;
+constexpr std::uint16_t extensibleFormatTag = 0xFFFE;
+constexpr std::uint32_t extensibleFmtBytes = 40;
+constexpr std::uint16_t floatBits = 32;
+constexpr std::uint16_t mostChannels = 2;
 
 // Offsets inside a fmt chunk.
 constexpr std::size_t fmtFormatTagOffset = 0;
 constexpr std::size_t fmtChannelsOffset = 2;
 constexpr std::size_t fmtSampleRateOffset = 4;
 constexpr std::size_t fmtBitsPerSampleOffset = 14;
+constexpr std::size_t fmtSubFormatOffset = 24;   // extensible: the sub-format GUID
+/** Bytes 2 … 15 of the sub-format GUID of every standard format (the first
+    two are the format tag). */
+constexpr std::array<std::uint8_t, 14> standardSubFormatTail { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                                               0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
 
 // Offsets inside a smpl chunk: the loop count, then the first loop record's start and end.
 constexpr std::size_t smplLoopCountOffset = 28;
@@ -236,32 +264,59 @@ std::optional<ChunkHeader> readChunkHeader (WavInput& input)
 
 struct FormatFields
 {
-    std::uint16_t formatTag = 0;
+    std::uint16_t formatTag = 0;   // integer PCM or float; an extensible file's sub-format
     std::uint16_t numChannels = 0;
     std::uint32_t sampleRate = 0;
     std::uint16_t bitsPerSample = 0;
 };
 
-/** The fields of a fmt chunk, or none when it is short, runs past the end of
-    the file or is not integer PCM. Only the first 16 bytes are needed. */
-std::optional<FormatFields> readFormatChunk (WavInput& input, std::uint32_t length)
+/** The format tag that decides how samples are stored: an extensible file's
+    sub-format, when it is a standard one. */
+std::uint16_t storedFormatTag (const std::uint8_t* fmt, std::uint32_t length) noexcept
+{
+    const auto tag = readLittleEndian16 (fmt + fmtFormatTagOffset);
+    if (tag != extensibleFormatTag)
+        return tag;
+    if (length < extensibleFmtBytes
+        || ! std::equal (standardSubFormatTail.begin(), standardSubFormatTail.end(), fmt + fmtSubFormatOffset + 2))
+        return extensibleFormatTag;
+    return readLittleEndian16 (fmt + fmtSubFormatOffset);
+}
+
+/** The fields of a fmt chunk, or none (with the reason) when it is short, runs
+    past the end of the file or holds neither integer PCM nor 32-bit float. */
+std::optional<FormatFields> readFormatChunk (WavInput& input, std::uint32_t length, std::string& whyNot)
 {
     if (length < fmtMinimumBytes || length > input.remaining())
+    {
+        whyNot = "its fmt chunk is broken";
         return std::nullopt;
+    }
 
-    std::array<std::uint8_t, fmtMinimumBytes> bytes {};
-    if (! input.read (bytes.data(), bytes.size()))
+    std::array<std::uint8_t, extensibleFmtBytes> bytes {};
+    const auto kept = std::min<std::uint32_t> (length, extensibleFmtBytes);
+    if (! input.read (bytes.data(), kept))
+    {
+        whyNot = "its fmt chunk is broken";
         return std::nullopt;
+    }
 
     FormatFields fields;
-    fields.formatTag = readLittleEndian16 (bytes.data() + fmtFormatTagOffset);
+    fields.formatTag = storedFormatTag (bytes.data(), kept);
     fields.numChannels = readLittleEndian16 (bytes.data() + fmtChannelsOffset);
     fields.sampleRate = readLittleEndian32 (bytes.data() + fmtSampleRateOffset);
     fields.bitsPerSample = readLittleEndian16 (bytes.data() + fmtBitsPerSampleOffset);
 
-    if (fields.formatTag != integerPcmFormatTag)
+    if (fields.formatTag != integerPcmFormatTag && fields.formatTag != floatFormatTag)
+    {
+        whyNot = "it holds neither integer PCM nor float samples (format " + std::to_string (fields.formatTag) + ")";
         return std::nullopt;
-
+    }
+    if (fields.formatTag == floatFormatTag && fields.bitsPerSample != floatBits)
+    {
+        whyNot = "it holds " + std::to_string (fields.bitsPerSample) + "-bit floats (only 32-bit floats play)";
+        return std::nullopt;
+    }
     return fields;
 }
 
@@ -290,10 +345,10 @@ SamplerChunkResult readSamplerChunk (WavInput& input, std::uint32_t length, Loop
     if (readLittleEndian32 (bytes.data() + smplLoopCountOffset) == 0)
         return SamplerChunkResult::noLoop;
 
-    // The stored end is one past the last loop frame; an end of 0 gives -1,
-    // which the clamp later turns into frame 0.
+    // The stored end is the loop's last frame; the wave's loop end is the
+    // frame after it, where a voice wraps (one past the last frame at most).
     loop.start = readLittleEndian32 (bytes.data() + smplFirstLoopStartOffset);
-    loop.end = static_cast<std::int64_t> (readLittleEndian32 (bytes.data() + smplFirstLoopEndOffset)) - 1;
+    loop.end = static_cast<std::int64_t> (readLittleEndian32 (bytes.data() + smplFirstLoopEndOffset)) + 1;
     return SamplerChunkResult::loop;
 }
 
@@ -341,12 +396,21 @@ struct WavContents
 };
 
 /** Walks the chunks until both a fmt and a data chunk have been seen, so a smpl
-    chunk after both is never read. None when the file is not a usable WAV file. */
-std::optional<WavContents> readWavContents (const std::string& path)
+    chunk after both is never read. None, with the reason, when the file is not
+    a usable WAV file. */
+std::optional<WavContents> readWavContents (const std::string& path, std::string& whyNot)
 {
     WavInput input;
-    if (! openWavInput (path, input) || ! readRiffWaveHeader (input))
+    if (! openWavInput (path, input))
+    {
+        whyNot = "it cannot be opened";
         return std::nullopt;
+    }
+    if (! readRiffWaveHeader (input))
+    {
+        whyNot = "it is not a RIFF WAVE file";
+        return std::nullopt;
+    }
 
     std::optional<FormatFields> format;
     std::optional<std::vector<std::uint8_t>> samples;
@@ -362,7 +426,7 @@ std::optional<WavContents> readWavContents (const std::string& path)
 
         if (hasId (header->id.data(), "fmt "))
         {
-            format = readFormatChunk (input, header->length);
+            format = readFormatChunk (input, header->length, whyNot);
             if (! format)
                 return std::nullopt;
         }
@@ -371,7 +435,10 @@ std::optional<WavContents> readWavContents (const std::string& path)
             LoopPoints points;
             const auto result = readSamplerChunk (input, header->length, points);
             if (result == SamplerChunkResult::broken)
+            {
+                whyNot = "its smpl chunk runs past the end of the file";
                 return std::nullopt;
+            }
             if (result == SamplerChunkResult::loop)
                 loop = points;
         }
@@ -379,7 +446,10 @@ std::optional<WavContents> readWavContents (const std::string& path)
         {
             samples = readDataChunk (input, header->length);
             if (! samples)
+            {
+                whyNot = "its data cannot be read or is too large";
                 return std::nullopt;
+            }
         }
 
         // Chunks sit at even offsets: an odd length is followed by a pad byte.
@@ -387,10 +457,35 @@ std::optional<WavContents> readWavContents (const std::string& path)
         input.seek (chunkStart + paddedLength);
     }
 
-    if (! format || ! samples || ! WaveFile::isPlayableFormat (format->numChannels, format->sampleRate, format->bitsPerSample))
-        return std::nullopt;
+    if (! format || ! samples)
+        whyNot = format ? "it has no data chunk" : "it has no fmt chunk";
+    else if (! WaveFile::isPlayableFormat (format->numChannels, format->sampleRate, format->bitsPerSample))
+        whyNot = "its format is unusable (" + std::to_string (format->numChannels) + " channels, "
+               + std::to_string (format->sampleRate) + " Hz, " + std::to_string (format->bitsPerSample) + " bits)";
+    else if (format->numChannels > mostChannels)
+        whyNot = "it has " + std::to_string (format->numChannels) + " channels (only mono and stereo play)";
+    else
+        return WavContents { *format, std::move (*samples), loop };
+    return std::nullopt;
+}
 
-    return WavContents { *format, std::move (*samples), loop };
+/** Float samples as 32-bit integer PCM, in place: round (v × 2^31), clipped to
+    the integer range; NaN gives 0. */
+void floatToInteger (std::vector<std::uint8_t>& samples) noexcept
+{
+    constexpr double fullScale = 2147483648.0;
+    for (std::size_t at = 0; at + 4 <= samples.size(); at += 4)
+    {
+        const auto bits = static_cast<std::uint32_t> (WaveFile::loadSample<32> (samples.data() + at));
+        float value;
+        std::memcpy (&value, &bits, sizeof (value));
+        const double scaled = std::nearbyint (static_cast<double> (value) * fullScale);
+        const auto integer = ! (scaled == scaled) ? 0
+                           : static_cast<std::int32_t> (std::clamp (scaled, -fullScale, fullScale - 1.0));
+        const auto stored = static_cast<std::uint32_t> (integer);
+        for (std::size_t byte = 0; byte < 4; ++byte)
+            samples[at + byte] = static_cast<std::uint8_t> (stored >> (8 * byte));
+    }
 }
 
 std::unique_ptr<WaveFile> makeWave (WavContents contents)
@@ -399,10 +494,14 @@ std::unique_ptr<WaveFile> makeWave (WavContents contents)
     const auto bytesPerFrame = static_cast<std::uint32_t> (format.bitsPerSample / 8) * format.numChannels;
     const auto numSamples = static_cast<std::uint32_t> (contents.samples.size()) / bytesPerFrame;
 
+    const bool fromFloat = format.formatTag == floatFormatTag;
+    if (fromFloat)
+        floatToInteger (contents.samples);
+
     // Without a sampler loop the whole wave is the loop; the constructor clamps
     // both points into the wave and chooses the converter.
     const auto looped = contents.loop.has_value();
-    const auto loop = contents.loop.value_or (LoopPoints { 0, static_cast<std::int64_t> (numSamples) - 1 });
+    const auto loop = contents.loop.value_or (LoopPoints { 0, static_cast<std::int64_t> (numSamples) });
 
     return std::make_unique<WaveFile> (format.numChannels, format.sampleRate, format.bitsPerSample, numSamples,
                                        std::move (contents.samples), loop.start, loop.end, looped);
@@ -410,19 +509,41 @@ std::unique_ptr<WaveFile> makeWave (WavContents contents)
 
 } // namespace
 
-std::unique_ptr<WaveFile> readWavFile (const std::string& path)
+std::unique_ptr<WaveFile> readWavFile (const std::string& path, std::string& whyNot)
 {
     // Buffers are bounded by the file's size, but a large file can still
     // exhaust memory; that is a failed read like any other.
+    whyNot.clear();
     try
     {
-        auto contents = readWavContents (path);
-        return contents ? makeWave (std::move (*contents)) : nullptr;
+        auto contents = readWavContents (path, whyNot);
+        if (! contents)
+            return nullptr;
+        const bool fromFloat = contents->format.formatTag == floatFormatTag;
+        auto wave = makeWave (std::move (*contents));
+        wave->fromFloat = fromFloat;
+        return wave;
     }
     catch (const std::bad_alloc&)
     {
+        whyNot = "there is not enough memory for it";
         return nullptr;
     }
+}
+
+std::unique_ptr<WaveFile> readWavFile (const std::string& path)
+{
+    std::string whyNot;
+    return readWavFile (path, whyNot);
+}
+
+std::string WaveFile::describeFormat() const
+{
+    const auto channels = numChannels == 1 ? std::string ("mono")
+                        : numChannels == 2 ? std::string ("stereo")
+                                           : std::to_string (numChannels) + " channels";
+    const auto width = std::to_string (bitsPerSample) + (fromFloat ? "-bit float " : "-bit ");
+    return width + channels + (converter == nullptr ? " (plays as silence)" : "");
 }
 
 } // namespace SamplerEngine
@@ -525,7 +646,9 @@ xmlNode* WaveFile::toXml() const
    bytes (12, 20 bits) lays frames out as the WAV reader does, bits / 8 bytes a
    sample, and plays as silence like every format without a converter.
    Loop points are 32-bit signed in the format: one of 2^31 or more is
-   negative and becomes frame 0, as setLoopStart and setLoopEnd make it. */
+   negative and becomes frame 0, as setLoopStart and setLoopEnd make it. A loop
+   end is the frame a voice wraps at: nsamples itself loops through the last
+   frame, and a larger one is the last frame, as it always was. */
 std::unique_ptr<WaveFile> WaveFile::fromXml (const xmlNode* element)
 {
     if (! Persistence::isElementNamed (element, "wave"))
@@ -547,8 +670,12 @@ std::unique_ptr<WaveFile> WaveFile::fromXml (const xmlNode* element)
         return nullptr;
 
     const auto asSigned = [] (std::uint32_t frame) { return static_cast<std::int64_t> (static_cast<std::int32_t> (frame)); };
+    // A loop end of exactly nsamples runs the loop through the last frame.
+    // Beyond it, documents always meant the last frame, and still do.
+    const auto frames = static_cast<std::int64_t> (fields.numSamples);
+    const auto loopEnd = asSigned (fields.loopEnd) > frames ? frames - 1 : asSigned (fields.loopEnd);
     return std::make_unique<WaveFile> (channels, rate, bits, fields.numSamples, std::move (*fields.data),
-                                       asSigned (fields.loopStart), asSigned (fields.loopEnd), fields.looped);
+                                       asSigned (fields.loopStart), loopEnd, fields.looped);
 }
 
 } // namespace SamplerEngine

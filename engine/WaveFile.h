@@ -4,7 +4,9 @@
 #include "engine/Relaxed.h"
 #include "persistence/XmlFwd.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,10 +15,14 @@
 namespace SamplerEngine
 {
 
-/** A zone's sample data: raw little-endian integer PCM exactly as the WAV file
-    stored it (frames interleaved), its format, and its loop points. Samples are
-    converted to float when read, by a converter chosen once per wave from the
-    bit depth and channel count.
+/** A zone's sample data: raw little-endian integer PCM (8, 16, 24 or 32 bits,
+    frames interleaved) exactly as the WAV file stored it, its format, and its
+    loop points. A float file is held as 32-bit integer PCM (readWavFile). Samples
+    are converted to float when read, by a converter chosen once per wave from
+    the bit depth and channel count.
+
+    The loop is frames loopStart … loopEnd - 1: loopEnd is where a voice wraps,
+    and may be numSamples, for a loop through the last frame.
 
     The format and data never change once the wave is built. The loop points are
     moved by the editor's wave view on the message thread while voices read them
@@ -40,8 +46,8 @@ public:
               std::uint32_t numSamples, std::vector<std::uint8_t> data,
               std::int64_t loopStart, std::int64_t loopEnd, bool looped);
 
-    /** A wave without a converter (24-bit, more than two channels) reads as
-        silence, and so does a frame at or past the end. Inline (and the class
+    /** A wave without a converter (a width other than 8, 16, 24 or 32 bits, more
+        than two channels) reads as silence, and so does a frame at or past the end. Inline (and the class
         final) so a voice holding a WaveFile pays one indirect call per sample. */
     float getSample (std::int32_t channel, std::uint32_t frame) const noexcept override
     {
@@ -71,7 +77,63 @@ public:
     bool isLooped() const noexcept { return looped; }
     /** Stores the frame clamped: negative to 0, at or past numSamples to numSamples - 1. */
     void setLoopStart (std::int64_t frame) noexcept;
+    /** Stores the frame clamped: negative to 0, at or past numSamples to numSamples. */
     void setLoopEnd (std::int64_t frame) noexcept;
+
+    /** The file this wave was read from held 32-bit floats (now integer PCM). */
+    bool cameFromFloat() const noexcept { return fromFloat; }
+    /** The format as the editor and the tool show it: "24-bit stereo",
+        "32-bit float mono", "12-bit mono (plays as silence)". */
+    std::string describeFormat() const;
+
+    /** The signed integer value of channel 0 or 1 (mono: 0) of a frame of
+        interleaved samples of the width. A 24-bit sample is read with one
+        32-bit load of it and a byte of the data next to it, shifted into place
+        (the sign comes along): a stereo frame's left sample with the byte after
+        it, every other sample with the byte before it; only a mono wave's first
+        sample has neither. Nothing outside the frames is ever read. */
+    template <int bits, int channels>
+    static std::int32_t loadFrameSample (const std::uint8_t* data, std::uint32_t frame, std::uint32_t channel) noexcept
+    {
+        constexpr std::size_t bytesPerSample = bits / 8;
+        const auto* bytes = data + (static_cast<std::size_t> (frame) * channels + channel) * bytesPerSample;
+        if constexpr (bits == 24)
+        {
+            if (channels == 2 && channel == 0)
+                return static_cast<std::int32_t> (static_cast<std::uint32_t> (loadSample<32> (bytes)) << 8) >> 8;
+            if (channels == 2 || frame != 0)
+                return loadSample<32> (bytes - 1) >> 8;
+        }
+        return loadSample<bits> (bytes);
+    }
+
+    /** The signed integer value of one little-endian stored sample of the
+        width (8-bit samples are unsigned with 128 as zero). */
+    template <int bits>
+    static std::int32_t loadSample (const std::uint8_t* bytes) noexcept
+    {
+        if constexpr (bits == 32)
+        {
+            std::uint32_t word;
+            std::memcpy (&word, bytes, sizeof (word));
+            if constexpr (std::endian::native == std::endian::big)
+                word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
+            return static_cast<std::int32_t> (word);
+        }
+        else if constexpr (bits == 24)
+        {
+            // Two loads (the low pair, then the top byte), which compilers keep as two.
+            std::uint16_t low;
+            std::memcpy (&low, bytes, sizeof (low));
+            if constexpr (std::endian::native == std::endian::big)
+                low = static_cast<std::uint16_t> ((low >> 8) | (low << 8));
+            return static_cast<std::int32_t> ((static_cast<std::uint32_t> (low) << 8) | (static_cast<std::uint32_t> (bytes[2]) << 24)) >> 8;
+        }
+        else if constexpr (bits == 16)
+            return static_cast<std::int16_t> (static_cast<std::uint16_t> (bytes[0] | (bytes[1] << 8)));
+        else
+            return static_cast<std::int32_t> (bytes[0]) - 128;
+    }
 
     const std::vector<std::uint8_t>& getData() const noexcept { return data; }
 
@@ -100,7 +162,7 @@ public:
     static std::unique_ptr<WaveFile> fromXml (const xmlNode* element);
 
 private:
-    friend std::unique_ptr<WaveFile> readWavFile (const std::string& path);
+    friend std::unique_ptr<WaveFile> readWavFile (const std::string& path, std::string& whyNot);
     static std::uint32_t clampFrame (std::int64_t frame, std::uint32_t numSamples) noexcept;
 
     Converter converter = nullptr;
@@ -113,13 +175,26 @@ private:
     Relaxed<std::uint32_t> loopStart { 0xFFFFFFFF };
     Relaxed<std::uint32_t> loopEnd { 0xFFFFFFFF };
     bool looped = false;
+    bool fromFloat = false;
     std::vector<std::uint8_t> data;
 };
 
-/** Reads an integer-PCM WAV file (8/16-bit give converters). None when the file
-    cannot be opened or is not a usable RIFF/WAVE file (isPlayableFormat, and no
-    more than maximumDataBytes of data); never reads past its buffers and never
+/** Reads a WAV file of integer PCM (format tag 1) or 32-bit float (tag 3), or an
+    extensible one (tag 0xFFFE) of either sub-format, mono or stereo; 8-, 16-,
+    24- and 32-bit integers give converters. Float samples are held as 32-bit
+    integer PCM: round (v × 2^31), so every float of at least 2^-8 in magnitude
+    below full scale is kept exactly, smaller ones to within 2^-32, and values
+    beyond full scale are clipped: below -1.0 to -1.0, from 1.0 up to the largest
+    integer, which reads as 1.0 (a float cannot hold 1 - 2^-31); NaN reads as 0.
+    The smpl chunk's first loop (start … end, both frames of the loop) gives
+    loop start `start` and loop end `end + 1`; without one the loop is the whole
+    wave (0 … numSamples).
+
+    None when the file cannot be opened or is not a usable RIFF/WAVE file
+    (isPlayableFormat, no more than two channels, no more than maximumDataBytes
+    of data), with the reason in whyNot; never reads past its buffers and never
     allocates more than the file holds. */
+std::unique_ptr<WaveFile> readWavFile (const std::string& path, std::string& whyNot);
 std::unique_ptr<WaveFile> readWavFile (const std::string& path);
 
 } // namespace SamplerEngine

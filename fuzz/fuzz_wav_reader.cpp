@@ -46,7 +46,8 @@ void checkWave (const SamplerEngine::WaveFile& wave)
     require (wave.getBitsPerSample() >= 8 && wave.getNumChannels() >= 1, "usable format");
     require (wave.getData().size() >= frames * bytesPerFrame, "data covers the frames");
     require (wave.getLoopStart() <= lastFrame, "loop start inside the wave");
-    require (wave.getLoopEnd() <= lastFrame, "loop end inside the wave");
+    require (wave.getLoopEnd() <= frames, "loop end inside the wave or just after its last frame");
+    require (wave.getNumChannels() <= 2, "mono or stereo");
     require (wave.getConverter() == wave.getToFloatLambdaFunction(), "converter matches the format");
 
     std::vector<std::uint32_t> frameList (frames);
@@ -59,7 +60,7 @@ void checkWave (const SamplerEngine::WaveFile& wave)
         for (std::int32_t channel = 0; channel < 2; ++channel)
         {
             const auto sample = wave.getSample (channel, frame);
-            require (sample >= -1.0f && sample < 1.0f, "sample in range");
+            require (sample >= -1.0f && sample <= 1.0f, "sample in range");
             require (wave.getConverter() != nullptr || sample == 0.0f, "a wave without converter is silent");
             require (sample == (channel == 0 ? left : right)[frame], "block read equals sample read");
         }

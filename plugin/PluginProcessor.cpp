@@ -6,6 +6,7 @@
 #include "persistence/DocumentReader.h"
 #include "persistence/DocumentWriter.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -96,15 +97,19 @@ void PluginProcessor::decodeMidi (const juce::MidiBuffer& midi)
         if (channel < 1)
             continue;   // system messages: nothing to do
 
+        // Notes reach the queue through the keyboard states' callbacks, on this thread.
+        eventOffset = static_cast<std::uint32_t> (std::max (0, metadata.samplePosition));
+
         if (kind == 0x90 && d2 != 0)
             keyboardState.noteOn (channel, d1 & 127, static_cast<float> (d2) / 127.0f);
         else if (kind == 0x80 || (kind == 0x90 && d2 == 0))
             keyboardState.noteOff (channel, d1 & 127, static_cast<float> (d2) / 127.0f);
         else if (kind == 0xE0)
-            instrument.queueHostPitchBend (channel - 1, static_cast<double> ((d2 << 7) | d1) / 16383.0 * 2.0 - 1.0);
+            instrument.queueHostPitchBend (channel - 1, static_cast<double> ((d2 << 7) | d1) / 16383.0 * 2.0 - 1.0, eventOffset);
         else if (kind == 0xB0)
-            instrument.queueHostController (channel - 1, d1, static_cast<double> (d2) / 127.0);
+            instrument.queueHostController (channel - 1, d1, static_cast<double> (d2) / 127.0, eventOffset);
     }
+    eventOffset = 0;
 }
 
 void PluginProcessor::buildBusTable (juce::AudioBuffer<float>& buffer, int numSamples)
@@ -156,7 +161,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 void PluginProcessor::queueNoteOn (int part, int note, int velocity)
 {
     if (insideProcessBlock)
-        instrument.queueHostNoteOn (part, note, velocity);
+        instrument.queueHostNoteOn (part, note, velocity, eventOffset);
     else
         instrument.queueUserNoteOn (part, note, velocity);
 }
@@ -164,7 +169,7 @@ void PluginProcessor::queueNoteOn (int part, int note, int velocity)
 void PluginProcessor::queueNoteOff (int part, int note)
 {
     if (insideProcessBlock)
-        instrument.queueHostNoteOff (part, note);
+        instrument.queueHostNoteOff (part, note, eventOffset);
     else
         instrument.queueUserNoteOff (part, note);
 }

@@ -128,6 +128,8 @@ private:
     std::atomic<std::uint32_t> relayAttachment { 0 };
 
     SamplerEngine::BusTable busTable;
+    // The sample offset of the host event being decoded (audio thread only).
+    std::uint32_t eventOffset = 0;
     std::atomic<bool> repaintRequested { false };
     std::atomic<double> lastTempo { 120.0 };
 

@@ -244,7 +244,7 @@ std::array<juce::String, 5> UISectionWaveView::getInfoTexts() const
              WaveInfoText::sizeText (bits, channels, frames),
              WaveInfoText::lengthText (frames, wave->getSampleRate()),
              WaveInfoText::rateText (wave->getSampleRate()),
-             WaveInfoText::formatText (bits, channels) };
+             WaveInfoText::formatText (bits, channels, wave->cameFromFloat()) };
 }
 
 void UISectionWaveView::paintInfoLine (juce::Graphics& g)
@@ -270,9 +270,12 @@ void UISectionWaveView::paintLoopMarkers (juce::Graphics& g, const SamplerEngine
         g.drawVerticalLine (x, 0.0f, gh);
         g.fillPath (triangle (fx, 0.0f, fx + flagSize, 0.0f, fx, flagSize));
     }
-    if (span.start <= end && end <= span.end)
+    // The end marks where voices wrap, after frame end - 1: a loop through the
+    // last shown frame has its end marker at the right edge.
+    if (span.start <= end && end <= static_cast<std::int64_t> (span.end) + 1)
     {
-        const int x = WaveViewMath::xOfFrame (span, getWidth(), static_cast<int> (end));
+        // Kept inside the frame the view draws around the wave.
+        const int x = std::min (WaveViewMath::xOfFrame (span, getWidth(), static_cast<int> (end)), getWidth() - 2);
         const auto fx = static_cast<float> (x);
         g.drawVerticalLine (x, 0.0f, gh);
         g.fillPath (triangle (fx, 0.0f, fx - flagSize, 0.0f, fx, flagSize));
@@ -343,7 +346,9 @@ void UISectionWaveView::moveLoopPoint (SamplerEngine::WaveFile& wave, int frame)
 {
     const auto start = static_cast<int> (wave.getLoopStart());
     const auto end = static_cast<int> (wave.getLoopEnd());
-    const int moved = WaveViewMath::clampFrame (frame, wave.getNumSamples());
+    // The end marker may go one past the last frame: the loop then runs through it.
+    const int frames = wave.getNumSamples();
+    const int moved = loopEndHot && frame >= frames ? frames : WaveViewMath::clampFrame (frame, frames);
     int newStart = loopStartHot ? moved : start;
     int newEnd = loopStartHot ? end : moved;
     if (newEnd < newStart)

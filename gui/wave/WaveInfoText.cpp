@@ -44,9 +44,9 @@ std::string rateText (std::int32_t sampleRate)
     return print ("%.1fkHz", sampleRate / 1000.0);
 }
 
-std::string formatText (std::int32_t bitsPerSample, std::int32_t numChannels)
+std::string formatText (std::int32_t bitsPerSample, std::int32_t numChannels, bool fromFloat)
 {
-    return print ("%dbit %dch", bitsPerSample, numChannels);
+    return print (fromFloat ? "%dbit float %dch" : "%dbit %dch", bitsPerSample, numChannels);
 }
 
 } // namespace SamplerGUI::WaveInfoText

@@ -15,7 +15,7 @@ std::string bytesText (std::uint32_t bytes);
 std::string lengthText (std::int32_t numFrames, std::int32_t sampleRate);
 /** The sample rate in kHz: "44.1kHz". */
 std::string rateText (std::int32_t sampleRate);
-/** The sample format: "16bit 2ch". */
-std::string formatText (std::int32_t bitsPerSample, std::int32_t numChannels);
+/** The sample format: "16bit 2ch", "32bit float 1ch" for a wave read from a float file. */
+std::string formatText (std::int32_t bitsPerSample, std::int32_t numChannels, bool fromFloat = false);
 
 } // namespace SamplerGUI::WaveInfoText

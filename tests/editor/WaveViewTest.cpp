@@ -70,6 +70,8 @@ TEST (WaveInfoText, SizesLengthsRatesAndFormats)
     EXPECT_EQ (rateText (44100), "44.1kHz");
     EXPECT_EQ (rateText (48000), "48.0kHz");
     EXPECT_EQ (formatText (16, 2), "16bit 2ch");
+    EXPECT_EQ (formatText (24, 1), "24bit 1ch");
+    EXPECT_EQ (formatText (32, 2, true), "32bit float 2ch");
 }
 
 TEST (WaveViewMath, FramesColumnsBandsAndZoomSteps)
@@ -199,7 +201,7 @@ TEST_F (WaveViewTest, LoopMarkersShowOnlyInsideTheShownSpan)
     auto wave = TestSupport::flatWave (1, 1000, 0);
     wave->setLoopStart (100);
     wave->setLoopEnd (800);
-    addAndSelect (editor(), TestSupport::zoneWithWave (std::move (wave)));
+    auto& loopWave = *addAndSelect (editor(), TestSupport::zoneWithWave (std::move (wave)))->getWave();
 
     const auto markerColumns = [this] (const juce::Image& image) {
         std::vector<int> columns;
@@ -214,6 +216,11 @@ TEST_F (WaveViewTest, LoopMarkersShowOnlyInsideTheShownSpan)
     EXPECT_EQ (markerColumns (image), (std::vector<int> { xs, xe }));
     EXPECT_EQ (viewPixel (image, xs + 3, 2), yellow);   // the start flag points right
     EXPECT_EQ (viewPixel (image, xe - 3, 2), yellow);   // the end flag points left
+
+    // A loop through the last frame: its end marker at the right edge, inside the view's frame.
+    loopWave.setLoopEnd (1000);
+    EXPECT_EQ (markerColumns (snapshot()), (std::vector<int> { xs, 828 - 2 }));
+    loopWave.setLoopEnd (800);
 
     click (view().getZoomInButton());   // frames 249 … 750: neither loop point
     ASSERT_EQ (view().getShownSpan(), (Span { 249, 750 }));
@@ -245,7 +252,7 @@ TEST_F (WaveViewTest, LoopMarkerDragsStayInsideTheWaveAndExchangeWhenCrossing)
     const Step steps[] = {
         { column (400), frameAt (column (400)), 800 },
         { column (900), 800, frameAt (column (900)) },   // crossed: the dragged marker is now the end
-        { 5000, 800, 999 },                              // beyond the view: the last frame
+        { 5000, 800, 1000 },                             // beyond the view: after the last frame, a loop through it
         { -300, 0, 800 },                                // crossed back, before the first frame
         { column (850), 800, frameAt (column (850)) },
     };
@@ -255,7 +262,7 @@ TEST_F (WaveViewTest, LoopMarkerDragsStayInsideTheWaveAndExchangeWhenCrossing)
         EXPECT_EQ (loop.getLoopStart(), step.start) << step.x;
         EXPECT_EQ (loop.getLoopEnd(), step.end) << step.x;
         EXPECT_LE (loop.getLoopStart(), loop.getLoopEnd());
-        EXPECT_LT (loop.getLoopEnd(), 1000u);
+        EXPECT_LE (loop.getLoopEnd(), 1000u);
     }
     MouseDriver::up (view(), grab, at (column (850)));
     EXPECT_EQ (view().getMarkedRange(), (Span { -1, -1 }));   // a marker drag marks no range

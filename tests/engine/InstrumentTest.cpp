@@ -1,10 +1,13 @@
+#include "engine/Filter.h"
 #include "engine/Instrument.h"
+#include "engine/ModTypes.h"
 #include "engine/Multi.h"
 #include "engine/Part.h"
 #include "engine/Voice.h"
 #include "engine/Zone.h"
 #include "support/AllocationProbe.h"
 #include "support/SineZones.h"
+#include "support/TestZones.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,161 @@ namespace
         for (const auto* voice : part.getVoices())
             open += voice->isGateOpen() ? 1 : 0;
         return open;
+    }
+}
+
+namespace
+{
+    /** A host event of a timed render: in block `block`, at sample `offset` of it. */
+    struct TimedEvent
+    {
+        enum Kind { NoteOn, NoteOff, Bend, Wheel } kind;
+        int block;
+        std::uint32_t offset;
+        int note = 60;
+        double value = 0.0;
+    };
+
+    /** A low-passed looped sine whose cutoff follows the mod wheel: its sound
+        depends on the pitch step and the filter coefficients, both fixed per block. */
+    void addFilteredZone (Multi& multi)
+    {
+        auto zone = SineZones::makeZone ("timed", 0, 127);
+        zone->getAEG()->setRelease (0.05);
+        zone->getFilter()->setType (FilterType::LowPass);
+        zone->getFilter()->setCutoff (0.2);
+        zone->setPitchBendRange (7.0f);
+        TestSupport::routeSlot (*zone, 0, ModSource::ModWheel, ModDestination::FilterCutoff, 2.0);
+        multi.getPart (0)->addZone (std::move (zone));
+    }
+
+    /** Hands the event to the instrument's queue (at its offset) or, without
+        one, straight to the multi. */
+    void deliver (const TimedEvent& event, Instrument* instrument, Multi& multi)
+    {
+        switch (event.kind)
+        {
+            case TimedEvent::NoteOn:
+                instrument != nullptr ? instrument->queueHostNoteOn (0, event.note, 100, event.offset) : multi.noteOn (0, event.note, 100);
+                break;
+            case TimedEvent::NoteOff:
+                instrument != nullptr ? instrument->queueHostNoteOff (0, event.note, event.offset) : multi.noteOff (0, event.note);
+                break;
+            case TimedEvent::Bend:
+                instrument != nullptr ? instrument->queueHostPitchBend (0, event.value, event.offset) : multi.setPitchBend (0, event.value);
+                break;
+            case TimedEvent::Wheel:
+                instrument != nullptr ? instrument->queueHostController (0, 1, event.value, event.offset) : multi.setController (0, 1, event.value);
+                break;
+        }
+    }
+
+    /** Part 0's left output over blocks of the given sizes. */
+    std::vector<float> renderTimed (const std::vector<int>& blockSizes, const std::vector<TimedEvent>& events)
+    {
+        Instrument instrument;
+        instrument.prepare (48000.0, 2048);
+        addFilteredZone (instrument.getMulti());
+
+        std::size_t total = 0;
+        for (const int size : blockSizes)
+            total += static_cast<std::size_t> (size);
+        std::vector<float> left (total, 0.0f), right (total, 0.0f);
+        BusTable table (8);
+
+        std::size_t position = 0;
+        for (std::size_t block = 0; block < blockSizes.size(); ++block)
+        {
+            instrument.beginBlock();
+            for (const auto& event : events)
+                if (event.block == static_cast<int> (block))
+                    deliver (event, &instrument, instrument.getMulti());
+            table[0].active = true;
+            table[0].numSamples = blockSizes[block];
+            table[0].channels = { left.data() + position, right.data() + position };
+            instrument.renderBlock (table, 120.0);
+            position += static_cast<std::size_t> (blockSizes[block]);
+        }
+        return left;
+    }
+
+    /** The same, driven the way blocks were always played: every event of a
+        block applied to the multi first, then the block rendered whole. */
+    std::vector<float> renderWholeBlocks (int blockSize, int numBlocks, const std::vector<TimedEvent>& events)
+    {
+        Multi multi;
+        multi.prepare (Instrument::minimumVoices, static_cast<std::size_t> (blockSize));
+        addFilteredZone (multi);
+        std::vector<float> left (static_cast<std::size_t> (blockSize * numBlocks), 0.0f), right (left.size(), 0.0f);
+        BusTable table (8);
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            for (const auto& event : events)
+                if (event.block == block)
+                    deliver (event, nullptr, multi);
+            const auto start = static_cast<std::size_t> (block * blockSize);
+            table[0].active = true;
+            table[0].numSamples = blockSize;
+            table[0].channels = { left.data() + start, right.data() + start };
+            multi.render (table, 48000.0, 120.0);
+        }
+        return left;
+    }
+
+    /** Events of one timed render, the first note-on at `noteOnOffset` of block 0. */
+    std::vector<TimedEvent> timedEvents (std::uint32_t noteOnOffset)
+    {
+        return {
+            { TimedEvent::NoteOn, 0, noteOnOffset },
+            { TimedEvent::Bend, 1, 50, 60, 0.5 },
+            { TimedEvent::Wheel, 1, 50, 60, 0.75 },
+            { TimedEvent::NoteOn, 1, 51, 67 },
+            { TimedEvent::NoteOff, 2, 17 },
+            { TimedEvent::NoteOff, 3, 0, 67 },
+        };
+    }
+}
+
+TEST (Instrument, EventsActAtTheirSampleOfTheBlock)
+{
+    // A note at sample 300 of a block plays, sample for sample, what the same
+    // events play when that note comes at the start of a block 300 samples
+    // later: the blocks around the later events end at the same samples.
+    constexpr std::uint32_t shift = 300;
+    for (const int blockSize : { 301, 512, 1000, 1024, 2048 })
+    {
+        SCOPED_TRACE ("block size " + std::to_string (blockSize));
+        const auto late = renderTimed ({ blockSize, blockSize, blockSize, blockSize, blockSize }, timedEvents (shift));
+        const auto shifted = renderTimed ({ blockSize - static_cast<int> (shift), blockSize, blockSize, blockSize, blockSize },
+                                          timedEvents (0));
+
+        for (std::size_t i = 0; i < shift; ++i)
+            ASSERT_EQ (late[i], 0.0f) << "sample " << i;
+        ASSERT_EQ (late.size(), shifted.size() + shift);
+        float peak = 0.0f;
+        for (std::size_t i = 0; i < shifted.size(); ++i)
+        {
+            ASSERT_EQ (late[i + shift], shifted[i]) << "sample " << i + shift;
+            peak = std::max (peak, std::abs (shifted[i]));
+        }
+        EXPECT_GT (peak, 0.01f);
+    }
+}
+
+TEST (Instrument, EventsAtBlockStartsPlayAsBlocksRenderedWhole)
+{
+    // Every event at offset 0: the instrument renders exactly what applying a
+    // block's events and then rendering it whole gives, for any block size.
+    std::vector<TimedEvent> events = timedEvents (0);
+    for (auto& event : events)
+        event.offset = 0;
+    for (const int blockSize : { 64, 300, 512 })
+    {
+        SCOPED_TRACE ("block size " + std::to_string (blockSize));
+        const auto pieces = renderTimed (std::vector<int> (5, blockSize), events);
+        const auto whole = renderWholeBlocks (blockSize, 5, events);
+        ASSERT_EQ (pieces, whole);
     }
 }
 

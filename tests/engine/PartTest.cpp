@@ -16,6 +16,8 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <string>
+#include <vector>
 
 using namespace SamplerEngine;
 using namespace TestSupport;
@@ -84,6 +86,93 @@ TEST (PartTest, NoteOnStartsAVoicePerMatchingZoneAndOneNoteOffReleasesThem)
         EXPECT_EQ (voice->getAEG().getStage(), EnvelopeStage::Release);
         EXPECT_EQ (voice->getEG2().getStage(), EnvelopeStage::Release);
     }
+}
+
+TEST (PartTest, SustainPedalAndChannelModeControllers)
+{
+    // Steps: 'n' note-on, 'f' note-off (of note a), 'c' controller a = MIDI value b.
+    struct Step { char kind; std::int32_t a; std::int32_t b = 0; };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        const char* gates;   // the voices left, in map order: '1' gate open, '0' released
+    };
+    const Case cases[] = {
+        { "the pedal holds a key let go", { { 'n', 60 }, { 'c', 64, 127 }, { 'f', 60 } }, "1" },
+        { "and lets it go when it lifts", { { 'n', 60 }, { 'c', 64, 127 }, { 'f', 60 }, { 'c', 64, 0 } }, "0" },
+        { "63 is up", { { 'n', 60 }, { 'c', 64, 63 }, { 'f', 60 } }, "0" },
+        { "64 is down", { { 'n', 60 }, { 'c', 64, 64 }, { 'f', 60 } }, "1" },
+        { "a key struck again while held sounds beside the held voice",
+          { { 'c', 64, 127 }, { 'n', 60 }, { 'f', 60 }, { 'n', 60 }, { 'c', 64, 0 } }, "01" },
+        { "and its own key-up releases it", { { 'c', 64, 127 }, { 'n', 60 }, { 'f', 60 }, { 'n', 60 }, { 'c', 64, 0 }, { 'f', 60 } }, "00" },
+        { "the pedal lifted under a held key leaves it", { { 'c', 64, 127 }, { 'n', 60 }, { 'c', 64, 0 } }, "1" },
+        { "the pedal pressed after the key-up catches nothing", { { 'n', 60 }, { 'f', 60 }, { 'c', 64, 127 } }, "0" },
+        { "all notes off releases every key", { { 'n', 60 }, { 'n', 62 }, { 'c', 123, 0 } }, "00" },
+        { "all notes off under the pedal holds them", { { 'c', 64, 127 }, { 'n', 60 }, { 'n', 62 }, { 'c', 123, 0 } }, "11" },
+        { "until the pedal lifts", { { 'c', 64, 127 }, { 'n', 60 }, { 'n', 62 }, { 'c', 123, 0 }, { 'c', 64, 0 } }, "00" },
+        { "all sound off ends every voice at once", { { 'c', 64, 127 }, { 'n', 60 }, { 'f', 60 }, { 'n', 62 }, { 'c', 120, 0 } }, "" },
+        { "reset controllers lifts the pedal", { { 'n', 60 }, { 'n', 62 }, { 'c', 64, 127 }, { 'f', 60 }, { 'c', 121, 0 } }, "01" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Part part (0, nullptr);
+        addRangeZone (part, 60, 64);
+        for (const auto& step : c.steps)
+        {
+            if (step.kind == 'n')
+                part.noteOn (step.a, 100);
+            else if (step.kind == 'f')
+                part.noteOff (step.a);
+            else
+                part.setController (step.a, step.b / 127.0);
+        }
+
+        std::string gates;
+        for (const auto* voice : part.getVoices())
+            gates += voice->isGateOpen() ? '1' : '0';
+        EXPECT_EQ (gates, c.gates);
+        for (const auto* voice : part.getVoices())
+            EXPECT_EQ (voice->getAEG().getStage() == EnvelopeStage::Release, ! voice->isGateOpen());
+
+        // Every value is still stored as a controller.
+        const auto& last = c.steps.back();
+        double stored = -1.0;
+        if (last.kind == 'c' && last.a != 121)
+        {
+            EXPECT_TRUE (part.getController (last.a, stored) && stored == last.b / 127.0);
+        }
+    }
+}
+
+TEST (PartTest, ResetControllersCentresTheBendZeroesControllersAndAllSoundOffIsReported)
+{
+    Part part (0, nullptr);
+    addRangeZone (part, 60, 64);
+    part.setPitchBend (1.0);
+    part.setController (1, 1.0);
+    part.setController (74, 0.5);
+    part.setController (64, 1.0);
+    part.setController (121, 0.0);
+    EXPECT_EQ (part.getPitchBend(), 0.0);
+    EXPECT_EQ (part.getModWheel(), 0.0);
+    EXPECT_FALSE (part.isSustainDown());
+    double value = -1.0;
+    ASSERT_TRUE (part.getController (74, value));
+    EXPECT_EQ (value, 0.0);
+    EXPECT_FALSE (part.getController (7, value));   // never received: still not there
+
+    // Voices ended by all sound off are reported by the next render, like any that end.
+    Buses buses (8, 64);
+    part.noteOn (60, 100);
+    EXPECT_FALSE (part.render (buses.table, hostRate, tempo));
+    part.setController (120, 0.0);
+    EXPECT_EQ (part.getNumVoices(), 0u);
+    EXPECT_FALSE (part.isZoneSounding (part.getZones()[0].get()));
+    EXPECT_TRUE (part.render (buses.table, hostRate, tempo));
+    EXPECT_FALSE (part.render (buses.table, hostRate, tempo));
 }
 
 TEST (PartTest, KeyAndVelocityBoundsAreInclusive)

@@ -2,7 +2,9 @@
 #include "engine/Part.h"
 #include "engine/Voice.h"
 #include "engine/Zone.h"
+#include "support/TempDirectory.h"
 #include "support/TestZones.h"
+#include "support/WavWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 using namespace SamplerEngine;
 using namespace TestSupport;
@@ -126,6 +129,48 @@ TEST (VoiceTest, LoopWrapsFromTheLoopEndToTheLoopStart)
             {
                 const auto n = static_cast<std::uint32_t> (b) * 512 + i;
                 const auto expected = n < 200 ? n : 100 + (n - 200) % 100;
+                ASSERT_EQ (frameOfLeft (block.left[i]), expected) << "sample " << n;
+            }
+        }
+    }
+}
+
+TEST (VoiceTest, LoopsOfWavFilesPlayExactlyTheirFramesWrapAfterWrap)
+{
+    // A 16-bit mono file whose frame n holds n: the output names every frame read.
+    struct Case { const char* name; std::uint32_t frames; std::optional<WavLoop> loop; std::uint32_t first, last; };
+    const Case cases[] = {
+        { "a loop cut in an editor, mid-wave", 10000, WavLoop { 1000, 8899 }, 1000, 8899 },
+        { "a loop ending on the last frame", 1000, WavLoop { 600, 999 }, 600, 999 },
+        { "a one-frame loop", 500, WavLoop { 250, 250 }, 250, 250 },
+        { "no loop in the file: the whole wave", 700, std::nullopt, 0, 699 },
+    };
+
+    TempDirectory directory;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<std::int16_t> ramp (c.frames);
+        for (std::uint32_t n = 0; n < c.frames; ++n)
+            ramp[n] = static_cast<std::int16_t> (n);
+        const auto path = directory.file ("loop.wav");
+        writeWav16 (path, 1, 48000, ramp, c.loop);
+        auto wave = readWavFile (path);
+        ASSERT_NE (wave, nullptr);
+        Zone zone ("loop", std::move (wave), 60, 60, 0);
+        zone.setPlayMode (PlayMode::Loop);
+        Voice voice (nullptr, &zone, 60, 127);
+
+        const std::uint32_t length = c.last - c.first + 1;
+        const std::uint32_t total = c.last + 1 + 3 * length + 17;   // into the loop, three passes and a little more
+        std::uint32_t n = 0;
+        while (n < total)
+        {
+            StereoBlock block (700);
+            ASSERT_TRUE (renderInto (voice, block));
+            for (std::uint32_t i = 0; i < block.size() && n < total; ++i, ++n)
+            {
+                const auto expected = n <= c.last ? n : c.first + (n - c.first) % length;
                 ASSERT_EQ (frameOfLeft (block.left[i]), expected) << "sample " << n;
             }
         }
@@ -400,7 +445,7 @@ TEST (VoiceTest, WaveWithoutFramesEndsOneShotsAtOnceAndKeepsLoopsSilent)
 
 TEST (VoiceTest, WaveWithoutConverterPlaysSilence)
 {
-    auto zone = makeZone ({ .frames = 400, .channels = 1, .bits = 24 });
+    auto zone = makeZone ({ .frames = 400, .channels = 1, .bits = 12 });
     ASSERT_EQ (zone->getWave()->getConverter(), nullptr);
     Voice voice (nullptr, zone.get(), 60, 127);
     StereoBlock block (256);
@@ -420,13 +465,14 @@ struct ExactnessSetup
     std::uint16_t bits;
     FilterType filter;
     bool modulated;
+    std::int64_t loopEnd;
 };
 
 std::string describe (const ExactnessSetup& s)
 {
     return std::string (Zone::playModeName (static_cast<std::int32_t> (s.mode))) + (s.reversed ? " reversed" : "")
            + " ch" + std::to_string (s.channels) + " " + std::to_string (s.bits) + "-bit "
-           + filterTypeName (s.filter) + (s.modulated ? " modulated" : "");
+           + filterTypeName (s.filter) + (s.modulated ? " modulated" : "") + " loop end " + std::to_string (s.loopEnd);
 }
 
 void expectBitIdentical (const std::vector<float>& a, const std::vector<float>& b)
@@ -443,16 +489,17 @@ TEST (VoiceTest, BlockRenderMatchesThePlainPerSampleRenderBitForBit)
     for (const auto mode : { PlayMode::Standard, PlayMode::Loop, PlayMode::Shot, PlayMode::LoopUntilRelease })
         for (const bool reversed : { false, true })
             for (const std::uint16_t channels : { 1, 2 })
-                for (const std::uint16_t bits : { 8, 16 })
+                for (const std::uint16_t bits : { 8, 16, 24, 32 })
                     for (const auto filterType : { FilterType::None, FilterType::LowPass, FilterType::HighPass })
                         for (const bool modulated : { false, true })
+                            for (const std::int64_t loopEnd : { 2000, 3000 })   // mid-wave, and through the last frame
                         {
-                            const ExactnessSetup setup { mode, reversed, channels, bits, filterType, modulated };
+                            const ExactnessSetup setup { mode, reversed, channels, bits, filterType, modulated, loopEnd };
                             SCOPED_TRACE (describe (setup));
                             ++combinations;
 
                             auto zone = makeZone ({ .frames = 3000, .sampleRate = 44100, .channels = channels, .bits = bits,
-                                                    .loopStart = 1000, .loopEnd = 2000, .looped = true }, mode);
+                                                    .loopStart = 1000, .loopEnd = loopEnd, .looped = true }, mode);
                             zone->setReverse (reversed);
                             zone->setPan (-0.3f);
                             zone->setGain (0.7f);
@@ -507,7 +554,7 @@ TEST (VoiceTest, BlockRenderMatchesThePlainPerSampleRenderBitForBit)
                             }
                         }
 
-    EXPECT_EQ (combinations, 4 * 2 * 2 * 2 * 3 * 2);
+    EXPECT_EQ (combinations, 4 * 2 * 2 * 4 * 3 * 2 * 2);
 }
 
 TEST (VoiceTest, BlockRenderFollowsPlayModeChangesBetweenBlocks)

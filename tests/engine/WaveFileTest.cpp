@@ -1,4 +1,9 @@
+#include "engine/Part.h"
+#include "engine/Voice.h"
 #include "engine/WaveFile.h"
+#include "engine/Zone.h"
+#include "persistence/DocumentReader.h"
+#include "persistence/DocumentWriter.h"
 #include "support/TempDirectory.h"
 #include "support/WavWriter.h"
 
@@ -45,13 +50,14 @@ void expectUsable (const WaveFile& wave)
     const auto bytesPerFrame = static_cast<std::size_t> (wave.getBitsPerSample() / 8) * static_cast<std::size_t> (wave.getNumChannels());
     EXPECT_GE (wave.getData().size(), frames * bytesPerFrame);
     EXPECT_LE (wave.getLoopStart(), frames == 0 ? 0 : frames - 1);
-    EXPECT_LE (wave.getLoopEnd(), frames == 0 ? 0 : frames - 1);
+    EXPECT_LE (wave.getLoopEnd(), frames);   // one past the last frame: a loop through it
 
     for (std::uint32_t frame = 0; frame < frames; ++frame)
         for (std::int32_t channel = 0; channel < 2; ++channel)
         {
             const auto sample = wave.getSample (channel, frame);
-            ASSERT_TRUE (sample >= -1.0f && sample < 1.0f) << "frame " << frame << " channel " << channel;
+            // The largest 32-bit integers round to 1.0 in a float.
+            ASSERT_TRUE (sample >= -1.0f && sample <= 1.0f) << "frame " << frame << " channel " << channel;
         }
 }
 
@@ -191,22 +197,26 @@ Bytes withFirstId (Bytes bytes, const char* id)
 }
 
 const auto fmtMono16 = fmtChunk (1, 1, 44100, 16);
-const Expected plainMono { 1, 44100, 16, monoFrames, 2 * monoFrames, 0, monoFrames - 1, false };
-const Expected loopedMono { 1, 44100, 16, monoFrames, 2 * monoFrames, 100, 199, true };
+const Expected plainMono { 1, 44100, 16, monoFrames, 2 * monoFrames, 0, monoFrames, false };
+const Expected loopedMono { 1, 44100, 16, monoFrames, 2 * monoFrames, 100, 201, true };
 
 std::vector<ReaderCase> readerCases()
 {
     return {
         { "no smpl chunk: the whole wave, not looped", monoFile(), plainMono },
-        { "smpl before data: first loop, end minus one", monoFile (WavLoop { 100, 200 }), loopedMono },
+        { "smpl before data: first loop, through its end frame", monoFile (WavLoop { 100, 200 }), loopedMono },
         { "smpl before fmt is read too", riff ({ smplChunk (100, 200), fmtMono16, dataChunk (monoData) }), loopedMono },
         { "smpl after fmt and data is never read", monoFile (WavLoop { 100, 200 }, SmplPlacement::afterData), plainMono },
         { "smpl of 59 bytes is skipped", riff ({ fmtMono16, resized (smplChunk (100, 200), 59), dataChunk (monoData) }), plainMono },
         { "smpl with loop count 0 is ignored", riff ({ fmtMono16, smplChunk (100, 200, 0), dataChunk (monoData) }), plainMono },
         { "smpl loop past the end is clamped", monoFile (WavLoop { 1000, 5000 }),
-          Expected { 1, 44100, 16, monoFrames, 2 * monoFrames, monoFrames - 1, monoFrames - 1, true } },
-        { "smpl loop end 0 clamps to frame 0", monoFile (WavLoop { 0, 0 }),
-          Expected { 1, 44100, 16, monoFrames, 2 * monoFrames, 0, 0, true } },
+          Expected { 1, 44100, 16, monoFrames, 2 * monoFrames, monoFrames - 1, monoFrames, true } },
+        { "smpl loop of frame 0 alone", monoFile (WavLoop { 0, 0 }),
+          Expected { 1, 44100, 16, monoFrames, 2 * monoFrames, 0, 1, true } },
+        { "smpl loop ending on the last frame", monoFile (WavLoop { 10, monoFrames - 1 }),
+          Expected { 1, 44100, 16, monoFrames, 2 * monoFrames, 10, monoFrames, true } },
+        { "smpl loop end 0xFFFFFFFF", monoFile (WavLoop { 10, 0xFFFFFFFF }),
+          Expected { 1, 44100, 16, monoFrames, 2 * monoFrames, 10, monoFrames, true } },
         { "odd LIST chunk before data: pad byte skipped",
           riff ({ fmtMono16, WavChunk { "LIST", { 'I', 'N', 'F', 'O', 'x' } }, dataChunk (monoData) }), plainMono },
         { "fmt of 18 bytes", riff ({ resized (fmtMono16, 18), dataChunk (monoData) }), plainMono },
@@ -214,29 +224,32 @@ std::vector<ReaderCase> readerCases()
         { "a later data chunk replaces an earlier one", riff ({ dataChunk (patternPcm (6)), dataChunk (monoData), fmtMono16 }), plainMono },
         { "a later fmt chunk overwrites an earlier one",
           riff ({ fmtChunk (1, 1, 8000, 8), fmtChunk (1, 2, 22050, 16), dataChunk (monoData) }),
-          Expected { 2, 22050, 16, monoFrames / 2, 2 * monoFrames, 0, monoFrames / 2 - 1, false } },
+          Expected { 2, 22050, 16, monoFrames / 2, 2 * monoFrames, 0, monoFrames / 2, false } },
         { "zero-length data: no frames, loop points 0", wavBytes ({ 16, 1, 44100, {} }),
           Expected { 1, 44100, 16, 0, 0, 0, 0, false } },
         { "zero-length data with a loop", wavBytes ({ 16, 1, 44100, {}, WavLoop { 100, 200 } }),
           Expected { 1, 44100, 16, 0, 0, 0, 0, true } },
         { "data not a multiple of the frame size is rounded down", wavBytes ({ 16, 2, 48000, patternPcm (10) }),
-          Expected { 2, 48000, 16, 2, 10, 0, 1, false } },
+          Expected { 2, 48000, 16, 2, 10, 0, 2, false } },
         { "odd data at the end of the file without its pad byte", withoutLastByte (wavBytes ({ 8, 1, 11025, patternPcm (3) })),
-          Expected { 1, 11025, 8, 3, 3, 0, 2, false } },
-        { "24-bit reads without a converter", wavBytes ({ 24, 1, 44100, patternPcm (9) }),
-          Expected { 1, 44100, 24, 3, 9, 0, 2, false, false } },
+          Expected { 1, 11025, 8, 3, 3, 0, 3, false } },
+        { "24-bit", wavBytes ({ 24, 1, 44100, patternPcm (9) }), Expected { 1, 44100, 24, 3, 9, 0, 3, false } },
         { "12-bit reads without a converter, a byte a sample", wavBytes ({ 12, 1, 44100, patternPcm (9) }),
-          Expected { 1, 44100, 12, 9, 9, 0, 8, false, false } },
+          Expected { 1, 44100, 12, 9, 9, 0, 9, false, false } },
+        { "20-bit reads without a converter, bits / 8 bytes a sample", wavBytes ({ 20, 1, 44100, patternPcm (9) }),
+          Expected { 1, 44100, 20, 4, 9, 0, 4, false, false } },
         { "sample rate 2^31 - 1 is the highest", riff ({ fmtChunk (1, 1, 0x7FFFFFFFu, 16), dataChunk (monoData) }),
-          Expected { 1, 0x7FFFFFFFu, 16, monoFrames, 2 * monoFrames, 0, monoFrames - 1, false } },
-        { "three channels read without a converter", wavBytes ({ 16, 3, 44100, patternPcm (12) }),
-          Expected { 3, 44100, 16, 2, 12, 0, 1, false, false } },
+          Expected { 1, 0x7FFFFFFFu, 16, monoFrames, 2 * monoFrames, 0, monoFrames, false } },
         { "data claiming 0xFFFFFFFF bytes keeps what the file holds",
           riff ({ fmtMono16, declaring (dataChunk (patternPcm (8)), 0xFFFFFFFF) }),
-          Expected { 1, 44100, 16, 4, 8, 0, 3, false } },
+          Expected { 1, 44100, 16, 4, 8, 0, 4, false } },
+        { "float, format tag 3", riff ({ fmtChunk (3, 1, 44100, 32), dataChunk (patternPcm (8)) }), Expected { 1, 44100, 32, 2, 8, 0, 2, false } },
 
-        { "floating-point format tag 3", riff ({ fmtChunk (3, 1, 44100, 32), dataChunk (patternPcm (8)) }), std::nullopt },
-        { "extensible format tag", riff ({ fmtChunk (0xFFFE, 2, 44100, 16), dataChunk (monoData) }), std::nullopt },
+        { "three channels", wavBytes ({ 16, 3, 44100, patternPcm (12) }), std::nullopt },
+        { "64-bit float", riff ({ fmtChunk (3, 1, 44100, 64), dataChunk (patternPcm (16)) }), std::nullopt },
+        { "extensible without its sub-format", riff ({ fmtChunk (0xFFFE, 2, 44100, 16), dataChunk (monoData) }), std::nullopt },
+        { "extensible of another sub-format", riff ({ fmtExtensibleChunk (2, 1, 44100, 16), dataChunk (monoData) }), std::nullopt },
+        { "compressed format tag 2", riff ({ fmtChunk (2, 1, 44100, 16), dataChunk (monoData) }), std::nullopt },
         { "not RIFF", withFirstId (monoFile(), "RIFX"), std::nullopt },
         { "not WAVE", assembleRiff ({ fmtMono16, dataChunk (monoData) }, "AVI "), std::nullopt },
         { "fmt of 15 bytes", riff ({ resized (fmtMono16, 15), dataChunk (monoData) }), std::nullopt },
@@ -319,7 +332,7 @@ TEST_F (WaveFileTest, TruncatedFileIsRefusedUntilTheDataChunkThenReadsWhatIsTher
         EXPECT_EQ (wave->getNumFrames(), heldFrames);
         EXPECT_TRUE (wave->isLooped());
         EXPECT_EQ (wave->getLoopStart(), std::min (2u, lastFrame));
-        EXPECT_EQ (wave->getLoopEnd(), std::min (7u, lastFrame));
+        EXPECT_EQ (wave->getLoopEnd(), std::min (9u, heldFrames));
         expectUsable (*wave);
     }
 }
@@ -338,18 +351,21 @@ TEST_F (WaveFileTest, LoopSettersClampIntoTheWave)
     ASSERT_NE (wave, nullptr);
 
     constexpr auto n = static_cast<std::int64_t> (monoFrames);
-    const std::vector<std::pair<std::int64_t, std::uint32_t>> cases {
-        { -5, 0 }, { 0, 0 }, { 150, 150 }, { n - 1, monoFrames - 1 }, { n, monoFrames - 1 }, { n + 10, monoFrames - 1 },
-        { std::numeric_limits<std::int64_t>::min(), 0 }, { std::numeric_limits<std::int64_t>::max(), monoFrames - 1 },
+    // The loop end may sit one past the last frame (a loop through it); the start may not.
+    struct Case { std::int64_t value; std::uint32_t start, end; };
+    const Case cases[] {
+        { -5, 0, 0 }, { 0, 0, 0 }, { 150, 150, 150 }, { n - 1, monoFrames - 1, monoFrames - 1 }, { n, monoFrames - 1, monoFrames },
+        { n + 10, monoFrames - 1, monoFrames }, { std::numeric_limits<std::int64_t>::min(), 0, 0 },
+        { std::numeric_limits<std::int64_t>::max(), monoFrames - 1, monoFrames },
     };
 
-    for (const auto& [value, stored] : cases)
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (value);
-        wave->setLoopStart (value);
-        wave->setLoopEnd (value);
-        EXPECT_EQ (wave->getLoopStart(), stored);
-        EXPECT_EQ (wave->getLoopEnd(), stored);
+        SCOPED_TRACE (c.value);
+        wave->setLoopStart (c.value);
+        wave->setLoopEnd (c.value);
+        EXPECT_EQ (wave->getLoopStart(), c.start);
+        EXPECT_EQ (wave->getLoopEnd(), c.end);
     }
 
     for (const auto value : { std::int64_t { -5 }, std::int64_t { 0 }, std::int64_t { 10 } })
@@ -368,17 +384,17 @@ TEST (WaveFileConstruction, DocumentDataBuildsAUsableWave)
     EXPECT_EQ (stereo.getSampleRate(), 48000);
     EXPECT_EQ (stereo.getNumFrames(), 3u);
     EXPECT_EQ (stereo.getLoopStart(), 0u);
-    EXPECT_EQ (stereo.getLoopEnd(), 2u);
+    EXPECT_EQ (stereo.getLoopEnd(), 3u);
     EXPECT_TRUE (stereo.isLooped());
     EXPECT_NE (stereo.getConverter(), nullptr);
 
     // A frame count the data cannot cover is cut to what the data holds.
     const WaveFile overPromised (1, 44100, 16, 100, Bytes (10, 0), 0, 99, false);
     EXPECT_EQ (overPromised.getNumFrames(), 5u);
-    EXPECT_EQ (overPromised.getLoopEnd(), 4u);
+    EXPECT_EQ (overPromised.getLoopEnd(), 5u);
     expectUsable (overPromised);
 
-    const WaveFile wide (1, 44100, 24, 2, Bytes (6, 0x40), 0, 1, false);
+    const WaveFile wide (1, 44100, 12, 2, Bytes (2, 0x40), 0, 1, false);
     EXPECT_EQ (wide.getConverter(), nullptr);
     EXPECT_EQ (wide.getSample (0, 1), 0.0f);
     const std::uint32_t frames[] { 0, 1 };
@@ -393,3 +409,113 @@ TEST (WaveFileConstruction, DocumentDataBuildsAUsableWave)
 }
 
 } // namespace
+
+//==============================================================================
+namespace
+{
+
+struct FormatCase
+{
+    const char* name;
+    WavDescription file;
+    std::vector<std::vector<float>> frames;   // left, right (mono: one value); empty: refused
+    const char* shown;                        // the format text, or a word of the reason for a refusal
+};
+
+constexpr float unit24 = 1.0f / 8388608.0f;
+constexpr float unit32 = 1.0f / 2147483648.0f;
+const float notANumber = std::numeric_limits<float>::quiet_NaN();
+
+std::vector<FormatCase> formatCases()
+{
+    return {
+        { "24-bit mono", { 24, 1, 48000, pcm24 ({ -8388608, 8388607, 1, -1, 0x123456 }) },
+          { { -1.0f }, { 8388607 * unit24 }, { unit24 }, { -unit24 }, { 0x123456 * unit24 } }, "24-bit mono" },
+        { "24-bit stereo", { 24, 2, 48000, pcm24 ({ -8388608, 4194304, 0x7FFFFF, -2, 5, 6 }) },
+          { { -1.0f, 0.5f }, { 8388607 * unit24, -2 * unit24 }, { 5 * unit24, 6 * unit24 } }, "24-bit stereo" },
+        { "32-bit integer stereo", { 32, 2, 48000, pcm32 ({ std::numeric_limits<std::int32_t>::min(), 0x40000000, 1, -65536, 2147483647, 0 }) },
+          { { -1.0f, 0.5f }, { unit32, -65536 * unit32 }, { 1.0f, 0.0f } }, "32-bit stereo" },
+        { "32-bit float mono: within full scale exact, beyond it clipped, NaN silent",
+          { 32, 1, 48000, float32 ({ -1.0f, 0.5f, 0.99999994f, 0.01171875f, -0.3f, 1.5f, -2.0f, 1.0e-10f, notANumber }), std::nullopt,
+            SmplPlacement::beforeData, 3 },
+          { { -1.0f }, { 0.5f }, { 0.99999994f }, { 0.01171875f }, { -0.3f }, { 1.0f }, { -1.0f }, { 0.0f }, { 0.0f } }, "32-bit float mono" },
+        { "extensible float stereo", { 32, 2, 48000, float32 ({ 0.25f, -0.25f, 0.75f, -0.125f }), std::nullopt, SmplPlacement::beforeData, 3, true },
+          { { 0.25f, -0.25f }, { 0.75f, -0.125f } }, "32-bit float stereo" },
+        { "extensible 24-bit stereo", { 24, 2, 48000, pcm24 ({ 1, 2, 3, 4 }), std::nullopt, SmplPlacement::beforeData, 1, true },
+          { { unit24, 2 * unit24 }, { 3 * unit24, 4 * unit24 } }, "24-bit stereo" },
+        { "extensible 16-bit mono", { 16, 1, 48000, pcm16 ({ -32768, 16384 }), std::nullopt, SmplPlacement::beforeData, 1, true },
+          { { -1.0f }, { 0.5f } }, "16-bit mono" },
+        { "six channels are refused", { 16, 6, 48000, pcm16 (std::vector<std::int16_t> (12, 5)) }, {}, "6 channels" },
+        { "64-bit float is refused", { 64, 1, 48000, Bytes (16, 0), std::nullopt, SmplPlacement::beforeData, 3 }, {}, "64-bit" },
+        { "compressed data is refused", { 16, 1, 48000, Bytes (8, 0), std::nullopt, SmplPlacement::beforeData, 2 }, {}, "neither" },
+    };
+}
+
+/** A looping zone on key 60 of the wave, played at one frame per sample and unit level. */
+std::vector<float> playFrames (const WaveFile& wave, std::uint32_t samples, bool right)
+{
+    auto copy = std::make_unique<WaveFile> (static_cast<std::uint16_t> (wave.getNumChannels()), 48000u,
+                                            static_cast<std::uint16_t> (wave.getBitsPerSample()), wave.getNumFrames(),
+                                            wave.getData(), 0, wave.getNumFrames(), false);
+    SamplerEngine::Zone zone ("played", std::move (copy), 60, 60, 0);
+    zone.setPlayMode (SamplerEngine::PlayMode::Loop);
+    SamplerEngine::Voice voice (nullptr, &zone, 60, 127);
+    std::vector<float> left (samples, 0.0f), rightSide (samples, 0.0f);
+    EXPECT_TRUE (voice.render (left.data(), rightSide.data(), samples, 48000.0, 120.0));
+    return right ? rightSide : left;
+}
+
+} // namespace
+
+TEST_F (WaveFileTest, ReadsTheFormatsPeopleHaveAndPlaysAndSavesThemExactly)
+{
+    for (const auto& c : formatCases())
+    {
+        SCOPED_TRACE (c.name);
+        const auto path = directory.file ("format.wav");
+        writeWav (path, c.file);
+        std::string whyNot;
+        const auto wave = readWavFile (path, whyNot);
+
+        if (c.frames.empty())
+        {
+            EXPECT_EQ (wave, nullptr);
+            EXPECT_NE (whyNot.find (c.shown), std::string::npos) << whyNot;
+            continue;
+        }
+
+        ASSERT_NE (wave, nullptr) << whyNot;
+        EXPECT_EQ (whyNot, "");
+        EXPECT_EQ (wave->describeFormat(), c.shown);
+        const auto numFrames = static_cast<std::uint32_t> (c.frames.size());
+        ASSERT_EQ (wave->getNumFrames(), numFrames);
+        expectUsable (*wave);
+
+        // Through a document: the same bytes, the same samples.
+        SamplerEngine::Part part (0, nullptr);
+        part.addZone (std::make_unique<SamplerEngine::Zone> ("format", readWavFile (path), 60, 60, 0));
+        const auto text = Persistence::writeProgramDocument (part);
+        const auto read = Persistence::readProgramDocument (text.data(), text.size());
+        ASSERT_NE (read, nullptr);
+        ASSERT_EQ (read->getZones().size(), 1u);
+        const auto& saved = *read->getZones().front()->getWave();
+        EXPECT_EQ (saved.getData(), wave->getData());
+        EXPECT_EQ (saved.getBitsPerSample(), wave->getBitsPerSample());
+
+        for (std::uint32_t frame = 0; frame < numFrames; ++frame)
+            for (std::int32_t channel = 0; channel < 2; ++channel)
+            {
+                const float expected = channel == 1 ? c.frames[frame].back() : c.frames[frame].front();
+                EXPECT_EQ (wave->getSample (channel, frame), expected) << "frame " << frame << " channel " << channel;
+                EXPECT_EQ (saved.getSample (channel, frame), expected) << "saved, frame " << frame << " channel " << channel;
+            }
+
+        // Played by a voice, wrap after wrap: exactly the file's frames.
+        for (const bool right : { false, true })
+        {
+            const auto played = playFrames (*wave, 3 * numFrames, right);
+            for (std::uint32_t i = 0; i < played.size(); ++i)
+                ASSERT_EQ (played[i], wave->getSample (right ? 1 : 0, i % numFrames)) << "sample " << i;
+        }
+    }
+}

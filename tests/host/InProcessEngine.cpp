@@ -11,17 +11,27 @@ namespace
 {
     constexpr int numBuses = 8;
 
-    void queue (SamplerEngine::Instrument& instrument, const juce::MidiMessage& message)
+    /** Notes at their sample of the block. JUCE's VST3 host sends pitch wheel
+        and controllers as parameter changes at the block's start, and the
+        plug-in turns those into MIDI there, ahead of the block's notes: the
+        block's pitch bends and controllers go first, at offset 0. */
+    void queue (SamplerEngine::Instrument& instrument, const juce::MidiMessage& message, int samplePosition)
     {
         const int part = message.getChannel() - 1;
+        const auto offset = static_cast<std::uint32_t> (samplePosition);
         if (message.isNoteOn())
-            instrument.queueHostNoteOn (part, message.getNoteNumber(), message.getVelocity());
+            instrument.queueHostNoteOn (part, message.getNoteNumber(), message.getVelocity(), offset);
         else if (message.isNoteOff())
-            instrument.queueHostNoteOff (part, message.getNoteNumber());
+            instrument.queueHostNoteOff (part, message.getNoteNumber(), offset);
         else if (message.isPitchWheel())
             instrument.queueHostPitchBend (part, message.getPitchWheelValue() / 16383.0 * 2.0 - 1.0);
         else if (message.isController())
             instrument.queueHostController (part, message.getControllerNumber(), message.getControllerValue() / 127.0);
+    }
+
+    bool isControl (const juce::MidiMessage& message)
+    {
+        return message.isPitchWheel() || message.isController();
     }
 }
 
@@ -39,9 +49,10 @@ juce::AudioBuffer<float> renderInProcess (std::unique_ptr<SamplerEngine::Multi> 
     for (int block = 0; block < numBlocks; ++block)
     {
         instrument.beginBlock();
-        for (const auto& event : events)
-            if (event.block == block)
-                queue (instrument, event.message);
+        for (const bool controls : { true, false })
+            for (const auto& event : events)
+                if (event.block == block && isControl (event.message) == controls)
+                    queue (instrument, event.message, event.samplePosition);
 
         for (int bus = 0; bus < numBuses; ++bus)
         {

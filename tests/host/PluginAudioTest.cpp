@@ -79,9 +79,9 @@ namespace
         };
         for (const auto& zoneCase : zoneCases)
         {
-            // Positions inside the block do not matter: every event acts at the block's start.
-            events.push_back ({ zoneCase.noteOnBlock, 77, MidiMessage::noteOn (zoneCase.part + 1, zoneCase.note, (juce::uint8) 127) });
-            events.push_back ({ zoneCase.noteOffBlock, 200, MidiMessage::noteOff (zoneCase.part + 1, zoneCase.note) });
+            // At block starts, so whole blocks sound (timing inside a block: PluginStateAudio).
+            events.push_back ({ zoneCase.noteOnBlock, 0, MidiMessage::noteOn (zoneCase.part + 1, zoneCase.note, (juce::uint8) 127) });
+            events.push_back ({ zoneCase.noteOffBlock, 0, MidiMessage::noteOff (zoneCase.part + 1, zoneCase.note) });
         }
         return events;
     }

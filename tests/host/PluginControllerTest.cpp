@@ -137,3 +137,67 @@ TEST (PluginControllers, PitchBendRetunesAndTheModWheelTurnsDownHeldNotesOfTheir
             ASSERT_NEAR (wheelLeft[i], wheelLevel, 1.0e-6f) << "sample " << i;
     }
 }
+
+namespace
+{
+    /** A held note on a part, the controllers it gets, and the blocks it sounds in. */
+    struct PedalCase
+    {
+        const char* name;
+        int channel;                                // 1-based; the zone plays on bus channel - 1
+        std::vector<std::pair<int, MidiMessage>> events;   // block, message (at the block's start)
+        int endSoundingBlock;                       // sounds in blocks [0, end)
+    };
+
+    std::vector<PedalCase> pedalCases()
+    {
+        using M = MidiMessage;
+        return {
+            { "the pedal holds a released note until it lifts", 1,
+              { { 0, M::controllerEvent (1, 64, 127) }, { 2, M::noteOff (1, 60) }, { 4, M::controllerEvent (1, 64, 0) } }, 4 },
+            { "all notes off releases a held key", 2, { { 2, M::allNotesOff (2) } }, 2 },
+            { "all sound off ends a note the pedal holds", 3,
+              { { 0, M::controllerEvent (3, 64, 100) }, { 1, M::noteOff (3, 60) }, { 3, M::allSoundOff (3) } }, 3 },
+            { "reset controllers lifts the pedal", 4,
+              { { 1, M::controllerEvent (4, 64, 64) }, { 2, M::noteOff (4, 60) }, { 5, M::controllerEvent (4, 121, 0) } }, 5 },
+            { "a note-off without the pedal ends it", 5, { { 3, M::noteOff (5, 60) } }, 3 },
+        };
+    }
+}
+
+TEST (PluginControllers, SustainPedalAndChannelModeMessagesThroughTheHost)
+{
+    // Loop zones with the default envelope (release 0): a released note is
+    // silent from the block of its release on.
+    auto multi = std::make_unique<SamplerEngine::Multi>();
+    const auto cases = pedalCases();
+    for (const auto& pedal : cases)
+        multi->getPart (static_cast<std::size_t> (pedal.channel - 1))
+            ->addZone (makeZone (makeConstantWave (1000, 8192), 60, 60, 60, PlayMode::Loop, pedal.channel - 1));
+
+    HostedPlugin plugin;
+    const auto instance = plugin.createInstanceOrFail (sampleRate, blockSize);
+    ASSERT_NE (instance, nullptr);
+    const auto state = hostStateOf (*multi);
+    instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    std::vector<TimedMidi> events;
+    for (const auto& pedal : cases)
+    {
+        events.push_back ({ 0, 0, MidiMessage::noteOn (pedal.channel, 60, (juce::uint8) 127) });
+        for (const auto& [block, message] : pedal.events)
+            events.push_back ({ block, 0, message });
+    }
+
+    BlockRenderer renderer (*instance, sampleRate, blockSize);
+    const auto audio = renderer.render (8, events);
+    for (const auto& pedal : cases)
+    {
+        SCOPED_TRACE (pedal.name);
+        for (int block = 0; block < 8; ++block)
+        {
+            const float level = busPeak (audio, pedal.channel - 1, block * blockSize, blockSize);
+            EXPECT_EQ (level, block < pedal.endSoundingBlock ? 0.25f : 0.0f) << "block " << block;
+        }
+    }
+}

@@ -101,6 +101,16 @@ namespace
         auto grit = TestSupport::makeZone ({ 3000, 22050, 1, 8, 500, 2500, true }, PlayMode::Loop, 67);
         grit->setOutputBus (5);
         multi->getPart (15)->addZone (std::move (grit));
+
+        // 24-bit stereo and 32-bit mono waves whose loops run through their last frame.
+        for (const std::uint16_t bits : { 24, 32 })
+        {
+            auto wide = TestSupport::makeZone ({ 2000, 32000, static_cast<std::uint16_t> (bits == 24 ? 2 : 1), bits, 700, 2000, true },
+                                               PlayMode::Loop, 67);
+            wide->setOutputBus (5);
+            wide->setGain (0.5f);
+            multi->getPart (15)->addZone (std::move (wide));
+        }
         return multi;
     }
 

@@ -139,10 +139,13 @@ TEST_F (ProcessorFixture, NotesPlayWithTheEditorClosed)
     part (0).addZone (SineZones::makeZone ("a", 60, 60));
     part (0).addZone (SineZones::makeZone ("b", 60, 60));
 
-    // Events anywhere in the block act at its start.
-    renderMessages ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }, blockSize - 1);
+    // An event acts at its sample of the block.
+    constexpr int noteAt = 100;
+    renderMessages ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }, noteAt);
     ASSERT_EQ (part (0).getNumVoices(), 2u);
-    EXPECT_NE (buffer.getSample (0, 10), 0.0f);
+    for (int i = 0; i < noteAt; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), 0.0f) << i;
+    EXPECT_NE (buffer.getSample (0, noteAt + 10), 0.0f);
 
     // A second note-on of a held note starts a second set; one note-off releases all.
     renderMessages ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });

@@ -1,6 +1,8 @@
 #include "support/WavWriter.h"
 
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace TestSupport
@@ -54,6 +56,18 @@ WavChunk fmtChunk (std::uint16_t formatTag, std::uint16_t numChannels, std::uint
     return chunk;
 }
 
+WavChunk fmtExtensibleChunk (std::uint16_t subFormat, std::uint16_t numChannels, std::uint32_t sampleRate, std::uint16_t bitsPerSample)
+{
+    auto chunk = fmtChunk (0xFFFE, numChannels, sampleRate, bitsPerSample);
+    append16 (chunk.body, 22);                                  // extension size
+    append16 (chunk.body, bitsPerSample);                       // valid bits
+    append32 (chunk.body, numChannels == 2 ? 3u : 4u);          // speaker mask: left and right, or centre
+    append16 (chunk.body, subFormat);                           // the GUID: the tag, then the standard tail
+    const std::uint8_t tail[] { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
+    chunk.body.insert (chunk.body.end(), std::begin (tail), std::end (tail));
+    return chunk;
+}
+
 WavChunk smplChunk (std::uint32_t start, std::uint32_t end, std::uint32_t numLoops)
 {
     WavChunk chunk { "smpl", Bytes (smplHeaderBytes + smplLoopRecordBytes, 0) };
@@ -74,6 +88,35 @@ Bytes pcm16 (const std::vector<std::int16_t>& samples)
     Bytes bytes;
     for (const auto sample : samples)
         append16 (bytes, static_cast<std::uint16_t> (sample));
+    return bytes;
+}
+
+Bytes pcm24 (const std::vector<std::int32_t>& samples)
+{
+    Bytes bytes;
+    for (const auto sample : samples)
+        for (int shift = 0; shift < 24; shift += 8)
+            bytes.push_back (static_cast<std::uint8_t> ((static_cast<std::uint32_t> (sample) >> shift) & 0xff));
+    return bytes;
+}
+
+Bytes pcm32 (const std::vector<std::int32_t>& samples)
+{
+    Bytes bytes;
+    for (const auto sample : samples)
+        append32 (bytes, static_cast<std::uint32_t> (sample));
+    return bytes;
+}
+
+Bytes float32 (const std::vector<float>& samples)
+{
+    Bytes bytes;
+    for (const auto sample : samples)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy (&bits, &sample, sizeof (bits));
+        append32 (bytes, bits);
+    }
     return bytes;
 }
 
@@ -107,7 +150,9 @@ void writeFile (const std::string& path, const Bytes& bytes)
 
 std::vector<WavChunk> wavChunks (const WavDescription& description)
 {
-    std::vector<WavChunk> chunks { fmtChunk (1, description.numChannels, description.sampleRate, description.bitsPerSample) };
+    const auto& d = description;
+    std::vector<WavChunk> chunks { d.extensible ? fmtExtensibleChunk (d.formatTag, d.numChannels, d.sampleRate, d.bitsPerSample)
+                                                : fmtChunk (d.formatTag, d.numChannels, d.sampleRate, d.bitsPerSample) };
 
     const auto loopChunk = description.loop ? std::optional (smplChunk (description.loop->start, description.loop->end))
                                             : std::nullopt;

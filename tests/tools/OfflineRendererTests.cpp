@@ -65,16 +65,16 @@ namespace
     }
 }
 
-TEST (OfflineRenderer, AnEventActsAtTheStartOfTheBlockItFallsInto)
+TEST (OfflineRenderer, AnEventActsAtItsOwnSampleWhateverTheBlockSize)
 {
-    // A kick on beat 2 (0.5 s = sample 24000), rendered in blocks of 512 and of 1000.
+    // A kick on beat 2 (0.5 s = sample 24000), rendered in blocks that put it
+    // in the middle of a block, at the start of one, and at the end of one.
     const auto song = makeSong ({ { 10, kick, 1.0, 1.5 } }, 2.0);
-    for (const int block : { 512, 1000 })
+    for (const int block : { 512, 1000, 1024, 24001 })
     {
         CapturingSink sink;
         renderDemo (song, sink, { rate, block, 30.0 });
-        const int blockStart = 24000 / block * block;
-        EXPECT_EQ (sink.firstSound (2), blockStart) << "block " << block;   // the drums play on Output 2 (channels 2, 3)
+        EXPECT_EQ (sink.firstSound (2), 24000) << "block " << block;   // the drums play on Output 2 (channels 2, 3)
         EXPECT_EQ (sink.firstSound (0), -1) << "nothing on Output 1";
     }
 }

@@ -6,6 +6,7 @@
 #include "engine/WaveFile.h"
 #include "engine/Zone.h"
 #include "persistence/DocumentReader.h"
+#include "support/WavWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,52 @@ TEST (InfoCommand, ListsThePartsAndZonesOfAMulti)
                                   "loop 1744-", "\"DemoKick\"", "Shot", "Output 2", "\"DemoHat\"" })
         EXPECT_NE (result.out.find (expected), std::string::npos) << "no \"" << expected << "\" in\n" << result.out;
     EXPECT_EQ (result.out.find ("Part 2 "), std::string::npos) << "parts without zones are left out";
+}
+
+TEST (ProgramCommand, TakesTwentyFourBitFloatAndExtensibleFilesAndRefusesMoreThanTwoChannels)
+{
+    using namespace TestSupport;
+    ScratchFolder folder;
+    std::vector<std::int32_t> samples24, samples32;
+    std::vector<float> floats;
+    for (int frame = 0; frame < 1000; ++frame)
+    {
+        samples24.insert (samples24.end(), { frame * 8000, -frame * 8000 });
+        samples32.push_back (frame * 2000000);
+        floats.push_back (static_cast<float> (frame) / 1024.0f);
+    }
+    writeWav (folder.path ("Strings_C3.wav"), { 24, 2, 48000, pcm24 (samples24), WavLoop { 100, 999 }, SmplPlacement::beforeData, 1, true });
+    writeWav (folder.path ("Bounce.wav"), { 32, 1, 44100, float32 (floats), std::nullopt, SmplPlacement::beforeData, 3 });
+    writeWav (folder.path ("Organ.wav"), { 32, 1, 44100, pcm32 (samples32), WavLoop { 10, 20 } });
+    writeWav (folder.path ("Surround.wav"), { 16, 6, 48000, pcm16 (std::vector<std::int16_t> (600, 7)) });
+
+    const auto result = runTool ({ "program", "--out", folder.path ("prg.xml"), folder.path ("Strings_C3.wav"),
+                                   folder.path ("Bounce.wav"), folder.path ("Organ.wav"), folder.path ("Surround.wav") });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_NE (result.out.find ("32-bit float mono 44100 Hz"), std::string::npos) << result.out;   // as read from the file
+    ASSERT_EQ (result.errorLines().size(), 1u) << result.err;
+    EXPECT_NE (result.err.find ("Surround.wav: skipped: not a readable WAV file: it has 6 channels (only mono and stereo play)"),
+               std::string::npos) << result.err;
+
+    const auto part = readProgram (folder.file ("prg.xml"));
+    ASSERT_NE (part, nullptr);
+    ASSERT_EQ (part->getZones().size(), 3u);
+    const auto& strings = *part->getZones()[0]->getWave();
+    EXPECT_EQ (strings.getBitsPerSample(), 24);
+    EXPECT_EQ (strings.getLoopStart(), 100u);
+    EXPECT_EQ (strings.getLoopEnd(), 1000u);   // through the last frame
+    EXPECT_EQ (strings.getSample (1, 999), -999 * 8000 / 8388608.0f);
+    const auto& bounce = *part->getZones()[1]->getWave();
+    EXPECT_EQ (bounce.getBitsPerSample(), 32);
+    EXPECT_EQ (bounce.getSample (0, 999), 999.0f / 1024.0f);
+    EXPECT_EQ (part->getZones()[2]->getWave()->getSample (0, 999), 999 * 2000000 / 2147483648.0f);
+
+    const auto info = runTool ({ "info", folder.path ("prg.xml") });
+    ASSERT_EQ (info.exitCode, 0) << info.err;
+    // The document holds the float wave as 32-bit integers.
+    for (const auto* expected : { "24-bit stereo 48000 Hz, 1000 frames", "loop 100-999", "32-bit mono 44100 Hz", "loop 10-20" })
+        EXPECT_NE (info.out.find (expected), std::string::npos) << "no \"" << expected << "\" in\n" << info.out;
+    EXPECT_EQ (info.out.find ("silence"), std::string::npos) << info.out;
 }
 
 // piano_C4 is key 72 as the editor counts (60 is C3), key 60 when 60 is C4;

@@ -250,10 +250,11 @@ void DemoMaker::writeWaves (const juce::File& folder)
         juce::StringPairArray metadata;
         if (sample.looped)
         {
-            // The sampler chunk stores the frame after the loop; the instrument reads end - 1.
+            // The sampler chunk stores the loop's last frame; the wave's loop end
+            // is the frame after it, where voices wrap.
             metadata.set ("NumSampleLoops", "1");
             metadata.set ("Loop0Start", juce::String (sample.loopStart));
-            metadata.set ("Loop0End", juce::String (sample.loopEnd + 1));
+            metadata.set ("Loop0End", juce::String (sample.loopEnd - 1));
             metadata.set ("MidiUnityNote", juce::String (padRootKey));
         }
 

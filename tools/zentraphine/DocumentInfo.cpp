@@ -56,10 +56,14 @@ std::string DocumentInfo::describeWave (const SamplerEngine::Zone& zone)
     char length[64];
     std::snprintf (length, sizeof (length), "%.3f s", rate > 0 ? static_cast<double> (frames) / rate : 0.0);
 
-    std::string text = std::to_string (wave->getBitsPerSample()) + "-bit " + channelLayout (wave->getNumChannels())
+    std::string text = std::to_string (wave->getBitsPerSample()) + (wave->cameFromFloat() ? "-bit float " : "-bit ")
+                       + channelLayout (wave->getNumChannels())
                        + " " + std::to_string (rate) + " Hz, " + std::to_string (frames) + " frames (" + length + ")";
-    if (wave->isLooped())
-        text += ", loop " + std::to_string (wave->getLoopStart()) + "-" + std::to_string (wave->getLoopEnd());
+    // The loop as frames played: first to last, both included.
+    if (wave->isLooped() && wave->getLoopEnd() > wave->getLoopStart())
+        text += ", loop " + std::to_string (wave->getLoopStart()) + "-" + std::to_string (wave->getLoopEnd() - 1);
+    else if (wave->isLooped())
+        text += ", empty loop at " + std::to_string (wave->getLoopStart());
     if (wave->getConverter() == nullptr)
         text += ", plays as silence";
     return text;

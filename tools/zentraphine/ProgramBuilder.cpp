@@ -31,15 +31,16 @@ bool ProgramBuilder::addFile (const std::string& path)
         return false;
     }
 
-    auto wave = SamplerEngine::readWavFile (file.getFullPathName().toStdString());
+    std::string whyNot;
+    auto wave = SamplerEngine::readWavFile (file.getFullPathName().toStdString(), whyNot);
     if (wave == nullptr)
     {
-        messages.push_back (path + ": skipped: not a readable WAV file (8- or 16-bit integer PCM, mono or stereo)");
+        messages.push_back (path + ": skipped: not a readable WAV file: " + whyNot
+                            + " (8-, 16-, 24- or 32-bit integer PCM or 32-bit float, mono or stereo)");
         return false;
     }
     if (wave->getConverter() == nullptr)
-        messages.push_back (path + ": warning: " + std::to_string (wave->getBitsPerSample()) + "-bit "
-                            + std::to_string (wave->getNumChannels()) + "-channel data plays as silence (only 8 and 16 bits, mono or stereo, sound)");
+        messages.push_back (path + ": warning: " + wave->describeFormat() + " (only 8, 16, 24 and 32 bits sound)");
 
     const auto stem = stemOf (path);
     const auto mappedRoot = options.mapNames ? NoteNameMapper::noteFromName (stem, options.middleC) : std::nullopt;
