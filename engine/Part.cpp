@@ -253,6 +253,13 @@ bool Part::render (BusTable& buses, double sampleRate, double tempo) noexcept
                 if (group.size() == VoiceGroup::capacity)
                     group.flush (sampleRate);
             }
+            else if (voice->playedBeforeEnding())
+            {
+                // What it played before its end is mixed now, after the voices
+                // before it, since the voice goes back to the pool below.
+                group.flush (sampleRate);
+                voice->finishBlock (entry.channels[0], entry.channels[1], count, sampleRate);
+            }
         }
 
         if (alive)
@@ -261,7 +268,7 @@ bool Part::render (BusTable& buses, double sampleRate, double tempo) noexcept
         }
         else
         {
-            deleteVoice (voice);   // an ended voice's block is discarded, not mixed
+            deleteVoice (voice);
             someEnded = true;
         }
     }

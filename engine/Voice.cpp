@@ -524,7 +524,10 @@ bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::u
         // One sample the long way: the mode read afresh, the evaluation asked.
         PlayMode mode;
         if (! beginSample (block, sampleRate, tempo, mode))
+        {
+            endAt (i, count);
             return false;
+        }
         writeSample (frames, block, i++);
 
         // Then the rest of the control period, where only the mode can change.
@@ -533,18 +536,27 @@ bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::u
         bool ended = false;
         i = renderRunOf (frames, block, mode, i, runEnd, ended);
         if (ended)
+        {
+            endAt (i, count);
             return false;
+        }
     }
     return true;
 }
 
+void Voice::endAt (std::uint64_t at, std::uint64_t count) noexcept
+{
+    samplesBeforeEnd = at;
+    std::fill (leftScratch + at, leftScratch + count, 0.0f);
+    std::fill (rightScratch + at, rightScratch + count, 0.0f);
+}
+
 bool Voice::render (float* left, float* right, std::uint64_t count, double sampleRate, double tempo) noexcept
 {
-    if (! renderDry (count, sampleRate, tempo))
-        return false;   // the samples of the ending block are discarded, not mixed
-
-    finishBlock (left, right, count, sampleRate);
-    return true;
+    const bool alive = renderDry (count, sampleRate, tempo);
+    if (alive || playedBeforeEnding())
+        finishBlock (left, right, count, sampleRate);   // an ending voice still adds what it played
+    return alive;
 }
 
 void Voice::finishBlock (float* left, float* right, std::uint64_t count, double sampleRate) noexcept
@@ -555,6 +567,7 @@ void Voice::finishBlock (float* left, float* right, std::uint64_t count, double 
 
 bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noexcept
 {
+    samplesBeforeEnd = 0;
     if (zone == nullptr || ! ensureScratch (count))
         return false;
 
@@ -641,6 +654,7 @@ void Voice::mixScratchInto (float* left, float* right, std::uint64_t count) cons
 //==============================================================================
 bool Voice::renderReference (float* left, float* right, std::uint64_t count, double sampleRate, double tempo) noexcept
 {
+    samplesBeforeEnd = 0;
     if (zone == nullptr || ! ensureScratch (count))
         return false;
 
@@ -648,11 +662,16 @@ bool Voice::renderReference (float* left, float* right, std::uint64_t count, dou
     const auto* wave = zone->getWave();
     const double frames = framesOf (wave);
 
+    bool alive = true;
     for (std::uint64_t i = 0; i < count; ++i)
     {
         PlayMode mode;
         if (! beginSample (block, sampleRate, tempo, mode))
-            return false;
+        {
+            endAt (i, count);
+            alive = false;
+            break;
+        }
 
         float a = 0.0f;
         float b = 0.0f;
@@ -667,9 +686,12 @@ bool Voice::renderReference (float* left, float* right, std::uint64_t count, dou
         position += block.step;
     }
 
-    filter.process (leftScratch, rightScratch, static_cast<std::uint32_t> (count), sampleRate);
-    mixScratchInto (left, right, count);
-    return true;
+    if (alive || playedBeforeEnding())
+    {
+        filter.process (leftScratch, rightScratch, static_cast<std::uint32_t> (count), sampleRate);
+        mixScratchInto (left, right, count);
+    }
+    return alive;
 }
 
 } // namespace SamplerEngine

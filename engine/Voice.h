@@ -43,7 +43,8 @@ public:
     void start (Part* part, Zone* zone, std::int32_t note, std::int32_t velocity) noexcept;
 
     /** RT: adds the next count samples into left and right. Returns false when
-        the voice ended during the block, in which case nothing was added.
+        the voice ended during the block; what it played up to its end is still
+        added (silence after it), so a sound shorter than a block is heard.
         Every read stays on the wave's frames: a loop that cannot hold the
         position (empty or inverted, or shorter than the step) folds it back
         into the loop or holds the read at the wave's edge, and a wave without
@@ -56,9 +57,12 @@ public:
        bit for bit. */
 
     /** RT: the next count samples, unfiltered, into the voice's scratch.
-        False when the voice ended during the block (the scratch is then to be
-        discarded). */
+        False when the voice ended during the block: the scratch then holds
+        what it played before its end and silence after it, and
+        playedBeforeEnding says whether that is anything worth mixing. */
     bool renderDry (std::uint64_t count, double sampleRate, double tempo) noexcept;
+    /** After renderDry returned false: some samples came before the end. */
+    bool playedBeforeEnding() const noexcept { return samplesBeforeEnd > 0; }
     /** RT: filters the blocks of count samples renderDry left in the voices'
         scratch and adds voice v's into lefts[v] and rights[v], in voice order
         (FilterMix: the filtered samples go straight into the buffers). */
@@ -135,6 +139,8 @@ private:
         bool reversed;
     };
 
+    /** The voice ended before sample `at` of its count-sample block: the rest of the scratch is silence. */
+    void endAt (std::uint64_t at, std::uint64_t count) noexcept;
     template <typename Frames>
     bool renderSamples (const Frames& frames, const BlockSetup& block, std::uint64_t count,
                         double sampleRate, double tempo) noexcept;
@@ -176,6 +182,7 @@ private:
     std::int32_t velocity = 0;
     double position = 0.0;
     std::int32_t controlCounter = 0;
+    std::uint64_t samplesBeforeEnd = 0;   // of the block in which the voice ended
     double randomValue = 0.0;
 
     float gainLeft = 0.0f;    // computeGains narrowed to float, as the samples use them

@@ -78,7 +78,7 @@ TEST (VoiceTest, StepFollowsNoteTuningAndPitchBend)
     EXPECT_EQ (Voice (&part, zone.get(), 60, 127).computeStep (hostRate), -0.91875);
 }
 
-TEST (VoiceTest, StandardWaveEndsInsideABlockAndThatBlockIsDiscarded)
+TEST (VoiceTest, StandardWaveEndsInsideABlockAndItsLastFramesStillSound)
 {
     auto zone = makeZone ({ .frames = 1000 });
     Voice voice (nullptr, zone.get(), 60, 127);
@@ -91,12 +91,39 @@ TEST (VoiceTest, StandardWaveEndsInsideABlockAndThatBlockIsDiscarded)
         ASSERT_EQ (block.right[i], rampRight (i)) << i;
     }
 
-    // Frame 999 is reached at sample 487 of the second block; at 488 the voice ends.
+    // Frame 999 is reached at sample 487 of the second block; at 488 the voice
+    // ends: frames 512-999 are added, silence after them.
     block.clear();
     EXPECT_FALSE (renderInto (voice, block));
-    EXPECT_TRUE (block.isSilent());
+    for (std::uint32_t i = 0; i < 512; ++i)
+    {
+        ASSERT_EQ (block.left[i], i < 488 ? rampLeft (512 + i) : 0.0f) << i;
+        ASSERT_EQ (block.right[i], i < 488 ? rampRight (512 + i) : 0.0f) << i;
+    }
     EXPECT_EQ (voice.getPosition(), 1000.0);
     EXPECT_EQ (voice.getControlCounter(), 512 + 488);
+}
+
+TEST (VoiceTest, ASoundShorterThanABlockIsHeardWhateverTheBlockSize)
+{
+    // A 441-frame one-shot (10 ms) used to play only with blocks shorter than itself.
+    for (const std::uint64_t blockSize : { 64u, 256u, 441u, 512u, 2048u })
+    {
+        auto zone = makeZone ({ .frames = 441 });
+        Voice voice (nullptr, zone.get(), 60, 127);
+        StereoBlock block (blockSize);
+        std::vector<float> played;
+        bool alive = true;
+        while (alive)
+        {
+            block.clear();
+            alive = renderInto (voice, block);
+            played.insert (played.end(), block.left.begin(), block.left.end());
+        }
+        ASSERT_GE (played.size(), 441u) << blockSize;
+        for (std::uint32_t i = 0; i < played.size(); ++i)
+            ASSERT_EQ (played[i], i < 441 ? rampLeft (i) : 0.0f) << blockSize << " sample " << i;
+    }
 }
 
 TEST (VoiceTest, ReversedStandardPlaysFromTheLastFrameDown)

@@ -39,8 +39,8 @@ namespace
         // Loop, default envelope (release 0): the note-off block is already silent.
         { "looped lead, an octave up", 0, 0, 60, 72, 60, PlayMode::Loop, 40, 96, 0.5, 72, 2, 12, 2, 12, 48.0 },
         // Shot ignores the note-off and stops with its wave: 2000 frames from the
-        // start of block 4 end inside block 11, which is discarded whole.
-        { "one-shot on its root", 3, 2, 40, 50, 45, PlayMode::Shot, 31, 64, 0.25, 45, 4, 5, 4, 11, 64.0 },
+        // start of block 4 end inside block 11, which sounds up to that end.
+        { "one-shot on its root", 3, 2, 40, 50, 45, PlayMode::Shot, 31, 64, 0.25, 45, 4, 5, 4, 12, 64.0 },
         // LoopUntilRelease ends at the first sample after the note-off.
         { "held pad, an octave down", 9, 7, 30, 90, 60, PlayMode::LoopUntilRelease, 20, 120, 0.125, 48, 6, 9, 6, 9, 240.0 },
     };

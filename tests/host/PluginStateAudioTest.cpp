@@ -288,7 +288,7 @@ TEST (PluginStateAudio, ThirtyMegabyteWaveTravelsThroughTheHostStateIntoANewInst
     for (int i = 0; i < playedSamples; ++i)
         ASSERT_EQ (frameNumberOf (left[i], right[i]), static_cast<std::int64_t> (i) * framesPerSample) << "sample " << i;
 
-    // The voice ends at the wave's end (its last block discarded), and nothing else sounds.
+    // The voice ends at the wave's end, and nothing else sounds.
     EXPECT_EQ (busPeak (audio, zoneBus, playedSamples, audio.getNumSamples() - playedSamples), 0.0f);
     for (int bus = 0; bus < 8; ++bus)
         if (bus != zoneBus)
