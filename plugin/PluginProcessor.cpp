@@ -3,8 +3,8 @@
 #include "engine/Multi.h"
 #include "engine/Part.h"
 #include "gui/PluginEditor.h"
-#include "persistence/DocumentReader.h"
-#include "persistence/DocumentWriter.h"
+#include "engine/DocumentReader.h"
+#include "engine/DocumentWriter.h"
 
 #include <algorithm>
 #include <limits>
@@ -273,7 +273,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     std::string text;
     {
         SamplerEngine::EngineLock::ReadScope scope (&instrument.getEngineLock());
-        text = Persistence::writeMultiDocument (instrument.getMulti());
+        text = SamplerEngine::writeMultiDocument (instrument.getMulti());
     }
 
     if (text.empty())
@@ -287,7 +287,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    auto multi = Persistence::readMultiDocument (static_cast<const char*> (data), static_cast<std::size_t> (sizeInBytes));
+    auto multi = SamplerEngine::readMultiDocument (static_cast<const char*> (data), static_cast<std::size_t> (sizeInBytes));
     if (multi == nullptr)
         return;
 

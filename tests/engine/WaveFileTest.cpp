@@ -2,8 +2,8 @@
 #include "engine/Voice.h"
 #include "engine/WaveFile.h"
 #include "engine/Zone.h"
-#include "persistence/DocumentReader.h"
-#include "persistence/DocumentWriter.h"
+#include "engine/DocumentReader.h"
+#include "engine/DocumentWriter.h"
 #include "support/TempDirectory.h"
 #include "support/WavWriter.h"
 
@@ -494,8 +494,8 @@ TEST_F (WaveFileTest, ReadsTheFormatsPeopleHaveAndPlaysAndSavesThemExactly)
         // Through a document: the same bytes, the same samples.
         SamplerEngine::Part part (0, nullptr);
         part.addZone (std::make_unique<SamplerEngine::Zone> ("format", readWavFile (path), 60, 60, 0));
-        const auto text = Persistence::writeProgramDocument (part);
-        const auto read = Persistence::readProgramDocument (text.data(), text.size());
+        const auto text = SamplerEngine::writeProgramDocument (part);
+        const auto read = SamplerEngine::readProgramDocument (text.data(), text.size());
         ASSERT_NE (read, nullptr);
         ASSERT_EQ (read->getZones().size(), 1u);
         const auto& saved = *read->getZones().front()->getWave();

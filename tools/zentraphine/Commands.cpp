@@ -15,7 +15,7 @@
 
 #include "engine/Multi.h"
 #include "engine/Part.h"
-#include "persistence/DocumentWriter.h"
+#include "engine/DocumentWriter.h"
 
 #include <cstdio>
 #include <iostream>
@@ -330,7 +330,7 @@ void Commands::program (const juce::ArgumentList& arguments)
                          + pathOf (out) + " not written");
 
     const auto part = builder.build();
-    writeDocument (out, Persistence::writeProgramDocument (*part), "program");
+    writeDocument (out, SamplerEngine::writeProgramDocument (*part), "program");
 
     std::cout << "note names: key 60 is " << NoteNameMapper::middleCName (builderOptions.middleC) << "\n";
     DocumentInfo::describeProgram (std::cout, pathOf (out), *part, builderOptions.middleC);
@@ -361,7 +361,7 @@ void Commands::multi (const juce::ArgumentList& arguments)
     for (const auto& [channel, path] : programs)
         multi->setPart (static_cast<std::size_t> (channel - 1),
                         std::move (loadDocument (resolve (path), DocumentLoader::Kind::Program).program));
-    writeDocument (out, Persistence::writeMultiDocument (*multi), "multi");
+    writeDocument (out, SamplerEngine::writeMultiDocument (*multi), "multi");
     DocumentInfo::describeMulti (std::cout, pathOf (out), *multi);
 }
 
@@ -393,7 +393,7 @@ void Commands::makeDemo (const juce::ArgumentList& arguments)
 
     if (multiPath)
     {
-        const auto text = Persistence::writeMultiDocument (*DemoMaker::makeMulti());
+        const auto text = SamplerEngine::writeMultiDocument (*DemoMaker::makeMulti());
         AtomicFileWriter::writeBytes (resolve (*multiPath), text.data(), text.size());
     }
     if (wavesPath)
