@@ -26,8 +26,11 @@ class EventBuffer
 public:
     static constexpr std::size_t defaultCapacity = 8192;
 
+    /** CT: the storage for capacity events, made once. */
     explicit EventBuffer (std::size_t capacity = defaultCapacity);
 
+    // RT, or CT under UserEventQueue's mutex, as every operation below: the
+    // buffer belongs to one thread at a time.
     void push (const EngineEvent& event) noexcept;
     bool isEmpty() const noexcept { return events.size() == firstPending && ! overflowed; }
 

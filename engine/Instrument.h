@@ -38,7 +38,7 @@ public:
     Instrument (const Instrument&) = delete;
     Instrument& operator= (const Instrument&) = delete;
 
-    /** CT, while the host does not render: the sample rate, and room for voices in blocks of maxBlockSize. */
+    /** OFF: the sample rate, and room for voices in blocks of maxBlockSize. */
     void prepare (double sampleRate, int maxBlockSize);
     double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
 
