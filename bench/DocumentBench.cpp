@@ -39,7 +39,7 @@ namespace
             auto wave = std::make_unique<WaveFile> (std::uint16_t { 2 }, 48000u, std::uint16_t { 16 }, frames, std::move (data),
                                                     0, frames - 1, true);
             const auto key = static_cast<std::int32_t> (z * 12);
-            multi->getPart (z % Multi::numParts)->addZone (std::make_unique<Zone> ("zone " + std::to_string (z), std::move (wave), key, key + 11, 0));
+            multi->getPart (z % partCount)->addZone (std::make_unique<Zone> ("zone " + std::to_string (z), std::move (wave), key, key + 11, 0));
         }
         return multi;
     }

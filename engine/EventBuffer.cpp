@@ -83,11 +83,11 @@ void EventBuffer::applyTo (Multi& multi)
     if (! overflowed)
         return;
 
-    for (std::size_t part = 0; part < 16; ++part)
+    for (std::size_t part = 0; part < partCount; ++part)
     {
         if (overflowBendSet[part])
             multi.setPitchBend (part, overflowBend[part]);
-        for (std::size_t number = 0; number < 128; ++number)
+        for (std::size_t number = 0; number < noteCount; ++number)
         {
             if (overflowControllerSet[part].test (number))
                 multi.setController (part, static_cast<std::int32_t> (number), overflowControllers[part][number]);
@@ -111,12 +111,12 @@ void EventBuffer::moveTo (EventBuffer& other) noexcept
     if (! overflowed)
         return;
 
-    for (std::size_t part = 0; part < 16; ++part)
+    for (std::size_t part = 0; part < partCount; ++part)
     {
         const auto partByte = static_cast<std::uint8_t> (part);
         if (overflowBendSet[part])
             other.push ({ EngineEvent::Type::PitchBend, partByte, 0, 0, overflowBend[part] });
-        for (std::size_t number = 0; number < 128; ++number)
+        for (std::size_t number = 0; number < noteCount; ++number)
         {
             const auto n = static_cast<std::int32_t> (number);
             if (overflowControllerSet[part].test (number))

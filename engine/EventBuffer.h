@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineConstants.h"
 #include "engine/EngineEvent.h"
 
 #include <array>
@@ -53,11 +54,11 @@ private:
     std::size_t firstPending = 0;   // events before it were applied by applyDue
     std::size_t capacity;
     bool overflowed = false;
-    std::array<std::bitset<128>, 16> overflowNoteOffs {};
-    std::array<bool, 16> overflowBendSet {};
-    std::array<double, 16> overflowBend {};
-    std::array<std::bitset<128>, 16> overflowControllerSet {};
-    std::array<std::array<double, 128>, 16> overflowControllers {};
+    std::array<std::bitset<noteCount>, partCount> overflowNoteOffs {};
+    std::array<bool, partCount> overflowBendSet {};
+    std::array<double, partCount> overflowBend {};
+    std::array<std::bitset<controllerCount>, partCount> overflowControllerSet {};
+    std::array<std::array<double, controllerCount>, partCount> overflowControllers {};
 };
 
 } // namespace SamplerEngine

@@ -121,7 +121,7 @@ void Instrument::setMulti (std::unique_ptr<Multi> newMulti)
     // for every zone is there before its first note.
     newMulti->prepare (minimumVoices, blockSize);
     newMulti->topUpVoices();
-    newMulti->setHost (this);
+    newMulti->setOwner (this);
     std::vector<const Zone*> oldSelection;
     {
         EngineLock::EditScope scope (&engineLock);
@@ -136,7 +136,7 @@ void Instrument::setMulti (std::unique_ptr<Multi> newMulti)
 
 void Instrument::setPart (std::size_t index, std::unique_ptr<Part> part)
 {
-    if (part == nullptr || index >= Multi::numParts)
+    if (part == nullptr || index >= partCount)
         return;
 
     // The edit lock is re-entrant: the generation changes while the same scope

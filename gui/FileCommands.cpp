@@ -26,7 +26,7 @@ bool FileCommands::importProgram (EditorContext& context, const juce::File& file
         return false;
     // Parsed outside any lock: a large program never holds up the engine.
     auto part = SamplerEngine::readProgramDocument (static_cast<const char*> (bytes.getData()), bytes.getSize());
-    if (part == nullptr || context.getCurrentPart() >= SamplerEngine::Multi::numParts)
+    if (part == nullptr || context.getCurrentPart() >= SamplerEngine::partCount)
         return false;
     context.installPart (context.getCurrentPart(), std::move (part));
     return true;

@@ -177,7 +177,7 @@ void PluginProcessor::queueNoteOff (int part, int note)
 void PluginProcessor::handleNoteOn (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity)
 {
     const int part = midiChannel - 1;
-    if (part < 0 || part >= 16 || midiNoteNumber < 0 || midiNoteNumber > 127)
+    if (part < 0 || part >= SamplerEngine::partCount || midiNoteNumber < 0 || midiNoteNumber >= SamplerEngine::noteCount)
         return;
 
     if (source == &keyboardState)
@@ -198,7 +198,7 @@ void PluginProcessor::handleNoteOn (juce::MidiKeyboardState* source, int midiCha
 void PluginProcessor::handleNoteOff (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity)
 {
     const int part = midiChannel - 1;
-    if (part < 0 || part >= 16 || midiNoteNumber < 0 || midiNoteNumber > 127)
+    if (part < 0 || part >= SamplerEngine::partCount || midiNoteNumber < 0 || midiNoteNumber >= SamplerEngine::noteCount)
         return;
 
     if (source == &keyboardState)

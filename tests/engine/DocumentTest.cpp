@@ -236,9 +236,9 @@ TEST (Document, MultiRoundTripKeepsEveryPartZoneAndSetting)
     const auto text = SamplerEngine::writeMultiDocument (multi);
     const auto read = readMulti (text);
     ASSERT_NE (read, nullptr);
-    EXPECT_EQ (read->getHost(), nullptr);
+    EXPECT_EQ (read->getOwner(), nullptr);
 
-    for (std::size_t p = 0; p < Multi::numParts; ++p)
+    for (std::size_t p = 0; p < partCount; ++p)
     {
         SCOPED_TRACE (p);
         const auto* part = read->getPart (p);
@@ -637,7 +637,7 @@ namespace
         add ("only parts 2 and 7", multiText ({ partText ("7", { SampleText {}.toText() }), partText ("2", { SampleText {}.toText(), SampleText {}.toText() }) }),
              [] (const Multi& multi)
         {
-            for (std::size_t p = 0; p < Multi::numParts; ++p)
+            for (std::size_t p = 0; p < partCount; ++p)
             {
                 const auto* part = multi.getPart (p);
                 EXPECT_EQ (part->getIndex(), p);
@@ -648,7 +648,7 @@ namespace
              multiText ({ partText ("16", { SampleText {}.toText() }), partText ("3", { SampleText {}.toText() }), partText ("3", {}) }),
              [] (const Multi& multi)
         {
-            for (std::size_t p = 0; p < Multi::numParts; ++p)
+            for (std::size_t p = 0; p < partCount; ++p)
                 EXPECT_TRUE (multi.getPart (p)->getZones().empty()) << p;
         });
         add ("parts and samples containers add up",
@@ -710,7 +710,7 @@ TEST (Document, EdgeCasesOfTheFormat)
             continue;
         }
         ASSERT_NE (multi, nullptr);
-        EXPECT_EQ (multi->getHost(), nullptr);
+        EXPECT_EQ (multi->getOwner(), nullptr);
         testCase.check (*multi);
     }
 }
@@ -761,7 +761,7 @@ TEST (Document, FreshMultiRoundTripsToSixteenEmptyParts)
     EXPECT_NE (text.find ("<part num=\"15\">\n      <samples/>\n    </part>"), std::string::npos);
     const auto read = readMulti (text);
     ASSERT_NE (read, nullptr);
-    for (std::size_t p = 0; p < Multi::numParts; ++p)
+    for (std::size_t p = 0; p < partCount; ++p)
         EXPECT_TRUE (read->getPart (p)->getZones().empty());
 }
 

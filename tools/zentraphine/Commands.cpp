@@ -1,5 +1,6 @@
 #include "tools/zentraphine/Commands.h"
 
+#include "engine/EngineConstants.h"
 #include "tools/zentraphine/DemoMaker.h"
 #include "tools/zentraphine/DocumentInfo.h"
 #include "tools/zentraphine/DocumentLoader.h"
@@ -232,7 +233,7 @@ namespace
         const juce::String channelText (argument.substr (0, equals == std::string::npos ? 0 : equals));
         const int channel = channelText.getIntValue();
         if (equals == std::string::npos || equals + 1 == argument.size() || ! channelText.containsOnly ("0123456789")
-            || channelText.isEmpty() || channelText.length() > 2 || channel < 1 || channel > 16)
+            || channelText.isEmpty() || channelText.length() > 2 || channel < 1 || channel > SamplerEngine::partCount)
             throw ToolError::usage ("\"" + argument + "\" is not CHANNEL=PROGRAM.xml with a channel from 1 to 16 (see zentraphine multi --help)");
         return { channel, argument.substr (equals + 1) };
     }
