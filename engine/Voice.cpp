@@ -1,5 +1,6 @@
 #include "engine/Voice.h"
 
+#include "dsp/PcmDecoder.h"
 #include "engine/CRandom.h"
 #include "engine/EngineConstants.h"
 #include "engine/FilterMix.h"
@@ -55,19 +56,19 @@ namespace
     template <int bitsPerSample, int numChannels>
     struct PcmFrames
     {
-        static constexpr float unit = 1.0f / static_cast<float> (1u << (bitsPerSample - 1));
+        static constexpr float unit = DSP::PcmDecoder::unit<bitsPerSample>;
 
         const std::uint8_t* data;
         double lastFrame;
 
         float left (std::uint32_t frame) const noexcept
         {
-            return static_cast<float> (WaveFile::loadFrameSample<bitsPerSample, numChannels> (data, frame, 0));
+            return static_cast<float> (DSP::PcmDecoder::loadFrameSample<bitsPerSample, numChannels> (data, frame, 0));
         }
 
         float right (std::uint32_t frame) const noexcept
         {
-            return static_cast<float> (WaveFile::loadFrameSample<bitsPerSample, numChannels> (data, frame, numChannels - 1));
+            return static_cast<float> (DSP::PcmDecoder::loadFrameSample<bitsPerSample, numChannels> (data, frame, numChannels - 1));
         }
     };
 
