@@ -5,8 +5,8 @@
 #include "engine/Multi.h"
 #include "engine/Part.h"
 #include "engine/Zone.h"
-#include "persistence/DocumentReader.h"
-#include "persistence/DocumentWriter.h"
+#include "engine/DocumentReader.h"
+#include "engine/DocumentWriter.h"
 
 #include "PeakMemory.h"
 
@@ -39,7 +39,7 @@ namespace
             auto wave = std::make_unique<WaveFile> (std::uint16_t { 2 }, 48000u, std::uint16_t { 16 }, frames, std::move (data),
                                                     0, frames - 1, true);
             const auto key = static_cast<std::int32_t> (z * 12);
-            multi->getPart (z % Multi::numParts)->addZone (std::make_unique<Zone> ("zone " + std::to_string (z), std::move (wave), key, key + 11, 0));
+            multi->getPart (z % partCount)->addZone (std::make_unique<Zone> ("zone " + std::to_string (z), std::move (wave), key, key + 11, 0));
         }
         return multi;
     }
@@ -58,7 +58,7 @@ static void BM_SaveMulti (benchmark::State& state)
     PeakMemory::reset();
     for (auto _ : state)
     {
-        auto text = Persistence::writeMultiDocument (*multi);
+        auto text = SamplerEngine::writeMultiDocument (*multi);
         benchmark::DoNotOptimize (text.data());
         state.counters["text_MB"] = static_cast<double> (text.size()) / 1.0e6;
     }
@@ -68,11 +68,11 @@ static void BM_SaveMulti (benchmark::State& state)
 static void BM_RestoreMulti (benchmark::State& state)
 {
     // The saved text alone, as a host hands it back: the multi it came from is gone.
-    const auto text = Persistence::writeMultiDocument (*makeLargeMulti());
+    const auto text = SamplerEngine::writeMultiDocument (*makeLargeMulti());
     PeakMemory::reset();
     for (auto _ : state)
     {
-        auto multi = Persistence::readMultiDocument (text.data(), text.size());
+        auto multi = SamplerEngine::readMultiDocument (text.data(), text.size());
         if (multi == nullptr)
             state.SkipWithError ("the saved multi did not read back");
         benchmark::DoNotOptimize (multi.get());

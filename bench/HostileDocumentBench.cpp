@@ -5,8 +5,8 @@
 // of the state saved from them as a multiple of the document's size.
 #include "engine/Instrument.h"
 #include "engine/Multi.h"
-#include "persistence/DocumentReader.h"
-#include "persistence/DocumentWriter.h"
+#include "engine/DocumentReader.h"
+#include "engine/DocumentWriter.h"
 #include "support/HostileDocuments.h"
 
 #include "PeakMemory.h"
@@ -25,11 +25,11 @@ namespace
         for (auto _ : state)
         {
             SamplerEngine::Instrument instrument;
-            auto multi = Persistence::readMultiDocument (document.text.data(), document.text.size());
+            auto multi = SamplerEngine::readMultiDocument (document.text.data(), document.text.size());
             if (multi != nullptr)
             {
                 instrument.setMulti (std::move (multi));
-                savedBytes = static_cast<double> (Persistence::writeMultiDocument (instrument.getMulti()).size());
+                savedBytes = static_cast<double> (SamplerEngine::writeMultiDocument (instrument.getMulti()).size());
             }
         }
         state.counters["document_MB"] = static_cast<double> (document.text.size()) / 1.0e6;

@@ -1,7 +1,7 @@
 // Cost of reading a wave's samples, per frame, for every format that has a
 // converter. A stereo frame is what a voice reads per output sample: getSample
 // for channel 0 and channel 1, called on a WaveFile (what a voice holds), on the
-// DSP::Wave interface, and as one getFrames call per block.
+// DSP::Wave interface.
 
 #include "engine/WaveFile.h"
 
@@ -58,36 +58,7 @@ void readFrames (benchmark::State& state, std::uint16_t bitsPerSample, std::uint
 using SamplerEngine::WaveFile;
 using DSP::Wave;
 
-/** The same frames read with one getFrames call per block, after working out
-    the block's frame positions as a voice would. */
-void readBlocks (benchmark::State& state, std::uint16_t bitsPerSample, std::uint16_t numChannels)
-{
-    const auto owned = makeWave (bitsPerSample, numChannels);
-    const WaveFile* wave = owned.get();
-    benchmark::DoNotOptimize (wave);
 
-    std::vector<std::uint32_t> frames (framesPerBlock);
-    std::vector<float> left (framesPerBlock);
-    std::vector<float> right (framesPerBlock);
-
-    for (auto _ : state)
-    {
-        for (std::uint32_t i = 0; i < framesPerBlock; ++i)
-            frames[i] = i;
-
-        wave->getFrames (frames.data(), framesPerBlock, left.data(), right.data());
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
-        benchmark::ClobberMemory();
-    }
-
-    state.counters["per_frame"] = benchmark::Counter (framesPerBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-void BM_Block16BitStereo (benchmark::State& state) { readBlocks (state, 16, 2); }
-void BM_Block16BitMono (benchmark::State& state)   { readBlocks (state, 16, 1); }
-void BM_Block8BitStereo (benchmark::State& state)  { readBlocks (state, 8, 2); }
-void BM_Block8BitMono (benchmark::State& state)    { readBlocks (state, 8, 1); }
 
 // Through WaveFile, the type a voice holds.
 void BM_Frame16BitStereo (benchmark::State& state) { readFrames<WaveFile> (state, 16, 2); }
@@ -104,22 +75,13 @@ void BM_FrameOfWidth (benchmark::State& state)
 {
     readFrames<WaveFile> (state, static_cast<std::uint16_t> (state.range (0)), static_cast<std::uint16_t> (state.range (1)));
 }
-void BM_BlockOfWidth (benchmark::State& state)
-{
-    readBlocks (state, static_cast<std::uint16_t> (state.range (0)), static_cast<std::uint16_t> (state.range (1)));
-}
 
 BENCHMARK (BM_FrameOfWidth)->ArgsProduct ({ { 8, 16, 24, 32 }, { 1, 2 } })->ArgNames ({ "bits", "channels" });
-BENCHMARK (BM_BlockOfWidth)->ArgsProduct ({ { 8, 16, 24, 32 }, { 1, 2 } })->ArgNames ({ "bits", "channels" });
 BENCHMARK (BM_Frame16BitStereo);
 BENCHMARK (BM_Frame16BitMono);
 BENCHMARK (BM_Frame8BitStereo);
 BENCHMARK (BM_Frame8BitMono);
 BENCHMARK (BM_Frame16BitStereoViaInterface);
 BENCHMARK (BM_Frame8BitMonoViaInterface);
-BENCHMARK (BM_Block16BitStereo);
-BENCHMARK (BM_Block16BitMono);
-BENCHMARK (BM_Block8BitStereo);
-BENCHMARK (BM_Block8BitMono);
 
 } // namespace

@@ -30,6 +30,7 @@ enum class EnvelopeStage : std::int32_t
 class Envelope
 {
 public:
+    // RT, CT (a voice copies its zone's envelope at note-on).
     Envelope() noexcept = default;
     Envelope (const Envelope&) noexcept = default;            // all six fields
     Envelope& operator= (const Envelope&) noexcept = default;
@@ -37,14 +38,17 @@ public:
     /** RT: attack, decay, sustain, release; value and stage stay. */
     void copySettingsFrom (const Envelope& other) noexcept;
 
+    // RT: a voice's own copy runs.
     void trigger() noexcept;                // value 0, stage Attack
     void noteOff() noexcept;                // to Release unless Finished or Idle
     void step (double dtSeconds) noexcept;
 
+    // RT: the running state of a voice's copy.
     double getValue() const noexcept { return value; }
     EnvelopeStage getStage() const noexcept { return stage; }
     bool isFinished() const noexcept { return stage == EnvelopeStage::Finished; }
 
+    // Settings. Getters RT, CT; setters CT.
     double getAttack() const noexcept { return attack; }
     double getDecay() const noexcept { return decay; }
     double getSustain() const noexcept { return sustain; }
@@ -54,12 +58,12 @@ public:
     void setSustain (double v) noexcept { sustain = v; }
     void setRelease (double v) noexcept { release = v; }
 
-    /** Segment time in seconds for a time knob: 10 * c^2, c = knob clamped to [0, 1]. */
+    /** RT, CT. Segment time in seconds for a time knob: 10 * c^2, c = knob clamped to [0, 1]. */
     static double segmentTime (double knob) noexcept;
 
-    /** `envelope` element without its `type` attribute (the zone writer adds it). */
+    /** CT: `envelope` element without its `type` attribute (the zone writer adds it). */
     xmlNode* toXml() const;
-    /** None when the element is not an `envelope`; throws Persistence::ParseError for a bad number. */
+    /** CT: none when the element is not an `envelope`; throws Persistence::ParseError for a bad number. */
     static std::unique_ptr<Envelope> fromXml (const xmlNode* element);
 
 private:

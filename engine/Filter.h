@@ -18,9 +18,9 @@ enum class FilterType : std::int32_t
     HighPass = 3
 };
 
-/** "LowPass" for 2, "HighPass" for 3, "None" for anything else. */
+/** RT, CT: "LowPass" for 2, "HighPass" for 3, "None" for anything else. */
 const char* filterTypeName (FilterType type) noexcept;
-/** The types the editor offers, ascending: None, LowPass, HighPass. */
+/** CT: the types the editor offers, ascending: None, LowPass, HighPass. */
 std::vector<FilterType> allFilterTypes();
 
 /** Stereo two-pole (biquad) low-pass / high-pass filter.
@@ -44,14 +44,16 @@ public:
     /** fc never exceeds this fraction of the sample rate (below Nyquist). */
     static constexpr double maxCutoffRatio = 0.49;
 
+    /** RT, CT (a voice copies its zone's filter at note-on). */
     Filter() noexcept = default;
-    /** Copies type, cutoff, resonance and both modulations; the memory starts at zero. */
+    /** RT, CT: copies type, cutoff, resonance and both modulations; the memory starts at zero. */
     Filter (const Filter& other) noexcept;
     Filter& operator= (const Filter& other) noexcept;
 
     /** RT: type, cutoff and resonance only (modulations and memory stay). */
     void copySettingsFrom (const Filter& other) noexcept;
 
+    // Settings. Getters RT, CT; setters CT.
     FilterType getType() const noexcept { return type; }
     void setType (FilterType newType) noexcept { type = newType; }
     double getCutoff() const noexcept { return cutoff; }
@@ -60,12 +62,13 @@ public:
     double getResonance() const noexcept { return resonance; }
     double setResonance (double normalised) noexcept;
 
+    // RT: the modulation inputs of a voice's copy.
     double getCutoffMod() const noexcept { return cutoffMod; }
     void setCutoffMod (double octaves) noexcept { cutoffMod = octaves; }
     double getResonanceMod() const noexcept { return resonanceMod; }
     void setResonanceMod (double percent) noexcept { resonanceMod = percent; }
 
-    /** b0, b1, b2, a1, a2 of H(z) for the settings and modulations as they are. */
+    /** RT, CT: b0, b1, b2, a1, a2 of H(z) for the settings and modulations as they are. */
     std::array<double, 5> coefficientsFor (double sampleRate) const noexcept;
 
     /** RT: filters both buffers in place; coefficients once per call. */
@@ -82,9 +85,12 @@ public:
     static void processGroup (Filter* const* filters, float* const* lefts, float* const* rights,
                               std::size_t numFilters, std::uint32_t count, double sampleRate) noexcept;
 
+    /** RT: the memory of a voice's copy. */
     const std::array<double, 8>& getMemory() const noexcept { return memory; }
 
+    /** CT: the `filter` element. */
     xmlNode* toXml() const;
+    /** CT: a new filter from a `filter` element. */
     static std::unique_ptr<Filter> fromXml (const xmlNode* element);
 
 private:

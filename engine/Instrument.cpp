@@ -27,6 +27,24 @@ namespace
        #endif
     }
 
+    /** The multi's operation for one queued event. */
+    void applyEvent (Multi& multi, const EngineEvent& event)
+    {
+        switch (event.type)
+        {
+            case EngineEvent::Type::NoteOn:     multi.noteOn (event.part, event.number, event.velocity); break;
+            case EngineEvent::Type::NoteOff:    multi.noteOff (event.part, event.number); break;
+            case EngineEvent::Type::PitchBend:  multi.setPitchBend (event.part, event.value); break;
+            case EngineEvent::Type::Controller: multi.setController (event.part, event.number, event.value); break;
+        }
+    }
+
+    /** The handler that hands the event buffer's events to the multi. */
+    auto applyTo (Multi& multi) noexcept
+    {
+        return [&multi] (const EngineEvent& event) { applyEvent (multi, event); };
+    }
+
     /** The last guard before the host: a sample that is not finite (from
         settings whose product overflows a float) is written as silence. Finite
         samples are left exactly as they are. */
@@ -121,7 +139,7 @@ void Instrument::setMulti (std::unique_ptr<Multi> newMulti)
     // for every zone is there before its first note.
     newMulti->prepare (minimumVoices, blockSize);
     newMulti->topUpVoices();
-    newMulti->setHost (this);
+    newMulti->setOwner (this);
     std::vector<const Zone*> oldSelection;
     {
         EngineLock::EditScope scope (&engineLock);
@@ -136,7 +154,7 @@ void Instrument::setMulti (std::unique_ptr<Multi> newMulti)
 
 void Instrument::setPart (std::size_t index, std::unique_ptr<Part> part)
 {
-    if (part == nullptr || index >= Multi::numParts)
+    if (part == nullptr || index >= partCount)
         return;
 
     // The edit lock is re-entrant: the generation changes while the same scope
@@ -219,7 +237,7 @@ bool Instrument::renderPieces (BusTable& buses, double tempo)
     std::uint32_t position = 0;
     for (;;)
     {
-        audioEvents.applyDue (*multi, position);
+        audioEvents.takeDue (position, applyTo (*multi));
         std::uint32_t next = 0;
         if (! audioEvents.nextOffset (next) || next >= length)
             break;
@@ -231,7 +249,7 @@ bool Instrument::renderPieces (BusTable& buses, double tempo)
     {
         // No event inside the block: rendered whole, the table untouched.
         if (length == 0)
-            audioEvents.applyTo (*multi);
+            audioEvents.takeAll (applyTo (*multi));
         someEnded = multi->render (buses, getSampleRate(), tempo) || someEnded;
     }
     else
@@ -239,7 +257,7 @@ bool Instrument::renderPieces (BusTable& buses, double tempo)
         someEnded = renderPiece (buses, position, length, length, tempo) || someEnded;
     }
 
-    audioEvents.applyTo (*multi);   // events at or past the end (and any overflow): from the next block on
+    audioEvents.takeAll (applyTo (*multi));   // events at or past the end (and any overflow): from the next block on
     return someEnded;
 }
 

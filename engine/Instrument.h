@@ -1,7 +1,8 @@
 #pragma once
 
 #include "engine/BusBuffer.h"
-#include "engine/EngineHost.h"
+#include "engine/EngineConstants.h"
+#include "engine/EngineOwner.h"
 #include "engine/EngineLock.h"
 #include "engine/EventBuffer.h"
 #include "engine/SoloState.h"
@@ -29,7 +30,7 @@ class Part;
     next block that holds the engine, in arrival order, so neither thread ever
     calls into the engine while the other holds it, and a block that could not
     take the engine keeps its events for the next one: nothing is lost. */
-class Instrument : public EngineHost
+class Instrument : public EngineOwner
 {
 public:
     Instrument();
@@ -38,7 +39,7 @@ public:
     Instrument (const Instrument&) = delete;
     Instrument& operator= (const Instrument&) = delete;
 
-    /** CT, while the host does not render: the sample rate, and room for voices in blocks of maxBlockSize. */
+    /** OFF: the sample rate, and room for voices in blocks of maxBlockSize. */
     void prepare (double sampleRate, int maxBlockSize);
     double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
 
@@ -88,7 +89,7 @@ public:
 
     SoloState& getSoloState() noexcept { return soloState; }
 
-    // EngineHost
+    // EngineOwner
     EngineLock& getEngineLock() noexcept override { return engineLock; }
     bool isSoloActive() const noexcept override { return soloState.isActive(); }
     bool isZoneSelected (const Zone* zone) const noexcept override { return soloState.contains (zone); }
@@ -107,7 +108,7 @@ public:
     void maintainVoices();
 
 private:
-    static bool validPart (int part) noexcept { return part >= 0 && part < 16; }
+    static bool validPart (int part) noexcept { return part >= 0 && part < partCount; }
     bool tryTakeEngine() noexcept;
     bool renderPieces (BusTable& buses, double tempo);
     bool renderPiece (BusTable& buses, std::uint32_t start, std::uint32_t end, std::uint32_t length, double tempo);

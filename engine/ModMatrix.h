@@ -18,17 +18,20 @@ class ModMatrix
 public:
     static constexpr std::size_t slotCount = 5;
 
+    /** CT: made with its zone, before the zone is installed. */
     explicit ModMatrix (std::size_t numSlots = slotCount);
+    /** CT: copies every slot. */
     ModMatrix (const ModMatrix& other);
     ModMatrix& operator= (const ModMatrix&) = delete;
 
+    // RT, CT: the slot at the index, none outside the list; the length never changes.
     ModSlot* getSlot (std::size_t index) noexcept;
     const ModSlot* getSlot (std::size_t index) const noexcept;
     std::size_t getNumSlots() const noexcept { return slots.size(); }
 
-    /** Writes the first five slots. */
+    /** CT: writes the first five slots. */
     xmlNode* toXml() const;
-    /** Takes at most five `modslot` children and fills up to exactly five. */
+    /** CT: takes at most five `modslot` children and fills up to exactly five. */
     static std::unique_ptr<ModMatrix> fromXml (const xmlNode* element);
 
 private:

@@ -15,10 +15,12 @@ namespace SamplerEngine
 class ModSlot
 {
 public:
+    // CT: slots are made with their matrix.
     ModSlot() noexcept = default;
     ModSlot (const ModSlot&) noexcept = default;
     ModSlot& operator= (const ModSlot&) noexcept = default;
 
+    // Settings. Getters RT, CT; setters CT.
     bool isEnabled() const noexcept { return enabled; }
     void setEnabled (bool v) noexcept { enabled = v; }
     ModSource getSource() const noexcept { return src; }
@@ -32,7 +34,9 @@ public:
     double getAmount() const noexcept { return amt; }
     void setAmount (double v) noexcept { amt = v; }
 
+    /** CT: the `modslot` element. */
     xmlNode* toXml() const;
+    /** CT: a new slot from a `modslot` element. */
     static std::unique_ptr<ModSlot> fromXml (const xmlNode* element);
 
 private:

@@ -1,6 +1,6 @@
 #include "engine/Multi.h"
 
-#include "engine/EngineHost.h"
+#include "engine/EngineOwner.h"
 #include "engine/EngineLock.h"
 #include "engine/Part.h"
 #include "engine/Voice.h"
@@ -10,10 +10,10 @@
 namespace SamplerEngine
 {
 
-Multi::Multi (EngineHost* owner) : host (owner)
+Multi::Multi (EngineOwner* newOwner) : owner (newOwner)
 {
-    parts.reserve (numParts);
-    for (std::size_t i = 0; i < numParts; ++i)
+    parts.reserve (partCount);
+    for (std::size_t i = 0; i < partCount; ++i)
         parts.push_back (std::make_unique<Part> (i, this));
 }
 
@@ -24,7 +24,7 @@ Multi::~Multi()
 
 EngineLock* Multi::getEngineLock() const noexcept
 {
-    return host != nullptr ? &host->getEngineLock() : nullptr;
+    return owner != nullptr ? &owner->getEngineLock() : nullptr;
 }
 
 Part* Multi::getPart (std::size_t index) const noexcept
@@ -34,7 +34,7 @@ Part* Multi::getPart (std::size_t index) const noexcept
 
 std::unique_ptr<Part> Multi::setPart (std::size_t index, std::unique_ptr<Part> part)
 {
-    if (index >= numParts || part == nullptr)
+    if (index >= partCount || part == nullptr)
         return part;
 
     part->clearVoices();   // voices from another pool never enter this one
@@ -51,7 +51,7 @@ std::unique_ptr<Part> Multi::setPart (std::size_t index, std::unique_ptr<Part> p
         old->setMulti (nullptr);
     }
     old.reset();   // the old part, its zones and waves are freed here, outside the lock
-    if (host != nullptr)
+    if (owner != nullptr)
         topUpVoices();   // a multi being read gets its voices when it is installed
     return nullptr;
 }

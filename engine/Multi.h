@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BusBuffer.h"
+#include "engine/EngineConstants.h"
 #include "engine/VoicePool.h"
 #include "persistence/XmlFwd.h"
 
@@ -12,7 +13,7 @@
 namespace SamplerEngine
 {
 
-class EngineHost;
+class EngineOwner;
 class EngineLock;
 class Part;
 
@@ -21,21 +22,19 @@ class Part;
 
     Thread contract: render and the per-channel forwarding are RT (the block
     holds the engine); setPart is CT and takes the edit scope itself. A multi
-    read from a document has no host until the instrument installs it. */
+    read from a document has no owner until the instrument installs it. */
 class Multi
 {
 public:
-    static constexpr std::size_t numParts = 16;
-
-    explicit Multi (EngineHost* host = nullptr);
+    explicit Multi (EngineOwner* owner = nullptr);
     ~Multi();
 
     Multi (const Multi&) = delete;
     Multi& operator= (const Multi&) = delete;
 
-    EngineHost* getHost() const noexcept { return host; }
-    void setHost (EngineHost* newHost) noexcept { host = newHost; }
-    /** The host's engine lock, or none for a multi that is not installed. */
+    EngineOwner* getOwner() const noexcept { return owner; }
+    void setOwner (EngineOwner* newOwner) noexcept { owner = newOwner; }
+    /** The owner's engine lock, or none for a multi that is not installed. */
     EngineLock* getEngineLock() const noexcept;
 
     Part* getPart (std::size_t index) const noexcept;
@@ -75,7 +74,7 @@ public:
     static std::unique_ptr<Multi> fromXml (const xmlNode* element);
 
 private:
-    EngineHost* host;
+    EngineOwner* owner;
     VoicePool voicePool;                       // declared first: outlives the parts' voices
     std::size_t reservedVoices = 0;
     std::vector<std::unique_ptr<Part>> parts;

@@ -1,6 +1,6 @@
 #include "engine/Part.h"
 
-#include "engine/EngineHost.h"
+#include "engine/EngineOwner.h"
 #include "engine/EngineLock.h"
 #include "engine/Multi.h"
 #include "engine/Voice.h"
@@ -43,8 +43,8 @@ void Part::reserveVoices (std::size_t count)
 
 void Part::noteOn (std::int32_t note, std::int32_t velocity)
 {
-    const EngineHost* host = multi != nullptr ? multi->getHost() : nullptr;
-    const bool solo = host != nullptr && host->isSoloActive();
+    const EngineOwner* owner = multi != nullptr ? multi->getOwner() : nullptr;
+    const bool solo = owner != nullptr && owner->isSoloActive();
 
     // Voices of one note keep their start order: insert after those already there.
     auto insertAt = std::upper_bound (voices.begin(), voices.end(), note,
@@ -54,7 +54,7 @@ void Part::noteOn (std::int32_t note, std::int32_t velocity)
     {
         if (! zone->containsNote (note) || ! zone->containsVelocity (velocity))
             continue;
-        if (solo && ! host->isZoneSelected (zone.get()))
+        if (solo && ! owner->isZoneSelected (zone.get()))
             continue;
 
         auto* voice = getVoicePool().acquire();
@@ -329,7 +329,7 @@ void Part::addZone (std::unique_ptr<Zone> zone)
         zones.push_back (std::move (zone));
     }
     // A voice for every zone is ready before anyone plays the new one.
-    if (multi != nullptr && multi->getHost() != nullptr)
+    if (multi != nullptr && multi->getOwner() != nullptr)
         multi->topUpVoices();
 }
 

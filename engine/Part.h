@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BusBuffer.h"
+#include "engine/EngineConstants.h"
 #include "persistence/XmlFwd.h"
 
 #include <array>
@@ -111,8 +112,8 @@ private:
     double pitchBend = 0.0;
     bool sustainDown = false;
     bool endedOutsideRender = false;                   // allSoundOff ended voices: the next render reports it
-    std::array<double, 128> controllerValues {};
-    std::array<bool, 128> controllerReceived {};
+    std::array<double, controllerCount> controllerValues {};
+    std::array<bool, controllerCount> controllerReceived {};
     std::map<std::int32_t, double> otherControllers;   // numbers outside 0 … 127 (never from MIDI)
     std::vector<std::unique_ptr<Zone>> zones;
     std::vector<Voice*> voices;                        // borrowed from the voice pool

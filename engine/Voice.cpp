@@ -1,6 +1,8 @@
 #include "engine/Voice.h"
 
+#include "dsp/PcmDecoder.h"
 #include "engine/CRandom.h"
+#include "engine/EngineConstants.h"
 #include "engine/FilterMix.h"
 #include "engine/ModulationEvaluator.h"
 #include "engine/Part.h"
@@ -20,7 +22,6 @@ namespace
 {
     /** The LFOs a voice runs: the modulation sources LFO1 … LFO3 are all that
         read them, and every zone the editor makes holds three. */
-    constexpr std::size_t voiceLfoCount = 3;
     constexpr std::uint32_t controlMask = ModulationEvaluator::controlInterval - 1;
     static_assert ((ModulationEvaluator::controlInterval & controlMask) == 0, "the control interval must be a power of two");
 
@@ -55,19 +56,19 @@ namespace
     template <int bitsPerSample, int numChannels>
     struct PcmFrames
     {
-        static constexpr float unit = 1.0f / static_cast<float> (1u << (bitsPerSample - 1));
+        static constexpr float unit = DSP::PcmDecoder::unit<bitsPerSample>;
 
         const std::uint8_t* data;
         double lastFrame;
 
         float left (std::uint32_t frame) const noexcept
         {
-            return static_cast<float> (WaveFile::loadFrameSample<bitsPerSample, numChannels> (data, frame, 0));
+            return static_cast<float> (DSP::PcmDecoder::loadFrameSample<bitsPerSample, numChannels> (data, frame, 0));
         }
 
         float right (std::uint32_t frame) const noexcept
         {
-            return static_cast<float> (WaveFile::loadFrameSample<bitsPerSample, numChannels> (data, frame, numChannels - 1));
+            return static_cast<float> (DSP::PcmDecoder::loadFrameSample<bitsPerSample, numChannels> (data, frame, numChannels - 1));
         }
     };
 
@@ -238,7 +239,7 @@ void Voice::start (Part* owner, Zone* played, std::int32_t noteNumber, std::int3
     // A zone may hold more LFOs (a document can give it up to eight), but
     // nothing reads those beyond the third: the voice runs the first three and
     // so never allocates for a zone, however many LFOs it has.
-    numLfos = std::min (zone->getNumLfos(), voiceLfoCount);
+    numLfos = std::min (zone->getNumLfos(), std::size_t { voiceLfoCount });
 
     // In list order: the random start phases are drawn before the voice's own value.
     for (std::size_t i = 0; i < numLfos; ++i)

@@ -4,9 +4,7 @@
 #include "engine/Relaxed.h"
 #include "persistence/XmlFwd.h"
 
-#include <bit>
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,13 +30,11 @@ class WaveFile final : public DSP::Wave
 public:
     /** Turns one stored sample into a float. */
     using Converter = float (*) (const WaveFile& wave, std::int32_t channel, std::uint32_t frame) noexcept;
-    /** Turns channels 0 and 1 of a list of stored frames into floats. */
-    using BlockConverter = void (*) (const WaveFile& wave, const std::uint32_t* frames, std::size_t count,
-                                     float* left, float* right) noexcept;
 
+    /** OFF. */
     WaveFile() noexcept = default;
 
-    /** Builds a usable wave (formatTag 1) from a format and raw data; the loop
+    /** OFF: builds a usable wave (formatTag 1) from a format and raw data; the loop
         points are clamped into 0 … numSamples - 1 and the converters chosen.
         A frame count the data cannot cover is cut to the frames it holds. Used
         by the WAV and document readers. */
@@ -46,7 +42,7 @@ public:
               std::uint32_t numSamples, std::vector<std::uint8_t> data,
               std::int64_t loopStart, std::int64_t loopEnd, bool looped);
 
-    /** A wave without a converter (a width other than 8, 16, 24 or 32 bits, more
+    /** RT, CT. A wave without a converter (a width other than 8, 16, 24 or 32 bits, more
         than two channels) reads as silence, and so does a frame at or past the end. Inline (and the class
         final) so a voice holding a WaveFile pays one indirect call per sample. */
     float getSample (std::int32_t channel, std::uint32_t frame) const noexcept override
@@ -57,12 +53,7 @@ public:
         return converter (*this, channel, frame);
     }
 
-    /** Channels 0 and 1 of frames[i] into left[i] and right[i] for every i below
-        count: the values getSample gives, with one indirect call for the whole
-        block instead of two per frame. For a voice that works out its block's
-        frame positions first. */
-    void getFrames (const std::uint32_t* frames, std::size_t count, float* left, float* right) const noexcept;
-
+    // RT, CT: the format, fixed once the wave is built.
     std::int32_t getNumChannels() const noexcept override { return numChannels; }
     std::int32_t getSampleRate() const noexcept override { return static_cast<std::int32_t> (sampleRate); }
     std::int32_t getBitsPerSample() const noexcept override { return bitsPerSample; }
@@ -72,6 +63,7 @@ public:
     /** The frame count as stored (unsigned). */
     std::uint32_t getNumFrames() const noexcept { return numSamples; }
 
+    // The loop. Getters RT, CT; setters CT.
     std::uint32_t getLoopStart() const noexcept { return loopStart; }
     std::uint32_t getLoopEnd() const noexcept { return loopEnd; }
     bool isLooped() const noexcept { return looped; }
@@ -80,68 +72,18 @@ public:
     /** Stores the frame clamped: negative to 0, at or past numSamples to numSamples. */
     void setLoopEnd (std::int64_t frame) noexcept;
 
-    /** The file this wave was read from held 32-bit floats (now integer PCM). */
+    /** RT, CT: the file this wave was read from held 32-bit floats (now integer PCM). */
     bool cameFromFloat() const noexcept { return fromFloat; }
-    /** The format as the editor and the tool show it: "24-bit stereo",
+    /** CT: the format as the editor and the tool show it: "24-bit stereo",
         "32-bit float mono", "12-bit mono (plays as silence)". */
     std::string describeFormat() const;
 
-    /** The signed integer value of channel 0 or 1 (mono: 0) of a frame of
-        interleaved samples of the width. A 24-bit sample is read with one
-        32-bit load of it and a byte of the data next to it, shifted into place
-        (the sign comes along): a stereo frame's left sample with the byte after
-        it, every other sample with the byte before it; only a mono wave's first
-        sample has neither. Nothing outside the frames is ever read. */
-    template <int bits, int channels>
-    static std::int32_t loadFrameSample (const std::uint8_t* data, std::uint32_t frame, std::uint32_t channel) noexcept
-    {
-        constexpr std::size_t bytesPerSample = bits / 8;
-        const auto* bytes = data + (static_cast<std::size_t> (frame) * channels + channel) * bytesPerSample;
-        if constexpr (bits == 24)
-        {
-            if (channels == 2 && channel == 0)
-                return static_cast<std::int32_t> (static_cast<std::uint32_t> (loadSample<32> (bytes)) << 8) >> 8;
-            if (channels == 2 || frame != 0)
-                return loadSample<32> (bytes - 1) >> 8;
-        }
-        return loadSample<bits> (bytes);
-    }
-
-    /** The signed integer value of one little-endian stored sample of the
-        width (8-bit samples are unsigned with 128 as zero). */
-    template <int bits>
-    static std::int32_t loadSample (const std::uint8_t* bytes) noexcept
-    {
-        if constexpr (bits == 32)
-        {
-            std::uint32_t word;
-            std::memcpy (&word, bytes, sizeof (word));
-            if constexpr (std::endian::native == std::endian::big)
-                word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
-            return static_cast<std::int32_t> (word);
-        }
-        else if constexpr (bits == 24)
-        {
-            // Two loads (the low pair, then the top byte), which compilers keep as two.
-            std::uint16_t low;
-            std::memcpy (&low, bytes, sizeof (low));
-            if constexpr (std::endian::native == std::endian::big)
-                low = static_cast<std::uint16_t> ((low >> 8) | (low << 8));
-            return static_cast<std::int32_t> ((static_cast<std::uint32_t> (low) << 8) | (static_cast<std::uint32_t> (bytes[2]) << 24)) >> 8;
-        }
-        else if constexpr (bits == 16)
-            return static_cast<std::int16_t> (static_cast<std::uint16_t> (bytes[0] | (bytes[1] << 8)));
-        else
-            return static_cast<std::int32_t> (bytes[0]) - 128;
-    }
-
+    /** RT, CT. */
     const std::vector<std::uint8_t>& getData() const noexcept { return data; }
 
-    /** The converter for the current bitsPerSample and numChannels, or null when there is none. */
+    /** RT, CT: the converter for the current bitsPerSample and numChannels, or null when there is none. */
     Converter getToFloatLambdaFunction() const noexcept;
-    /** The block converter for the current format, or null when there is none. */
-    BlockConverter getBlockConverter() const noexcept;
-    /** The stored converter (null when the format has none). */
+    /** RT, CT: the stored converter (null when the format has none). */
     Converter getConverter() const noexcept { return converter; }
 
     /** The highest sample rate a wave can have: documents hold it as a 32-bit signed number. */
@@ -150,13 +92,14 @@ public:
         the 2^31 - 1 characters libxml2 can hold in one text node, or a document
         holding it could be neither written nor read back. */
     static constexpr std::size_t maximumDataBytes = std::size_t { 0x7FFFFFFF } / 4 * 3;
-    /** A format both readers take: at least one channel, a sample rate of 1 …
+    /** RT, CT: a format both readers take: at least one channel, a sample rate of 1 …
         largestSampleRate, at least 8 bits a sample. Anything else is not a
         wave this instrument can play (a rate of 0 would never move a voice). */
     static bool isPlayableFormat (std::uint16_t channels, std::uint32_t sampleRate, std::uint16_t bits) noexcept;
 
+    /** CT: the `wave` element. */
     xmlNode* toXml() const;
-    /** None when the element is not a `wave`, or the wave is dropped (a number
+    /** CT: none when the element is not a `wave`, or the wave is dropped (a number
         missing, negative or absurd, or data shorter than the header promises);
         throws Persistence::ParseError for a number that does not parse. */
     static std::unique_ptr<WaveFile> fromXml (const xmlNode* element);
@@ -166,7 +109,6 @@ private:
     static std::uint32_t clampFrame (std::int64_t frame, std::uint32_t numSamples) noexcept;
 
     Converter converter = nullptr;
-    BlockConverter blockConverter = nullptr;
     std::uint16_t formatTag = 0xFFFF;
     std::uint16_t numChannels = 0xFFFF;
     std::uint32_t sampleRate = 0xFFFFFFFF;
@@ -178,23 +120,5 @@ private:
     bool fromFloat = false;
     std::vector<std::uint8_t> data;
 };
-
-/** Reads a WAV file of integer PCM (format tag 1) or 32-bit float (tag 3), or an
-    extensible one (tag 0xFFFE) of either sub-format, mono or stereo; 8-, 16-,
-    24- and 32-bit integers give converters. Float samples are held as 32-bit
-    integer PCM: round (v × 2^31), so every float of at least 2^-8 in magnitude
-    below full scale is kept exactly, smaller ones to within 2^-32, and values
-    beyond full scale are clipped: below -1.0 to -1.0, from 1.0 up to the largest
-    integer, which reads as 1.0 (a float cannot hold 1 - 2^-31); NaN reads as 0.
-    The smpl chunk's first loop (start … end, both frames of the loop) gives
-    loop start `start` and loop end `end + 1`; without one the loop is the whole
-    wave (0 … numSamples).
-
-    None when the file cannot be opened or is not a usable RIFF/WAVE file
-    (isPlayableFormat, no more than two channels, no more than maximumDataBytes
-    of data), with the reason in whyNot; never reads past its buffers and never
-    allocates more than the file holds. */
-std::unique_ptr<WaveFile> readWavFile (const std::string& path, std::string& whyNot);
-std::unique_ptr<WaveFile> readWavFile (const std::string& path);
 
 } // namespace SamplerEngine

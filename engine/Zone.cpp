@@ -1,5 +1,7 @@
 #include "engine/Zone.h"
 
+#include "engine/EngineConstants.h"
+
 #include <utility>
 
 namespace SamplerEngine
@@ -21,7 +23,7 @@ Zone::Zone (std::string zoneName, std::unique_ptr<WaveFile> zoneWave, std::int32
       maxvelocity (127),
       layer (zoneLayer)
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < voiceLfoCount; ++i)
         lfos.push_back (std::make_unique<Lfo>());
 }
 
@@ -96,7 +98,6 @@ namespace
         full; a larger one is discarded, so a document of tiny zones cannot
         make each zone dozens of LFOs nobody plays (voices read LFOs 1 … 3). */
     constexpr std::int32_t highestLfoNumber = 7;
-    constexpr std::size_t minimumLfos = 3;
 
     void addEnvelope (xmlNode* sample, const Envelope* envelope, const char* type)
     {
@@ -126,8 +127,8 @@ namespace
             zone.setModMatrix (std::make_unique<ModMatrix> (0));
 
         auto& lfos = zone.getLfoList();
-        if (lfos.size() < minimumLfos)
-            lfos.resize (minimumLfos);
+        if (lfos.size() < voiceLfoCount)
+            lfos.resize (voiceLfoCount);
         for (auto& lfo : lfos)
             if (lfo == nullptr)
                 lfo = std::make_unique<Lfo>();

@@ -37,20 +37,23 @@ enum class PlayMode : std::int32_t
 class Zone
 {
 public:
-    /** An empty zone: the starting point of the document reader. */
+    /** OFF: an empty zone: the starting point of the document reader. */
     Zone();
-    /** A new-wave zone, as made from a dropped file: basenote and minnote = key,
+    /** OFF: a new-wave zone, as made from a dropped file: basenote and minnote = key,
         maxnote = highestKey, velocities 0–127, default envelopes, three LFOs,
         default filter, five modulation slots. */
     Zone (std::string name, std::unique_ptr<WaveFile> wave, std::int32_t key, std::int32_t highestKey, std::int32_t layer);
+    /** CT, once no voice plays it (after its removal, outside the lock). */
     ~Zone();
 
     Zone (const Zone&) = delete;
     Zone& operator= (const Zone&) = delete;
 
+    // CT, under the edit lock: the name is a plain string.
     const std::string& getName() const noexcept { return name; }
     void setName (std::string newName) { name = std::move (newName); }
 
+    // Settings. Getters RT, CT; setters CT.
     std::int32_t getOutputBus() const noexcept { return outputbus; }
     void setOutputBus (std::int32_t v) noexcept { outputbus = v; }
     PlayMode getPlayMode() const noexcept { return playmode; }
@@ -80,6 +83,7 @@ public:
     std::int32_t getLayer() const noexcept { return layer; }
     void setLayer (std::int32_t v) noexcept { layer = v; }
 
+    // RT, CT: the owned records, never replaced once the zone is installed.
     Envelope* getAEG() const noexcept { return aeg.get(); }
     Envelope* getEG2() const noexcept { return eg2.get(); }
     Filter* getFilter() const noexcept { return filter.get(); }
@@ -89,28 +93,32 @@ public:
     Lfo* getLfo (std::size_t index) const noexcept;
     std::size_t getNumLfos() const noexcept { return lfos.size(); }
 
-    /** Swaps minnote and maxnote when maxnote < minnote. */
+    /** CT: swaps minnote and maxnote when maxnote < minnote. */
     void normalizeNoteRange() noexcept;
+    // RT, CT.
     bool containsNote (std::int32_t note) const noexcept;
     bool containsVelocity (std::int32_t velocity) const noexcept;
 
+    /** RT, CT. */
     static const char* playModeName (std::int32_t mode) noexcept;
-    /** Exact, case-sensitive; any other text gives 1 (Standard). */
+    /** RT, CT: exact, case-sensitive; any other text gives 1 (Standard). */
     static std::int32_t playModeFromName (const std::string& text) noexcept;
-    /** {1, 2, 3, 4}, built once, returned as a copy. */
+    /** CT: {1, 2, 3, 4}, built once, returned as a copy. */
     static std::set<std::int32_t> getPlayModes();
 
-    /** Number of voices playing this zone right now: lets the editor ask
+    /** RT, CT: number of voices playing this zone right now: lets the editor ask
         isZoneSounding without touching the audio thread's voice map. */
     int getSoundingVoices() const noexcept { return soundingVoices.load (std::memory_order_relaxed); }
+    // RT: a voice of the zone starts or ends.
     void voiceStarted() noexcept { soundingVoices.fetch_add (1, std::memory_order_relaxed); }
     void voiceEnded() noexcept { soundingVoices.fetch_sub (1, std::memory_order_relaxed); }
 
+    /** CT, under the edit lock: the `zone` element. */
     xmlNode* toXml() const;
-    /** None for another element name or a dropped zone; throws Persistence::ParseError for a bad number. */
+    /** CT: none for another element name or a dropped zone; throws Persistence::ParseError for a bad number. */
     static std::unique_ptr<Zone> fromXml (const xmlNode* element);
 
-    // Used by the document reader while it builds a zone nobody else sees yet.
+    // OFF: used by the document reader while it builds a zone nobody else sees yet.
     void setAEG (std::unique_ptr<Envelope> e) noexcept { aeg = std::move (e); }
     void setEG2 (std::unique_ptr<Envelope> e) noexcept { eg2 = std::move (e); }
     void setFilter (std::unique_ptr<Filter> f) noexcept { filter = std::move (f); }

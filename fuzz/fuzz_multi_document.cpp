@@ -4,8 +4,8 @@
 #include "engine/Instrument.h"
 #include "engine/Multi.h"
 #include "engine/Part.h"
-#include "persistence/DocumentReader.h"
-#include "persistence/DocumentWriter.h"
+#include "engine/DocumentReader.h"
+#include "engine/DocumentWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,18 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     const auto* bytes = reinterpret_cast<const char*> (data);
 
-    if (auto multi = Persistence::readMultiDocument (bytes, size))
+    if (auto multi = SamplerEngine::readMultiDocument (bytes, size))
     {
-        const auto text = Persistence::writeMultiDocument (*multi);
-        if (text.empty() || Persistence::readMultiDocument (text.data(), text.size()) == nullptr)
+        const auto text = SamplerEngine::writeMultiDocument (*multi);
+        if (text.empty() || SamplerEngine::readMultiDocument (text.data(), text.size()) == nullptr)
             std::abort();   // a multi the instrument wrote must read back
         playAndCheck (std::move (multi));
     }
 
-    if (const auto part = Persistence::readProgramDocument (bytes, size))
+    if (const auto part = SamplerEngine::readProgramDocument (bytes, size))
     {
-        const auto text = Persistence::writeProgramDocument (*part);
-        if (text.empty() || Persistence::readProgramDocument (text.data(), text.size()) == nullptr)
+        const auto text = SamplerEngine::writeProgramDocument (*part);
+        if (text.empty() || SamplerEngine::readProgramDocument (text.data(), text.size()) == nullptr)
             std::abort();
     }
     return 0;

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the WAV reader through a real file, then reads every
 // sample of a wave it accepts and checks the invariants voices rely on.
 
+#include "engine/WavReader.h"
 #include "engine/WaveFile.h"
 
 #include <cstddef>
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -50,19 +50,12 @@ void checkWave (const SamplerEngine::WaveFile& wave)
     require (wave.getNumChannels() <= 2, "mono or stereo");
     require (wave.getConverter() == wave.getToFloatLambdaFunction(), "converter matches the format");
 
-    std::vector<std::uint32_t> frameList (frames);
-    std::iota (frameList.begin(), frameList.end(), 0u);
-    std::vector<float> left (frames);
-    std::vector<float> right (frames);
-    wave.getFrames (frameList.data(), frameList.size(), left.data(), right.data());
-
     for (std::uint32_t frame = 0; frame < frames; ++frame)
         for (std::int32_t channel = 0; channel < 2; ++channel)
         {
             const auto sample = wave.getSample (channel, frame);
             require (sample >= -1.0f && sample <= 1.0f, "sample in range");
             require (wave.getConverter() != nullptr || sample == 0.0f, "a wave without converter is silent");
-            require (sample == (channel == 0 ? left : right)[frame], "block read equals sample read");
         }
 
     require (wave.getSample (0, frames) == 0.0f && wave.getSample (1, frames) == 0.0f, "past the end is silent");

@@ -3,8 +3,8 @@
 #include "engine/Multi.h"
 #include "engine/Part.h"
 #include "gui/framework/EditorContext.h"
-#include "persistence/DocumentReader.h"
-#include "persistence/DocumentWriter.h"
+#include "engine/DocumentReader.h"
+#include "engine/DocumentWriter.h"
 
 namespace SamplerGUI
 {
@@ -25,8 +25,8 @@ bool FileCommands::importProgram (EditorContext& context, const juce::File& file
     if (! readWhole (file, bytes))
         return false;
     // Parsed outside any lock: a large program never holds up the engine.
-    auto part = Persistence::readProgramDocument (static_cast<const char*> (bytes.getData()), bytes.getSize());
-    if (part == nullptr || context.getCurrentPart() >= SamplerEngine::Multi::numParts)
+    auto part = SamplerEngine::readProgramDocument (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    if (part == nullptr || context.getCurrentPart() >= SamplerEngine::partCount)
         return false;
     context.installPart (context.getCurrentPart(), std::move (part));
     return true;
@@ -37,7 +37,7 @@ bool FileCommands::importMulti (EditorContext& context, const juce::File& file)
     juce::MemoryBlock bytes;
     if (! readWhole (file, bytes))
         return false;
-    auto multi = Persistence::readMultiDocument (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    auto multi = SamplerEngine::readMultiDocument (static_cast<const char*> (bytes.getData()), bytes.getSize());
     if (multi == nullptr)
         return false;
     context.installMulti (std::move (multi));
@@ -50,7 +50,7 @@ bool FileCommands::exportProgram (EditorContext& context, const juce::File& targ
     {
         const auto access = context.access();
         if (auto* part = context.getCurrentPartObject())
-            text = Persistence::writeProgramDocument (*part);
+            text = SamplerEngine::writeProgramDocument (*part);
     }
     return writeWhole (withDocumentExtension (target), text);
 }
@@ -60,7 +60,7 @@ bool FileCommands::exportMulti (EditorContext& context, const juce::File& target
     std::string text;
     {
         const auto access = context.access();
-        text = Persistence::writeMultiDocument (context.getMulti());
+        text = SamplerEngine::writeMultiDocument (context.getMulti());
     }
     return writeWhole (withDocumentExtension (target), text);
 }

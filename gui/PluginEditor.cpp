@@ -34,7 +34,7 @@ PluginEditor::PluginEditor (PluginProcessor& owner)
     for (auto& page : pages)
         addAndMakeVisible (*page);
 
-    for (std::size_t part = 0; part < numParts; ++part)
+    for (std::size_t part = 0; part < SamplerEngine::partCount; ++part)
     {
         partButtons[part] = std::make_unique<juce::TextButton> (juce::String (part + 1));
         partButtons[part]->setClickingTogglesState (true);
@@ -72,10 +72,10 @@ void PluginEditor::paint (juce::Graphics& g)
 
 void PluginEditor::selectPart (std::size_t part)
 {
-    if (part >= numParts)
+    if (part >= SamplerEngine::partCount)
         return;
     currentPart = part;
-    for (std::size_t other = 0; other < numParts; ++other)
+    for (std::size_t other = 0; other < SamplerEngine::partCount; ++other)
         partButtons[other]->setToggleState (other == part, juce::dontSendNotification);
     for (auto& page : pages)
         page->partChanged (part);
@@ -91,7 +91,7 @@ SamplerGUI::UIPageZones* PluginEditor::getZonesPage() const
 
 void PluginEditor::buttonClicked (juce::Button* button)
 {
-    for (std::size_t part = 0; part < numParts; ++part)
+    for (std::size_t part = 0; part < SamplerEngine::partCount; ++part)
     {
         if (button == partButtons[part].get())
         {

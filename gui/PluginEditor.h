@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineConstants.h"
 #include "gui/framework/EditorContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -36,7 +37,6 @@ class PluginEditor : public juce::AudioProcessorEditor,
 public:
     static constexpr int width = 1024;
     static constexpr int height = 640;
-    static constexpr std::size_t numParts = 16;
 
     explicit PluginEditor (PluginProcessor& processor);
     ~PluginEditor() override;
@@ -96,7 +96,7 @@ private:
     PluginProcessor& processor;
     std::vector<std::unique_ptr<SamplerGUI::UIPage>> pages;
     std::size_t currentPart = 0;
-    std::array<std::unique_ptr<juce::TextButton>, numParts> partButtons;
+    std::array<std::unique_ptr<juce::TextButton>, SamplerEngine::partCount> partButtons;
     juce::TextButton exportProgramButton { "Export prg.." };
     juce::TextButton importProgramButton { "Import prg.." };
     juce::TextButton exportMultiButton { "Export multi.." };

@@ -3,8 +3,8 @@
 #include "engine/Multi.h"
 #include "engine/Part.h"
 #include "gui/PluginEditor.h"
-#include "persistence/DocumentReader.h"
-#include "persistence/DocumentWriter.h"
+#include "engine/DocumentReader.h"
+#include "engine/DocumentWriter.h"
 
 #include <algorithm>
 #include <limits>
@@ -177,7 +177,7 @@ void PluginProcessor::queueNoteOff (int part, int note)
 void PluginProcessor::handleNoteOn (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity)
 {
     const int part = midiChannel - 1;
-    if (part < 0 || part >= 16 || midiNoteNumber < 0 || midiNoteNumber > 127)
+    if (part < 0 || part >= SamplerEngine::partCount || midiNoteNumber < 0 || midiNoteNumber >= SamplerEngine::noteCount)
         return;
 
     if (source == &keyboardState)
@@ -198,7 +198,7 @@ void PluginProcessor::handleNoteOn (juce::MidiKeyboardState* source, int midiCha
 void PluginProcessor::handleNoteOff (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity)
 {
     const int part = midiChannel - 1;
-    if (part < 0 || part >= 16 || midiNoteNumber < 0 || midiNoteNumber > 127)
+    if (part < 0 || part >= SamplerEngine::partCount || midiNoteNumber < 0 || midiNoteNumber >= SamplerEngine::noteCount)
         return;
 
     if (source == &keyboardState)
@@ -273,7 +273,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     std::string text;
     {
         SamplerEngine::EngineLock::ReadScope scope (&instrument.getEngineLock());
-        text = Persistence::writeMultiDocument (instrument.getMulti());
+        text = SamplerEngine::writeMultiDocument (instrument.getMulti());
     }
 
     if (text.empty())
@@ -287,7 +287,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    auto multi = Persistence::readMultiDocument (static_cast<const char*> (data), static_cast<std::size_t> (sizeInBytes));
+    auto multi = SamplerEngine::readMultiDocument (static_cast<const char*> (data), static_cast<std::size_t> (sizeInBytes));
     if (multi == nullptr)
         return;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BusBuffer.h"
+#include "engine/EngineConstants.h"
 #include "engine/Instrument.h"
 #include "gui/UISectionSamplerKeyboardListener.h"
 
@@ -118,13 +119,13 @@ private:
     juce::MidiKeyboardState* relayState = nullptr;
     LockBarrier lockBarrier;
     // Host notes the processor started itself (no relay): their note-offs go the same way.
-    std::array<std::bitset<128>, 16> directNotes {};
+    std::array<std::bitset<SamplerEngine::noteCount>, SamplerEngine::partCount> directNotes {};
     // Which attachment of a relay carried each host note-on (0: none). A note-off
     // goes through the relay only when the same attachment carried its note-on:
     // a relay attached later never held the note, so its keyboard state would
     // drop the note-off and leave the voice sounding. Written and read only
     // inside the processor keyboard state's dispatch (under its lock).
-    std::array<std::array<std::uint32_t, 128>, 16> relayAttachmentOfNote {};
+    std::array<std::array<std::uint32_t, SamplerEngine::noteCount>, SamplerEngine::partCount> relayAttachmentOfNote {};
     std::atomic<std::uint32_t> relayAttachment { 0 };
 
     SamplerEngine::BusTable busTable;

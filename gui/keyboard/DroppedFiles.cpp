@@ -1,5 +1,6 @@
 #include "gui/keyboard/DroppedFiles.h"
 
+#include "engine/WavReader.h"
 #include "engine/WaveFile.h"
 #include "engine/Zone.h"
 

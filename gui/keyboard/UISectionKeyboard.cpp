@@ -16,7 +16,7 @@ namespace
 
     bool validNote (int channelIndex, int note) noexcept
     {
-        return channelIndex >= 0 && channelIndex < 16 && note >= 0 && note < 128;
+        return channelIndex >= 0 && channelIndex < SamplerEngine::partCount && note >= 0 && note < SamplerEngine::noteCount;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineConstants.h"
 #include "gui/framework/UISection.h"
 #include "gui/keyboard/KeyGeometry.h"
 
@@ -88,13 +89,13 @@ protected:
     int keyWidth = -1;
 
 private:
-    std::array<std::array<std::atomic<int>, 128>, 16> noteVelocities;
+    std::array<std::array<std::atomic<int>, SamplerEngine::noteCount>, SamplerEngine::partCount> noteVelocities;
     std::atomic<int> heldNote { -1 };
     std::atomic<bool> repaintRequested { false };
     // Host notes this keyboard passed on, so that exactly their note-offs
     // follow, whatever the mouse holds by then. Touched only inside the
     // processor keyboard state's dispatch, under its lock.
-    std::array<std::bitset<128>, 16> relayedNotes {};
+    std::array<std::bitset<SamplerEngine::noteCount>, SamplerEngine::partCount> relayedNotes {};
 };
 
 } // namespace SamplerGUI

@@ -14,7 +14,6 @@ namespace SamplerGUI
 namespace
 {
     constexpr float textHeight = 13.0f;
-    constexpr int numParts = 16;
 
     juce::Rectangle<int> toRectangle (const KeyGeometry::Box& box) { return { box.x, box.y, box.width, box.height }; }
 
@@ -408,7 +407,7 @@ juce::PopupMenu UISectionSamplerKeyboard::makeZoneMenu()
         layers.addItem (firstLayerItem + layer, juce::String::charToString (static_cast<juce::juce_wchar> ('A' + layer)));
 
     juce::PopupMenu parts;
-    for (int part = 0; part < numParts; ++part)
+    for (int part = 0; part < SamplerEngine::partCount; ++part)
         parts.addItem (firstPartItem + part, juce::String (part + 1));
 
     juce::PopupMenu menu;
@@ -439,7 +438,7 @@ void UISectionSamplerKeyboard::performMenuItem (int id)
 
     if (id >= firstLayerItem && id < firstLayerItem + UIPageZones::numLayers)
         moveSelectionToLayer (id - firstLayerItem);
-    else if (id >= firstPartItem && id < firstPartItem + numParts)
+    else if (id >= firstPartItem && id < firstPartItem + SamplerEngine::partCount)
         moveSelectionToPart (static_cast<std::size_t> (id - firstPartItem));
     else if (id == deleteItem)
         deleteSelectedZones();

@@ -30,7 +30,7 @@ namespace
 juce::StringArray UISectionNameRanges::noteNames()
 {
     juce::StringArray names;
-    for (int note = 0; note < 128; ++note)
+    for (int note = 0; note < SamplerEngine::noteCount; ++note)
         names.add (NoteNames::withOctave (note));
     return names;
 }

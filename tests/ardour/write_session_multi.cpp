@@ -11,7 +11,7 @@
 // usage: write_session_multi OUTPUT.xml
 #include "engine/Multi.h"
 #include "engine/Part.h"
-#include "persistence/DocumentWriter.h"
+#include "engine/DocumentWriter.h"
 #include "support/SineZones.h"
 
 #include <cstdio>
@@ -46,7 +46,7 @@ int main (int argc, char** argv)
         busList += std::to_string (bus);
     }
 
-    const auto document = Persistence::writeMultiDocument (multi);
+    const auto document = SamplerEngine::writeMultiDocument (multi);
     std::ofstream output (argv[1], std::ios::binary);
     output.write (document.data(), static_cast<std::streamsize> (document.size()));
     output.close();

@@ -1,8 +1,8 @@
 #include "engine/Multi.h"
 #include "engine/Part.h"
 #include "engine/Zone.h"
-#include "persistence/DocumentReader.h"
-#include "persistence/DocumentWriter.h"
+#include "engine/DocumentReader.h"
+#include "engine/DocumentWriter.h"
 #include "persistence/TextForms.h"
 #include "support/TestDocuments.h"
 
@@ -209,7 +209,7 @@ namespace
 
     std::unique_ptr<Multi> readMulti (const std::string& text)
     {
-        return Persistence::readMultiDocument (text.data(), text.size());
+        return SamplerEngine::readMultiDocument (text.data(), text.size());
     }
 
     const Zone* onlyZoneOfPartZero (const Multi& multi)
@@ -233,12 +233,12 @@ TEST (Document, MultiRoundTripKeepsEveryPartZoneAndSetting)
     for (const auto& [partIndex, spec] : zones)
         multi.getPart (partIndex)->addZone (makeRichZone (k++, spec));
 
-    const auto text = Persistence::writeMultiDocument (multi);
+    const auto text = SamplerEngine::writeMultiDocument (multi);
     const auto read = readMulti (text);
     ASSERT_NE (read, nullptr);
-    EXPECT_EQ (read->getHost(), nullptr);
+    EXPECT_EQ (read->getOwner(), nullptr);
 
-    for (std::size_t p = 0; p < Multi::numParts; ++p)
+    for (std::size_t p = 0; p < partCount; ++p)
     {
         SCOPED_TRACE (p);
         const auto* part = read->getPart (p);
@@ -375,10 +375,10 @@ TEST (Document, ProgramDocumentHasTheExactText)
   </samples>
 </part>
 )";
-    EXPECT_EQ (Persistence::writeProgramDocument (part), expected);
+    EXPECT_EQ (SamplerEngine::writeProgramDocument (part), expected);
 
     // Read back as a program: an unlinked part with its index.
-    const auto read = Persistence::readProgramDocument (expected.data(), expected.size());
+    const auto read = SamplerEngine::readProgramDocument (expected.data(), expected.size());
     ASSERT_NE (read, nullptr);
     EXPECT_EQ (read->getIndex(), 3u);
     EXPECT_EQ (read->getMulti(), nullptr);
@@ -637,7 +637,7 @@ namespace
         add ("only parts 2 and 7", multiText ({ partText ("7", { SampleText {}.toText() }), partText ("2", { SampleText {}.toText(), SampleText {}.toText() }) }),
              [] (const Multi& multi)
         {
-            for (std::size_t p = 0; p < Multi::numParts; ++p)
+            for (std::size_t p = 0; p < partCount; ++p)
             {
                 const auto* part = multi.getPart (p);
                 EXPECT_EQ (part->getIndex(), p);
@@ -648,7 +648,7 @@ namespace
              multiText ({ partText ("16", { SampleText {}.toText() }), partText ("3", { SampleText {}.toText() }), partText ("3", {}) }),
              [] (const Multi& multi)
         {
-            for (std::size_t p = 0; p < Multi::numParts; ++p)
+            for (std::size_t p = 0; p < partCount; ++p)
                 EXPECT_TRUE (multi.getPart (p)->getZones().empty()) << p;
         });
         add ("parts and samples containers add up",
@@ -710,7 +710,7 @@ TEST (Document, EdgeCasesOfTheFormat)
             continue;
         }
         ASSERT_NE (multi, nullptr);
-        EXPECT_EQ (multi->getHost(), nullptr);
+        EXPECT_EQ (multi->getOwner(), nullptr);
         testCase.check (*multi);
     }
 }
@@ -727,27 +727,27 @@ TEST (Document, DocumentsThatAreNotMultisGiveNone)
         if (i % 2 == 0)
             bytes.insert (0, "<zentraphine>");
         EXPECT_EQ (readMulti (bytes), nullptr);
-        EXPECT_EQ (Persistence::readProgramDocument (bytes.data(), bytes.size()), nullptr);
+        EXPECT_EQ (SamplerEngine::readProgramDocument (bytes.data(), bytes.size()), nullptr);
     }
 
     // Every prefix of a real document: none until the root's end tag is complete.
     Multi multi;
     multi.getPart (1)->addZone (makeRichZone (1, { 1, 8, 7, 1, 5, true }));
-    const auto text = Persistence::writeMultiDocument (multi);
+    const auto text = SamplerEngine::writeMultiDocument (multi);
     const auto rootEnd = text.rfind ("</zentraphine>") + std::string ("</zentraphine>").size();
     for (std::size_t length = 0; length < text.size(); ++length)
     {
-        const auto read = Persistence::readMultiDocument (text.data(), length);
+        const auto read = SamplerEngine::readMultiDocument (text.data(), length);
         EXPECT_EQ (read != nullptr, length >= rootEnd) << length;
     }
 
     // A program document is not a multi, and a multi is not a program.
     Part part (4, nullptr);
     part.addZone (makeRichZone (2, { 2, 16, 10, 0, 9, false }));
-    const auto program = Persistence::writeProgramDocument (part);
+    const auto program = SamplerEngine::writeProgramDocument (part);
     EXPECT_EQ (readMulti (program), nullptr);
-    EXPECT_EQ (Persistence::readProgramDocument (text.data(), text.size()), nullptr);
-    const auto readPart = Persistence::readProgramDocument (program.data(), program.size());
+    EXPECT_EQ (SamplerEngine::readProgramDocument (text.data(), text.size()), nullptr);
+    const auto readPart = SamplerEngine::readProgramDocument (program.data(), program.size());
     ASSERT_NE (readPart, nullptr);
     EXPECT_EQ (readPart->getIndex(), 4u);
     ASSERT_EQ (readPart->getZones().size(), 1u);
@@ -757,11 +757,11 @@ TEST (Document, DocumentsThatAreNotMultisGiveNone)
 TEST (Document, FreshMultiRoundTripsToSixteenEmptyParts)
 {
     Multi multi;
-    const auto text = Persistence::writeMultiDocument (multi);
+    const auto text = SamplerEngine::writeMultiDocument (multi);
     EXPECT_NE (text.find ("<part num=\"15\">\n      <samples/>\n    </part>"), std::string::npos);
     const auto read = readMulti (text);
     ASSERT_NE (read, nullptr);
-    for (std::size_t p = 0; p < Multi::numParts; ++p)
+    for (std::size_t p = 0; p < partCount; ++p)
         EXPECT_TRUE (read->getPart (p)->getZones().empty());
 }
 
@@ -782,12 +782,12 @@ TEST (Document, WavesThatPlayAsSilenceAreWrittenWithinTheirDataAndKeptOnReload)
                                             60, 64, 3);
         zone->setGain (0.25f);
         part.addZone (std::move (zone));
-        const auto text = Persistence::writeProgramDocument (part);
+        const auto text = SamplerEngine::writeProgramDocument (part);
         if (bits == 12)
         {
             EXPECT_NE (text.find ("<data>AQIDBAUGBwg=</data>"), std::string::npos);
         }
-        const auto read = Persistence::readProgramDocument (text.data(), text.size());
+        const auto read = SamplerEngine::readProgramDocument (text.data(), text.size());
         ASSERT_NE (read, nullptr);
         ASSERT_EQ (read->getZones().size(), 1u);
         const auto& readZone = *read->getZones().front();
@@ -798,7 +798,7 @@ TEST (Document, WavesThatPlayAsSilenceAreWrittenWithinTheirDataAndKeptOnReload)
         EXPECT_EQ (readZone.getWave()->getNumFrames(), 4u);
         EXPECT_EQ (readZone.getWave()->getData(), data);
         EXPECT_EQ (readZone.getWave()->getLoopEnd(), 2u);
-        EXPECT_EQ (Persistence::writeProgramDocument (*read), text);
+        EXPECT_EQ (SamplerEngine::writeProgramDocument (*read), text);
     }
 }
 
@@ -809,7 +809,7 @@ TEST (Document, ThirtyMegabyteWaveRoundTrips)
     Multi multi;
     multi.getPart (9)->addZone (std::make_unique<Zone> ("big", makeWave ({ 2, 16, frames, 12345, frames - 2, true }, 7), 0, 127, 0));
 
-    const auto text = Persistence::writeMultiDocument (multi);
+    const auto text = SamplerEngine::writeMultiDocument (multi);
     ASSERT_GT (text.size(), 40u * 1000 * 1000);
     const auto read = readMulti (text);
     ASSERT_NE (read, nullptr);

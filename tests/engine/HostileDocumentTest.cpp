@@ -2,8 +2,8 @@
 #include "engine/Multi.h"
 #include "engine/Part.h"
 #include "engine/Zone.h"
-#include "persistence/DocumentReader.h"
-#include "persistence/DocumentWriter.h"
+#include "engine/DocumentReader.h"
+#include "engine/DocumentWriter.h"
 #include "support/HostileDocuments.h"
 #include "support/SineZones.h"
 
@@ -20,7 +20,7 @@ namespace
         install the multi only when the whole document was read. */
     bool restoreState (Instrument& instrument, const std::string& bytes)
     {
-        auto multi = Persistence::readMultiDocument (bytes.data(), bytes.size());
+        auto multi = SamplerEngine::readMultiDocument (bytes.data(), bytes.size());
         if (multi == nullptr)
             return false;
         instrument.setMulti (std::move (multi));
@@ -59,26 +59,26 @@ TEST (HostileDocuments, AreRefusedOrReadAsTheFormatSaysWithoutChangingTheInstrum
         SCOPED_TRACE (document.name);
         Instrument instrument;
         instrument.getMulti().getPart (2)->addZone (SineZones::makeZone ("before", 0, 127));
-        const auto before = Persistence::writeMultiDocument (instrument.getMulti());
+        const auto before = SamplerEngine::writeMultiDocument (instrument.getMulti());
 
         // Program import takes the same road; none of these is a program.
-        EXPECT_EQ (Persistence::readProgramDocument (document.text.data(), document.text.size()), nullptr);
+        EXPECT_EQ (SamplerEngine::readProgramDocument (document.text.data(), document.text.size()), nullptr);
 
         const bool installed = restoreState (instrument, document.text);
         if (document.outcome == HostileDocuments::Outcome::refused)
         {
             EXPECT_FALSE (installed);
-            EXPECT_EQ (Persistence::writeMultiDocument (instrument.getMulti()), before);
+            EXPECT_EQ (SamplerEngine::writeMultiDocument (instrument.getMulti()), before);
             continue;
         }
 
         ASSERT_TRUE (installed);
         EXPECT_TRUE (rendersFinite (instrument));
         // What the document makes is written back within a small multiple of its size.
-        const auto saved = Persistence::writeMultiDocument (instrument.getMulti());
+        const auto saved = SamplerEngine::writeMultiDocument (instrument.getMulti());
         ASSERT_FALSE (saved.empty());
         EXPECT_LE (saved.size(), 16 * document.text.size() + 8192) << document.text.size();
-        EXPECT_NE (Persistence::readMultiDocument (saved.data(), saved.size()), nullptr);
+        EXPECT_NE (SamplerEngine::readMultiDocument (saved.data(), saved.size()), nullptr);
     }
 }
 
@@ -88,7 +88,7 @@ TEST (HostileDocuments, WhatTheFormatKeepsOfThemIsWhatTheItemsSay)
     {
         for (const auto& document : HostileDocuments::all())
             if (document.name == name)
-                return Persistence::readMultiDocument (document.text.data(), document.text.size());
+                return SamplerEngine::readMultiDocument (document.text.data(), document.text.size());
         return std::unique_ptr<Multi> {};
     };
 

@@ -387,7 +387,7 @@ TEST (Instrument, SetMultiLinksTheNewMultiAndIgnoresNull)
     auto* raw = fresh.get();
     instrument.setMulti (std::move (fresh));
     EXPECT_EQ (&instrument.getMulti(), raw);
-    EXPECT_EQ (raw->getHost(), &instrument);
+    EXPECT_EQ (raw->getOwner(), &instrument);
     EXPECT_EQ (raw->getEngineLock(), &instrument.getEngineLock());
 
     instrument.setMulti (nullptr);

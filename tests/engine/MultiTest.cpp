@@ -35,7 +35,7 @@ TEST (Multi, NewMultiHasSixteenEmptyLinkedParts)
         EXPECT_EQ (part->getNumVoices(), 0u);
     }
     EXPECT_EQ (multi.getPart (16), nullptr);
-    EXPECT_EQ (multi.getHost(), nullptr);
+    EXPECT_EQ (multi.getOwner(), nullptr);
     EXPECT_EQ (multi.getEngineLock(), nullptr);
 }
 

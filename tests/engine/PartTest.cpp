@@ -1,4 +1,4 @@
-#include "engine/EngineHost.h"
+#include "engine/EngineOwner.h"
 #include "engine/EngineLock.h"
 #include "engine/Multi.h"
 #include "engine/Part.h"
@@ -29,7 +29,7 @@ constexpr double hostRate = 48000.0;
 constexpr double tempo = 120.0;
 
 /** The engine's upward link with the editor's Solo state, without a plug-in. */
-class TestHost final : public EngineHost
+class TestOwner final : public EngineOwner
 {
 public:
     EngineLock& getEngineLock() noexcept override { return lock; }
@@ -322,27 +322,27 @@ TEST (PartTest, EveryPartRendersInTheBlockInWhichAnotherPartsVoiceEnds)
 
 TEST (PartTest, SoloRestrictsNoteOnsToTheSelectionOnlyWhileAnEditorExists)
 {
-    TestHost host;
-    Multi multi (&host);
+    TestOwner owner;
+    Multi multi (&owner);
     auto* part = multi.getPart (3);
     auto* selected = addRangeZone (*part, 60, 60);
     addRangeZone (*part, 60, 60);
 
-    host.solo.setSolo (true);   // no editor yet: Solo does not apply
+    owner.solo.setSolo (true);   // no editor yet: Solo does not apply
     multi.noteOn (3, 60, 127);
     EXPECT_EQ (part->getNumVoices(), 2u);
     part->clearVoices();
 
-    host.solo.setEditorPresent (true);   // empty selection: nothing starts anywhere
+    owner.solo.setEditorPresent (true);   // empty selection: nothing starts anywhere
     multi.noteOn (3, 60, 127);
     EXPECT_EQ (part->getNumVoices(), 0u);
 
-    host.solo.setSelection ({ selected }, &host.lock);
+    owner.solo.setSelection ({ selected }, &owner.lock);
     multi.noteOn (3, 60, 127);
     ASSERT_EQ (part->getNumVoices(), 1u);
     EXPECT_EQ (part->getVoices()[0]->getZone(), selected);
 
-    host.solo.setSolo (false);
+    owner.solo.setSolo (false);
     multi.noteOn (3, 60, 127);
     EXPECT_EQ (part->getNumVoices(), 3u);
 }

@@ -1,6 +1,7 @@
 #include "engine/CRandom.h"
 #include "engine/Part.h"
 #include "engine/Voice.h"
+#include "engine/WavReader.h"
 #include "engine/Zone.h"
 #include "support/TempDirectory.h"
 #include "support/TestZones.h"

@@ -1,9 +1,10 @@
 #include "engine/Part.h"
 #include "engine/Voice.h"
+#include "engine/WavReader.h"
 #include "engine/WaveFile.h"
 #include "engine/Zone.h"
-#include "persistence/DocumentReader.h"
-#include "persistence/DocumentWriter.h"
+#include "engine/DocumentReader.h"
+#include "engine/DocumentWriter.h"
 #include "support/TempDirectory.h"
 #include "support/WavWriter.h"
 
@@ -108,17 +109,11 @@ void expectSamples (const WaveFile& wave, const ConversionCase& c)
         expected.push_back ({ 0.0f, 0.0f });
     }
 
-    std::vector<float> left (frames.size(), -2.0f);
-    std::vector<float> right (frames.size(), -2.0f);
-    wave.getFrames (frames.data(), frames.size(), left.data(), right.data());
-
     for (std::size_t i = 0; i < frames.size(); ++i)
     {
         SCOPED_TRACE ("frame " + std::to_string (frames[i]));
         EXPECT_EQ (wave.getSample (0, frames[i]), expected[i][0]);
         EXPECT_EQ (wave.getSample (1, frames[i]), expected[i][1]);
-        EXPECT_EQ (left[i], expected[i][0]);
-        EXPECT_EQ (right[i], expected[i][1]);
     }
 }
 
@@ -397,12 +392,7 @@ TEST (WaveFileConstruction, DocumentDataBuildsAUsableWave)
     const WaveFile wide (1, 44100, 12, 2, Bytes (2, 0x40), 0, 1, false);
     EXPECT_EQ (wide.getConverter(), nullptr);
     EXPECT_EQ (wide.getSample (0, 1), 0.0f);
-    const std::uint32_t frames[] { 0, 1 };
-    float left[] { -2.0f, -2.0f };
-    float right[] { -2.0f, -2.0f };
-    wide.getFrames (frames, 2, left, right);
-    EXPECT_EQ (std::vector<float> (left, left + 2), std::vector<float> (2, 0.0f));
-    EXPECT_EQ (std::vector<float> (right, right + 2), std::vector<float> (2, 0.0f));
+    EXPECT_EQ (wide.getSample (1, 0), 0.0f);
 
     const WaveFile unread;
     EXPECT_EQ (unread.getSample (0, 0), 0.0f);
@@ -494,8 +484,8 @@ TEST_F (WaveFileTest, ReadsTheFormatsPeopleHaveAndPlaysAndSavesThemExactly)
         // Through a document: the same bytes, the same samples.
         SamplerEngine::Part part (0, nullptr);
         part.addZone (std::make_unique<SamplerEngine::Zone> ("format", readWavFile (path), 60, 60, 0));
-        const auto text = Persistence::writeProgramDocument (part);
-        const auto read = Persistence::readProgramDocument (text.data(), text.size());
+        const auto text = SamplerEngine::writeProgramDocument (part);
+        const auto read = SamplerEngine::readProgramDocument (text.data(), text.size());
         ASSERT_NE (read, nullptr);
         ASSERT_EQ (read->getZones().size(), 1u);
         const auto& saved = *read->getZones().front()->getWave();

@@ -13,8 +13,8 @@
 
 #include "engine/Multi.h"
 #include "engine/Part.h"
-#include "persistence/DocumentReader.h"
-#include "persistence/DocumentWriter.h"
+#include "engine/DocumentReader.h"
+#include "engine/DocumentWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -55,15 +55,15 @@ namespace
             std::optional<std::string> readAs;
             if (document.outcome == HostileDocuments::Outcome::read)
             {
-                const auto multi = Persistence::readMultiDocument (document.text.data(), document.text.size());
-                readAs = multi != nullptr ? Persistence::writeMultiDocument (*multi) : std::string ("(the engine refuses it)");
+                const auto multi = SamplerEngine::readMultiDocument (document.text.data(), document.text.size());
+                readAs = multi != nullptr ? SamplerEngine::writeMultiDocument (*multi) : std::string ("(the engine refuses it)");
             }
             states.push_back ({ document.name, HostState::wrapProcessorState (bytesOf (document.text)), readAs });
         }
 
         // A readable document ahead of a trailer that claims more than the state
         // holds: the whole state is refused, the document with it.
-        const auto document = Persistence::writeMultiDocument (*multiWithZoneInPart (5, "behind a bad trailer"));
+        const auto document = SamplerEngine::writeMultiDocument (*multiWithZoneInPart (5, "behind a bad trailer"));
         const juce::uint64 room = document.size();   // the most private data the bytes ahead of the trailer can hold
         for (const juce::uint64 claimed : { juce::uint64 { 0x10000000A }, std::numeric_limits<juce::uint64>::max(),
                                             std::numeric_limits<juce::uint64>::max() - 22, room + 1, room + 8 })

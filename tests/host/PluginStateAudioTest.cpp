@@ -14,7 +14,7 @@
 #include "engine/ModTypes.h"
 #include "engine/Multi.h"
 #include "engine/Part.h"
-#include "persistence/DocumentWriter.h"
+#include "engine/DocumentWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +167,7 @@ namespace
 
 TEST (PluginStateAudio, RestoredInstancePlaysSampleForSampleWhatTheSavingOneAndTheEnginePlay)
 {
-    const auto document = Persistence::writeMultiDocument (*makeRichMulti());
+    const auto document = SamplerEngine::writeMultiDocument (*makeRichMulti());
     ASSERT_FALSE (document.empty());
 
     HostedPlugin plugin;

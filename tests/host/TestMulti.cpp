@@ -2,7 +2,7 @@
 
 #include "host/HostState.h"
 #include "engine/Multi.h"
-#include "persistence/DocumentWriter.h"
+#include "engine/DocumentWriter.h"
 
 #include <cmath>
 #include <vector>
@@ -56,7 +56,7 @@ std::unique_ptr<SamplerEngine::Zone> makeZone (std::unique_ptr<SamplerEngine::Wa
 
 juce::MemoryBlock hostStateOf (const SamplerEngine::Multi& multi)
 {
-    const auto document = Persistence::writeMultiDocument (multi);
+    const auto document = SamplerEngine::writeMultiDocument (multi);
     return HostState::wrapProcessorState (juce::MemoryBlock (document.data(), document.size()));
 }
 

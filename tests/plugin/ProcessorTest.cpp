@@ -321,7 +321,7 @@ TEST_F (ProcessorFixture, StateRestoresTheWholeMultiOnAnotherInstance)
     restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     EXPECT_EQ (zoneNames (restored), (std::vector<std::string> { "0:pad", "6:lead" }));
     EXPECT_EQ (restored.getMulti().getPart (6)->getZones()[0]->getDetune(), 25.0f);
-    EXPECT_EQ (restored.getMulti().getHost(), &restored.getInstrument());
+    EXPECT_EQ (restored.getMulti().getOwner(), &restored.getInstrument());
 
     juce::MemoryBlock again;
     restored.getStateInformation (again);

@@ -5,7 +5,7 @@
 #include "engine/Part.h"
 #include "engine/WaveFile.h"
 #include "engine/Zone.h"
-#include "persistence/DocumentReader.h"
+#include "engine/DocumentReader.h"
 #include "support/WavWriter.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ namespace
     {
         juce::MemoryBlock bytes;
         EXPECT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
-        return Persistence::readProgramDocument (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        return SamplerEngine::readProgramDocument (static_cast<const char*> (bytes.getData()), bytes.getSize());
     }
 
     struct ExpectedZone

@@ -1,5 +1,6 @@
 #include "tools/zentraphine/Commands.h"
 
+#include "engine/EngineConstants.h"
 #include "tools/zentraphine/DemoMaker.h"
 #include "tools/zentraphine/DocumentInfo.h"
 #include "tools/zentraphine/DocumentLoader.h"
@@ -15,7 +16,7 @@
 
 #include "engine/Multi.h"
 #include "engine/Part.h"
-#include "persistence/DocumentWriter.h"
+#include "engine/DocumentWriter.h"
 
 #include <cstdio>
 #include <iostream>
@@ -232,7 +233,7 @@ namespace
         const juce::String channelText (argument.substr (0, equals == std::string::npos ? 0 : equals));
         const int channel = channelText.getIntValue();
         if (equals == std::string::npos || equals + 1 == argument.size() || ! channelText.containsOnly ("0123456789")
-            || channelText.isEmpty() || channelText.length() > 2 || channel < 1 || channel > 16)
+            || channelText.isEmpty() || channelText.length() > 2 || channel < 1 || channel > SamplerEngine::partCount)
             throw ToolError::usage ("\"" + argument + "\" is not CHANNEL=PROGRAM.xml with a channel from 1 to 16 (see zentraphine multi --help)");
         return { channel, argument.substr (equals + 1) };
     }
@@ -330,7 +331,7 @@ void Commands::program (const juce::ArgumentList& arguments)
                          + pathOf (out) + " not written");
 
     const auto part = builder.build();
-    writeDocument (out, Persistence::writeProgramDocument (*part), "program");
+    writeDocument (out, SamplerEngine::writeProgramDocument (*part), "program");
 
     std::cout << "note names: key 60 is " << NoteNameMapper::middleCName (builderOptions.middleC) << "\n";
     DocumentInfo::describeProgram (std::cout, pathOf (out), *part, builderOptions.middleC);
@@ -361,7 +362,7 @@ void Commands::multi (const juce::ArgumentList& arguments)
     for (const auto& [channel, path] : programs)
         multi->setPart (static_cast<std::size_t> (channel - 1),
                         std::move (loadDocument (resolve (path), DocumentLoader::Kind::Program).program));
-    writeDocument (out, Persistence::writeMultiDocument (*multi), "multi");
+    writeDocument (out, SamplerEngine::writeMultiDocument (*multi), "multi");
     DocumentInfo::describeMulti (std::cout, pathOf (out), *multi);
 }
 
@@ -393,7 +394,7 @@ void Commands::makeDemo (const juce::ArgumentList& arguments)
 
     if (multiPath)
     {
-        const auto text = Persistence::writeMultiDocument (*DemoMaker::makeMulti());
+        const auto text = SamplerEngine::writeMultiDocument (*DemoMaker::makeMulti());
         AtomicFileWriter::writeBytes (resolve (*multiPath), text.data(), text.size());
     }
     if (wavesPath)

@@ -1,5 +1,6 @@
 #include "tools/zentraphine/MidiSong.h"
 
+#include "engine/EngineConstants.h"
 #include "tools/zentraphine/ToolError.h"
 
 #include <algorithm>
@@ -115,7 +116,7 @@ void MidiSong::releaseHeldNotes()
 {
     // The instrument keeps one on/off bit per channel and note: a note-off
     // releases every note-on of that note before it.
-    std::array<std::bitset<128>, 16> held {};
+    std::array<std::bitset<SamplerEngine::noteCount>, SamplerEngine::partCount> held {};
     for (const auto& event : events)
     {
         const auto& message = event.message;
@@ -126,8 +127,8 @@ void MidiSong::releaseHeldNotes()
             channel.reset (static_cast<std::size_t> (message.getNoteNumber()));
     }
 
-    for (int channel = 1; channel <= 16; ++channel)
-        for (int note = 0; note < 128; ++note)
+    for (int channel = 1; channel <= SamplerEngine::partCount; ++channel)
+        for (int note = 0; note < SamplerEngine::noteCount; ++note)
             if (held[static_cast<std::size_t> (channel - 1)].test (static_cast<std::size_t> (note)))
                 events.push_back ({ lengthSeconds, juce::MidiMessage::noteOff (channel, note) });
 }

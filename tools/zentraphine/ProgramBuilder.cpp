@@ -3,6 +3,7 @@
 #include "tools/zentraphine/NoteNameMapper.h"
 
 #include "engine/Part.h"
+#include "engine/WavReader.h"
 #include "engine/WaveFile.h"
 #include "engine/Zone.h"
 

@@ -1,4 +1,4 @@
-#include "persistence/DocumentWriter.h"
+#include "engine/DocumentWriter.h"
 
 #include "engine/Multi.h"
 #include "engine/Part.h"
@@ -6,7 +6,7 @@
 
 #include <new>
 
-namespace Persistence
+namespace SamplerEngine
 {
 
 namespace
@@ -19,7 +19,7 @@ namespace
     {
         try
         {
-            return xmlToText (record.toXml());
+            return Persistence::xmlToText (record.toXml());
         }
         catch (const std::bad_alloc&)
         {
@@ -28,14 +28,14 @@ namespace
     }
 }
 
-std::string writeMultiDocument (const SamplerEngine::Multi& multi)
+std::string writeMultiDocument (const Multi& multi)
 {
     return writeDocument (multi);
 }
 
-std::string writeProgramDocument (const SamplerEngine::Part& part)
+std::string writeProgramDocument (const Part& part)
 {
     return writeDocument (part);
 }
 
-} // namespace Persistence
+} // namespace SamplerEngine

@@ -8,10 +8,10 @@ class Zone;
 
 /** The engine's upward link: what a multi needs from whoever owns it (the
     plug-in's Instrument), without knowing the plug-in. */
-class EngineHost
+class EngineOwner
 {
 public:
-    /** The lock that serialises structural changes of this host's engine with rendering. */
+    /** The lock that serialises structural changes of this owner's engine with rendering. */
     virtual EngineLock& getEngineLock() noexcept = 0;
 
     /** RT, called while the block holds the engine: true when note-ons are
@@ -22,7 +22,7 @@ public:
     virtual bool isZoneSelected (const Zone* zone) const noexcept = 0;
 
 protected:
-    ~EngineHost() = default;
+    ~EngineOwner() = default;
 };
 
 } // namespace SamplerEngine

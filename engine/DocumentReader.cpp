@@ -1,4 +1,4 @@
-#include "persistence/DocumentReader.h"
+#include "engine/DocumentReader.h"
 
 #include "engine/Multi.h"
 #include "engine/Part.h"
@@ -7,7 +7,7 @@
 
 #include <new>
 
-namespace Persistence
+namespace SamplerEngine
 {
 
 namespace
@@ -21,12 +21,12 @@ namespace
     {
         try
         {
-            const auto document = parseXmlText (bytes, length);
+            const auto document = Persistence::parseXmlText (bytes, length);
             if (! document)
                 return nullptr;
             return Record::fromXml (document.getRootElement());
         }
-        catch (const ParseError&)
+        catch (const Persistence::ParseError&)
         {
             return nullptr;
         }
@@ -37,14 +37,14 @@ namespace
     }
 }
 
-std::unique_ptr<SamplerEngine::Multi> readMultiDocument (const char* bytes, std::size_t length)
+std::unique_ptr<Multi> readMultiDocument (const char* bytes, std::size_t length)
 {
-    return readDocument<SamplerEngine::Multi> (bytes, length);
+    return readDocument<Multi> (bytes, length);
 }
 
-std::unique_ptr<SamplerEngine::Part> readProgramDocument (const char* bytes, std::size_t length)
+std::unique_ptr<Part> readProgramDocument (const char* bytes, std::size_t length)
 {
-    return readDocument<SamplerEngine::Part> (bytes, length);
+    return readDocument<Part> (bytes, length);
 }
 
-} // namespace Persistence
+} // namespace SamplerEngine

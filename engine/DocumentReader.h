@@ -5,19 +5,16 @@
 
 namespace SamplerEngine
 {
+
 class Multi;
 class Part;
-}
-
-namespace Persistence
-{
 
 /** Parses a multi document (root `zentraphine`) and reads it. None when the
     bytes are not a well-formed document, the root is wrong, a number does not
     parse or memory runs out; the caller then changes nothing. */
-std::unique_ptr<SamplerEngine::Multi> readMultiDocument (const char* bytes, std::size_t length);
+std::unique_ptr<Multi> readMultiDocument (const char* bytes, std::size_t length);
 
 /** The same for a program document (root `part`). */
-std::unique_ptr<SamplerEngine::Part> readProgramDocument (const char* bytes, std::size_t length);
+std::unique_ptr<Part> readProgramDocument (const char* bytes, std::size_t length);
 
-} // namespace Persistence
+} // namespace SamplerEngine
