@@ -6,6 +6,7 @@
 #include "engine/Voice.h"
 
 #include <algorithm>
+#include <array>
 
 namespace SamplerEngine
 {
@@ -90,7 +91,10 @@ void Multi::setController (std::size_t partIndex, std::int32_t number, double va
 
 void Multi::topUpVoices()
 {
-    std::size_t wanted = 0;
+    // Everything is made while only the edit mutex is held (no block waits
+    // for that); the render lock is then taken for a splice and a few swaps.
+    VoicePool::Batch batch;
+    std::array<std::vector<Voice*>, partCount> rooms;
     {
         EngineLock::ReadScope scope (getEngineLock());
         std::size_t zones = 0;
@@ -100,18 +104,19 @@ void Multi::topUpVoices()
         // Room for the voices playing now and one more note on every zone.
         const auto have = voicePool.getNumVoices();
         const auto playing = have - std::min (have, voicePool.getNumIdle());
-        wanted = std::max (have, playing + reservedVoices + zones);
+        const auto wanted = std::max (have, playing + reservedVoices + zones);
         if (wanted == have)
             return;
-        wanted -= have;
+        batch = voicePool.makeBatch (wanted - have);
+        for (auto& room : rooms)
+            room = Part::makeVoiceRoom (wanted);
     }
 
-    auto made = VoicePool::makeVoices (wanted);   // the allocation, outside the lock
     EngineLock::EditScope scope (getEngineLock());
-    voicePool.adopt (std::move (made));
-    for (auto& part : parts)
-        part->reserveVoices (voicePool.getNumVoices());
-}
+    voicePool.adopt (std::move (batch));
+    for (std::size_t index = 0; index < parts.size(); ++index)
+        parts[index]->takeVoiceRoom (rooms[index]);
+}   // the parts' old voice maps are freed here, after the lock
 
 void Multi::prepare (std::size_t voices, std::size_t blockSize)
 {

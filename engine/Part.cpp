@@ -41,6 +41,14 @@ void Part::reserveVoices (std::size_t count)
     voices.reserve (count);
 }
 
+void Part::takeVoiceRoom (std::vector<Voice*>& room) noexcept
+{
+    if (room.capacity() <= voices.capacity())
+        return;
+    room.assign (voices.begin(), voices.end());   // within its capacity
+    voices.swap (room);
+}
+
 void Part::noteOn (std::int32_t note, std::int32_t velocity)
 {
     const EngineOwner* owner = multi != nullptr ? multi->getOwner() : nullptr;

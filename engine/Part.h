@@ -92,6 +92,12 @@ public:
     std::size_t getNumVoices() const noexcept { return voices.size(); }
     /** CT: room for this many voices in the voice map, so note-ons do not grow it. */
     void reserveVoices (std::size_t count);
+    /** CT: a voice map with room for count voices, made outside the engine lock (empty). */
+    static std::vector<Voice*> makeVoiceRoom (std::size_t count) { std::vector<Voice*> room; room.reserve (count); return room; }
+    /** CT, under the engine's edit scope: moves the voice map into room when it
+        has more of it (no allocation); room then holds the old map's storage,
+        for the caller to free outside the lock. */
+    void takeVoiceRoom (std::vector<Voice*>& room) noexcept;
 
     /** `part` element with `num`. */
     xmlNode* toXml() const;

@@ -131,6 +131,9 @@ public:
 
 private:
     friend class ModulationEvaluator;
+    friend class VoicePool;
+    Voice* nextIdle = nullptr;   // the pool's idle list runs through its voices: giving one back never allocates
+
 
     struct BlockSetup
     {

@@ -18,48 +18,55 @@ void VoicePool::reserve (std::size_t totalVoices, std::size_t samples)
         scratch.assign (2 * scratchSlots * channelStride(), 0.0f);
         for (auto& voice : voices)
             useScratchSlot (*voice, 0);
+        for (auto& batch : adoptedBatches)
+            for (auto& voice : batch)
+                useScratchSlot (*voice, 0);
     }
 
-    idle.reserve (std::max (totalVoices, voices.size()));
-    while (voices.size() < totalVoices)
-        idle.push_back (grow());
-    countIdle();
+    while (getNumVoices() < totalVoices)
+        pushIdle (grow());
 }
 
-std::vector<std::unique_ptr<Voice>> VoicePool::makeVoices (std::size_t count)
+VoicePool::Batch VoicePool::makeBatch (std::size_t count) const
 {
-    std::vector<std::unique_ptr<Voice>> made;
+    Batch batch;
+    auto& made = batch.owner.emplace_front();
     made.reserve (count);
     while (made.size() < count)
+    {
         made.push_back (std::make_unique<Voice>());
-    return made;
+        const_cast<VoicePool*> (this)->useScratchSlot (*made.back(), 0);
+    }
+    // Linked idle in advance: joining the pool is then one splice.
+    for (std::size_t i = 1; i < made.size(); ++i)
+        made[i - 1]->nextIdle = made[i].get();
+    batch.count = made.size();
+    return batch;
 }
 
-void VoicePool::adopt (std::vector<std::unique_ptr<Voice>> made)
+void VoicePool::adopt (Batch batch) noexcept
 {
-    const auto total = voices.size() + made.size();
-    voices.reserve (total);
-    idle.reserve (std::max (total, idle.capacity()));
-    for (auto& voice : made)
-    {
-        idle.push_back (voice.get());
-        add (std::move (voice));
-    }
-    countIdle();
+    if (batch.count == 0)
+        return;
+    auto& made = batch.owner.front();
+    made.back()->nextIdle = idleHead;
+    idleHead = made.front().get();
+    idleCount += batch.count;
+    adoptedBatches.splice_after (adoptedBatches.before_begin(), batch.owner);
+    countVoices (batch.count);
+    numIdle.store (idleCount, std::memory_order_relaxed);
 }
 
 void VoicePool::add (std::unique_ptr<Voice> voice)
 {
     useScratchSlot (*voice, 0);
     voices.push_back (std::move (voice));
-    numVoices.store (voices.size(), std::memory_order_relaxed);
+    countVoices (1);
 }
 
 Voice* VoicePool::grow()
 {
     add (std::make_unique<Voice>());
-    if (idle.capacity() < voices.size())
-        idle.reserve (voices.size() * 2);
     return voices.back().get();
 }
 
@@ -69,21 +76,28 @@ void VoicePool::useScratchSlot (Voice& voice, std::size_t slot) noexcept
     voice.useScratch (left, left + channelStride(), scratchSamples);
 }
 
+void VoicePool::pushIdle (Voice* voice) noexcept
+{
+    voice->nextIdle = idleHead;
+    idleHead = voice;
+    numIdle.store (++idleCount, std::memory_order_relaxed);
+}
+
 Voice* VoicePool::acquire()
 {
-    if (idle.empty())
+    if (idleHead == nullptr)
         return grow();   // dry: the note still plays; the object stays in the pool
 
-    auto* voice = idle.back();
-    idle.pop_back();
-    countIdle();
+    auto* voice = idleHead;
+    idleHead = voice->nextIdle;
+    voice->nextIdle = nullptr;
+    numIdle.store (--idleCount, std::memory_order_relaxed);
     return voice;
 }
 
 void VoicePool::release (Voice* voice) noexcept
 {
-    idle.push_back (voice);   // within capacity, see grow()
-    countIdle();
+    pushIdle (voice);
 }
 
 } // namespace SamplerEngine

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <forward_list>
 #include <memory>
 #include <vector>
 
@@ -34,10 +35,26 @@ public:
     /** CT: grows the pool to at least totalVoices objects, and the voices' shared scratch to scratchSamples. */
     void reserve (std::size_t totalVoices, std::size_t scratchSamples);
 
-    /** CT: new voice objects, made without touching any pool (outside the engine lock). */
-    static std::vector<std::unique_ptr<Voice>> makeVoices (std::size_t count);
-    /** CT, under the engine's edit scope: the voices join the pool, idle. */
-    void adopt (std::vector<std::unique_ptr<Voice>> made);
+    /** Voice objects made for a pool, ready to join it in one step. */
+    class Batch
+    {
+    public:
+        std::size_t size() const noexcept { return count; }
+
+    private:
+        friend class VoicePool;
+        std::forward_list<std::vector<std::unique_ptr<Voice>>> owner;   // one node: spliced in, never copied
+        std::size_t count = 0;
+    };
+
+    /** CT, while no structural change runs (the engine's edit mutex held, not
+        the render lock): count new voice objects pointing at this pool's
+        scratch. All the allocation happens here. */
+    Batch makeBatch (std::size_t count) const;
+    /** CT, under the engine's edit scope: the batch's voices join the pool,
+        idle. Constant time and no allocation, so a block waits for it at most
+        a few hundred nanoseconds. */
+    void adopt (Batch batch) noexcept;
 
     /** RT: an idle voice (never null). */
     Voice* acquire();
@@ -56,10 +73,13 @@ public:
 private:
     Voice* grow();
     void add (std::unique_ptr<Voice> voice);
-    void countIdle() noexcept { numIdle.store (idle.size(), std::memory_order_relaxed); }
+    void pushIdle (Voice* voice) noexcept;
+    void countVoices (std::size_t added) noexcept { numVoices.store (numVoices.load (std::memory_order_relaxed) + added, std::memory_order_relaxed); }
 
-    std::vector<std::unique_ptr<Voice>> voices;
-    std::vector<Voice*> idle;          // capacity kept >= voices.size(), so release never allocates
+    std::vector<std::unique_ptr<Voice>> voices;                            // made by reserve and by a dry pool
+    std::forward_list<std::vector<std::unique_ptr<Voice>>> adoptedBatches; // made off the audio thread
+    Voice* idleHead = nullptr;          // the idle voices, linked through Voice::nextIdle
+    std::size_t idleCount = 0;
     std::atomic<std::size_t> numVoices { 0 };
     std::atomic<std::size_t> numIdle { 0 };
     std::size_t scratchSamples = defaultScratchSamples;

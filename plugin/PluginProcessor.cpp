@@ -39,10 +39,17 @@ PluginProcessor::PluginProcessor() : juce::AudioProcessor (makeBusesProperties()
     busTable.resize (numOutputBuses);
     for (auto& entry : busTable)
         entry.channels.reserve (2);
+    startTimerHz (voiceUpkeepHz);
+}
+
+void PluginProcessor::timerCallback()
+{
+    instrument.maintainVoices();
 }
 
 PluginProcessor::~PluginProcessor()
 {
+    stopTimer();
     detachRelay();
     keyboardState.removeListener (this);
 }

@@ -30,7 +30,8 @@ class Multi;
     state's lock. */
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::MidiKeyboardState::Listener,
-                        public SamplerGUI::UISectionSamplerKeyboardListener
+                        public SamplerGUI::UISectionSamplerKeyboardListener,
+                        private juce::Timer
 {
 public:
     PluginProcessor();
@@ -96,6 +97,11 @@ public:
     static constexpr int numOutputBuses = 8;
 
 private:
+    /** Message thread: the voice upkeep (Instrument::maintainVoices), so that
+        after a large chord the next one finds its voices made. */
+    void timerCallback() override;
+    static constexpr int voiceUpkeepHz = 10;
+
     static BusesProperties makeBusesProperties();
     double readTempo() const;
     void decodeMidi (const juce::MidiBuffer& midi);

@@ -379,3 +379,24 @@ TEST_F (ProcessorFixture, EditorPaintsItsFixedWindow)
         EXPECT_EQ (image.getPixelAt (point.x, point.y).getARGB(), 0xff000000u) << point.toString();
     processor.editorBeingDeleted (editor.get());
 }
+
+TEST_F (ProcessorFixture, VoiceUpkeepOnTheMessageThreadReadiesTheNextLargeChord)
+{
+    constexpr std::size_t zones = 600;
+    for (std::size_t i = 0; i < zones; ++i)
+        part (0).addZone (SineZones::makeZone ("layer", 0, 127));
+    const auto& pool = processor.getMulti().getVoicePool();
+
+    renderMessages ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+    ASSERT_EQ (part (0).getNumVoices(), zones);
+
+    // The processor's timer tops the pool up again: room for one more note on every zone.
+    for (int round = 0; round < 200 && pool.getNumIdle() < zones; ++round)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_GE (pool.getNumIdle(), zones);
+
+    const auto made = pool.getNumVoices();
+    renderMessages ({ juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100) });
+    EXPECT_EQ (part (0).getNumVoices(), 2 * zones);
+    EXPECT_EQ (pool.getNumVoices(), made);   // no voice had to be made on the audio thread
+}
