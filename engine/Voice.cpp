@@ -4,7 +4,6 @@
 #include "engine/CRandom.h"
 #include "engine/EngineConstants.h"
 #include "engine/FilterMix.h"
-#include "engine/ModulationEvaluator.h"
 #include "engine/Part.h"
 #include "engine/WaveFile.h"
 #include "engine/Zone.h"
@@ -22,8 +21,8 @@ namespace
 {
     /** The LFOs a voice runs: the modulation sources LFO1 … LFO3 are all that
         read them, and every zone the editor makes holds three. */
-    constexpr std::uint32_t controlMask = ModulationEvaluator::controlInterval - 1;
-    static_assert ((ModulationEvaluator::controlInterval & controlMask) == 0, "the control interval must be a power of two");
+    constexpr std::uint32_t controlMask = Voice::controlInterval - 1;
+    static_assert ((Voice::controlInterval & controlMask) == 0, "the control interval must be a power of two");
 
     /** Frame index for a position: its integer part, kept within 0 … lastFrame.
         Positions below 1 (negative ones and NaN included) read frame 0. */
@@ -506,7 +505,7 @@ bool Voice::beginSample (const BlockSetup& block, double sampleRate, double temp
     if (! positionPlays (mode, block.reversed))
         return false;
 
-    if (ModulationEvaluator::evaluate (*this, sampleRate, tempo))
+    if (evaluateModulation (sampleRate, tempo))
     {
         if (aeg.isFinished() && mode != PlayMode::Shot)
             return false;
@@ -532,7 +531,7 @@ bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::u
         writeSample (frames, block, i++);
 
         // Then the rest of the control period, where only the mode can change.
-        const auto untilEvaluation = (ModulationEvaluator::controlInterval - (static_cast<std::uint32_t> (controlCounter) & controlMask)) & controlMask;
+        const auto untilEvaluation = (controlInterval - (static_cast<std::uint32_t> (controlCounter) & controlMask)) & controlMask;
         const auto runEnd = i + std::min<std::uint64_t> (count - i, untilEvaluation);
         bool ended = false;
         i = renderRunOf (frames, block, mode, i, runEnd, ended);

@@ -3,6 +3,7 @@
 #include "engine/Envelope.h"
 #include "engine/Filter.h"
 #include "engine/Lfo.h"
+#include "engine/ModTypes.h"
 
 #include <cstdint>
 #include <memory>
@@ -122,6 +123,20 @@ public:
     const Lfo* getLfo (std::size_t index) const noexcept;
     std::size_t getNumLfos() const noexcept { return numLfos; }
 
+    /** Output samples between two modulation evaluations. */
+    static constexpr std::uint32_t controlInterval = 128;
+
+    /** RT, once before every output sample of the voice: counts the sample
+        and, on the first sample and every controlInterval samples after it,
+        routes the zone's modulation slots (read live) into the voice's pitch,
+        pan, amplitude and filter modulation, then steps its envelopes and
+        LFOs. True when an evaluation took place. (VoiceModulation.cpp) */
+    bool evaluateModulation (double sampleRate, double tempo) noexcept;
+
+    /** The current value of a modulation source of the voice; defaultValue for
+        None and for any value outside the sources. */
+    double modulationSource (ModSource source, double defaultValue) const noexcept;
+
     /** Gives the voice scratch of its own for blocks of up to this many samples. */
     void reserveScratch (std::size_t samples);
     /** Points the voice at scratch it does not own (a slot of the pool's,
@@ -130,7 +145,6 @@ public:
     void useScratch (float* left, float* right, std::size_t samples) noexcept;
 
 private:
-    friend class ModulationEvaluator;
     friend class VoicePool;
     Voice* nextIdle = nullptr;   // the pool's idle list runs through its voices: giving one back never allocates
 
@@ -167,6 +181,12 @@ private:
     bool beginSample (const BlockSetup& block, double sampleRate, double tempo, PlayMode& mode) noexcept;
     void updateGains() noexcept;
     void filterBlock (std::uint64_t count, double sampleRate) noexcept;
+
+    // The modulation evaluation's steps (VoiceModulation.cpp).
+    void routeModulationSlots() noexcept;
+    void stepGenerators (double sampleRate, double tempo) noexcept;
+    double relativeNote() const noexcept;
+    double withinLoop() const noexcept;
 
     Part* part = nullptr;
     Zone* zone = nullptr;

@@ -1,5 +1,4 @@
 #include "engine/ModMatrix.h"
-#include "engine/ModulationEvaluator.h"
 #include "engine/Part.h"
 #include "engine/Voice.h"
 #include "engine/Zone.h"
@@ -49,7 +48,7 @@ TEST (ModulationTest, EvaluatesOnTheFirstSampleAndEvery128Samples)
 
     std::vector<int> evaluatedAt;
     for (int sample = 0; sample < 600; ++sample)
-        if (ModulationEvaluator::evaluate (voice, hostRate, tempo))
+        if (voice.evaluateModulation (hostRate, tempo))
             evaluatedAt.push_back (sample);
 
     EXPECT_EQ (evaluatedAt, (std::vector<int> { 0, 128, 256, 384, 512 }));
@@ -244,12 +243,12 @@ TEST (ModulationTest, RelativeNoteSpansTheZoneFromZeroToTwo)
     for (const auto& [note, expected] : { std::pair { 48, 0.0 }, { 54, 1.0 }, { 60, 2.0 }, { 51, 0.5 } })
     {
         Voice voice (nullptr, zone.get(), note, 100);
-        EXPECT_EQ (ModulationEvaluator::sourceValue (voice, ModSource::RelNote, 0.0), expected) << note;
+        EXPECT_EQ (voice.modulationSource (ModSource::RelNote, 0.0), expected) << note;
     }
 
     zone->setMinNote (60);   // one key: no span, the value is 0.0
     Voice oneKey (nullptr, zone.get(), 60, 100);
-    EXPECT_EQ (ModulationEvaluator::sourceValue (oneKey, ModSource::RelNote, 0.0), 0.0);
+    EXPECT_EQ (oneKey.modulationSource (ModSource::RelNote, 0.0), 0.0);
 }
 
 TEST (ModulationTest, SourceValuesOfTheVoice)
@@ -257,7 +256,7 @@ TEST (ModulationTest, SourceValuesOfTheVoice)
     Part part (0, nullptr);
     auto zone = makeZone ({ .frames = 4000, .loopStart = 100, .loopEnd = 200, .looped = true }, PlayMode::Standard, 100);
     Voice voice (&part, zone.get(), 100, 127);
-    const auto value = [&voice] (ModSource source, double d = -7.0) { return ModulationEvaluator::sourceValue (voice, source, d); };
+    const auto value = [&voice] (ModSource source, double d = -7.0) { return voice.modulationSource (source, d); };
 
     EXPECT_EQ (value (ModSource::Velocity), 1.0);
     EXPECT_EQ (value (ModSource::AbsNote), 100.0 / 127.0);

@@ -1,8 +1,9 @@
-#include "engine/ModulationEvaluator.h"
+// The voice's control-rate work: the modulation evaluation.
+
+#include "engine/Voice.h"
 
 #include "engine/ModMatrix.h"
 #include "engine/Part.h"
-#include "engine/Voice.h"
 #include "engine/Zone.h"
 
 #include <array>
@@ -44,23 +45,23 @@ namespace
     };
 }
 
-bool ModulationEvaluator::evaluate (Voice& voice, double sampleRate, double tempo) noexcept
+bool Voice::evaluateModulation (double sampleRate, double tempo) noexcept
 {
     // Unsigned, so the count wraps after 2^32 samples without breaking the cadence.
-    const auto counter = static_cast<std::uint32_t> (voice.controlCounter);
-    voice.controlCounter = static_cast<std::int32_t> (counter + 1);
+    const auto counter = static_cast<std::uint32_t> (controlCounter);
+    controlCounter = static_cast<std::int32_t> (counter + 1);
 
     if (counter % controlInterval != 0)
         return false;
 
-    routeSlots (voice);
-    stepGenerators (voice, sampleRate, tempo);
+    routeModulationSlots();
+    stepGenerators (sampleRate, tempo);
     return true;
 }
 
-void ModulationEvaluator::routeSlots (Voice& voice) noexcept
+void Voice::routeModulationSlots() noexcept
 {
-    const auto* matrix = voice.zone->getModMatrix();
+    const auto* matrix = zone->getModMatrix();
     if (matrix == nullptr)
         return;
 
@@ -77,81 +78,81 @@ void ModulationEvaluator::routeSlots (Voice& voice) noexcept
         if (source == ModSource::None || destination == ModDestination::None)
             continue;
 
-        const double s = sourceValue (voice, source, 0.0);
-        const double m = sourceValue (voice, slot->getModificator(), 1.0);
+        const double s = modulationSource (source, 0.0);
+        const double m = modulationSource (slot->getModificator(), 1.0);
         const double v = (m * s) * slot->getAmount();
         sums.add (destination, applyModMathFunction (slot->getMathFunction(), v));
     }
 
     if (sums.has (ModDestination::FilterCutoff))
-        voice.filter.setCutoffMod (sums.get (ModDestination::FilterCutoff));
+        filter.setCutoffMod (sums.get (ModDestination::FilterCutoff));
     if (sums.has (ModDestination::FilterResonance))
-        voice.filter.setResonanceMod (sums.get (ModDestination::FilterResonance));
+        filter.setResonanceMod (sums.get (ModDestination::FilterResonance));
     if (sums.has (ModDestination::Pitch))
-        voice.pitchMod = sums.get (ModDestination::Pitch);
+        pitchMod = sums.get (ModDestination::Pitch);
     if (sums.has (ModDestination::Pan))
-        voice.panMod = sums.get (ModDestination::Pan);
+        panMod = sums.get (ModDestination::Pan);
     if (sums.has (ModDestination::Amp))
-        voice.ampMod = sums.get (ModDestination::Amp);
+        ampMod = sums.get (ModDestination::Amp);
 }
 
-void ModulationEvaluator::stepGenerators (Voice& voice, double sampleRate, double tempo) noexcept
+void Voice::stepGenerators (double sampleRate, double tempo) noexcept
 {
     const double dtSeconds = static_cast<double> (controlInterval) / sampleRate;
 
-    voice.aeg.step (dtSeconds);
-    voice.eg2.step (dtSeconds);
+    aeg.step (dtSeconds);
+    eg2.step (dtSeconds);
 
-    for (std::size_t i = 0; i < voice.numLfos; ++i)
-        if (auto* lfo = voice.getLfo (i))
+    for (std::size_t i = 0; i < numLfos; ++i)
+        if (auto* lfo = getLfo (i))
             lfo->step (dtSeconds, tempo);
 }
 
-double ModulationEvaluator::sourceValue (const Voice& voice, ModSource source, double defaultValue) noexcept
+double Voice::modulationSource (ModSource source, double defaultValue) const noexcept
 {
     switch (source)
     {
-        case ModSource::AEG:            return voice.aeg.getValue();
-        case ModSource::EG2:            return voice.eg2.getValue();
-        case ModSource::Velocity:       return voice.velocity / 127.0;
-        case ModSource::AbsNote:        return voice.note / 127.0;
-        case ModSource::RelNote:        return relativeNote (voice);
+        case ModSource::AEG:            return aeg.getValue();
+        case ModSource::EG2:            return eg2.getValue();
+        case ModSource::Velocity:       return velocity / 127.0;
+        case ModSource::AbsNote:        return note / 127.0;
+        case ModSource::RelNote:        return relativeNote();
         case ModSource::LFO1:
         case ModSource::LFO2:
         case ModSource::LFO3:
         {
             const auto index = static_cast<std::size_t> (static_cast<std::int32_t> (source) - static_cast<std::int32_t> (ModSource::LFO1));
-            const auto* lfo = voice.getLfo (index);
+            const auto* lfo = getLfo (index);
             return lfo != nullptr ? lfo->getValue() : defaultValue;
         }
-        case ModSource::ModWheel:       return voice.part != nullptr ? voice.part->getModWheel() : 0.0;
-        case ModSource::RandomPositive: return (voice.randomValue + 1.0) * 0.5;
-        case ModSource::RandomBipolar:  return voice.randomValue;
-        case ModSource::Gate:           return voice.gate ? 1.0 : 0.0;
-        case ModSource::IsWithinLoop:   return withinLoop (voice);
+        case ModSource::ModWheel:       return part != nullptr ? part->getModWheel() : 0.0;
+        case ModSource::RandomPositive: return (randomValue + 1.0) * 0.5;
+        case ModSource::RandomBipolar:  return randomValue;
+        case ModSource::Gate:           return gate ? 1.0 : 0.0;
+        case ModSource::IsWithinLoop:   return withinLoop();
         case ModSource::None:
         default:                        return defaultValue;
     }
 }
 
-double ModulationEvaluator::relativeNote (const Voice& voice) noexcept
+double Voice::relativeNote() const noexcept
 {
-    const double lowest = voice.zone->getMinNote();
-    const double highest = voice.zone->getMaxNote();
+    const double lowest = zone->getMinNote();
+    const double highest = zone->getMaxNote();
     // A one-key zone has no span to measure against: it sits at the bottom.
     if (highest == lowest)
         return 0.0;
-    return 2.0 * (voice.note - lowest) / (highest - lowest);
+    return 2.0 * (note - lowest) / (highest - lowest);
 }
 
-double ModulationEvaluator::withinLoop (const Voice& voice) noexcept
+double Voice::withinLoop() const noexcept
 {
-    const auto* wave = voice.zone->getWave();
+    const auto* wave = zone->getWave();
     if (wave == nullptr)
         return 0.0;
     const double loopStart = wave->getLoopStart();
     const double loopEnd = wave->getLoopEnd();
-    return loopStart <= voice.position && voice.position < loopEnd ? 1.0 : 0.0;
+    return loopStart <= position && position < loopEnd ? 1.0 : 0.0;
 }
 
 } // namespace SamplerEngine
