@@ -4,11 +4,11 @@
 #include "engine/EngineLock.h"
 #include "engine/Multi.h"
 #include "engine/Voice.h"
+#include "engine/VoiceGroup.h"
 #include "engine/VoicePool.h"
 #include "engine/Zone.h"
 
 #include <algorithm>
-#include <array>
 
 namespace SamplerEngine
 {
@@ -184,44 +184,14 @@ std::map<std::int32_t, double> Part::getControllers() const
 
 namespace
 {
-    /** Living voices of one block length whose scratch is ready to filter and
-        mix, in voice-map order: each sits in the pool's scratch slot of its
-        index, so their filters can run side by side. */
-    class VoiceGroup
+    /** The voice's output bus when it is an active stereo bus of the table; none otherwise. */
+    BusBuffer* outputBusOf (const Voice& voice, BusTable& buses) noexcept
     {
-    public:
-        static constexpr std::size_t capacity = VoicePool::scratchSlots;
-
-        std::size_t size() const noexcept { return numVoices; }
-        std::uint64_t getCount() const noexcept { return count; }
-
-        void add (Voice* voice, BusBuffer& bus, std::uint64_t samples) noexcept
-        {
-            voices[numVoices] = voice;
-            buses[numVoices] = &bus;
-            count = samples;
-            ++numVoices;
-        }
-
-        /** Filters the voices and mixes them into their buses in the order they came. */
-        void flush (double sampleRate) noexcept
-        {
-            std::array<float*, capacity> lefts, rights;
-            for (std::size_t v = 0; v < numVoices; ++v)
-            {
-                lefts[v] = buses[v]->channels[0];
-                rights[v] = buses[v]->channels[1];
-            }
-            Voice::finishGroup (voices.data(), lefts.data(), rights.data(), numVoices, count, sampleRate);
-            numVoices = 0;
-        }
-
-    private:
-        std::array<Voice*, capacity> voices {};
-        std::array<BusBuffer*, capacity> buses {};
-        std::size_t numVoices = 0;
-        std::uint64_t count = 0;
-    };
+        const auto bus = static_cast<std::size_t> (std::max (0, voice.getZone()->getOutputBus()));
+        if (bus < buses.size() && buses[bus].active && buses[bus].channels.size() == 2)
+            return &buses[bus];
+        return nullptr;
+    }
 }
 
 bool Part::render (BusTable& buses, double sampleRate, double tempo) noexcept
@@ -231,46 +201,13 @@ bool Part::render (BusTable& buses, double sampleRate, double tempo) noexcept
     if (voices.empty())
         return someEnded;
 
-    auto& pool = getVoicePool();
-    VoiceGroup group;
+    VoiceGroup group (getVoicePool(), sampleRate, tempo);
     auto kept = voices.begin();
 
     for (auto* voice : voices)
     {
-        const auto bus = static_cast<std::size_t> (std::max (0, voice->getZone()->getOutputBus()));
-        bool alive = false;
-
-        if (bus < buses.size() && buses[bus].active && buses[bus].channels.size() == 2)
-        {
-            auto& entry = buses[bus];
-            const auto count = static_cast<std::uint64_t> (entry.numSamples);
-            if (group.size() > 0 && group.getCount() != count)
-                group.flush (sampleRate);
-
-            pool.useScratchSlot (*voice, group.size());
-            alive = voice->renderDry (count, sampleRate, tempo);
-            if (alive && group.size() == 0 && ! voice->filtersEverySample (count))
-            {
-                // No filter work and no voice waiting to be mixed before it:
-                // finished at once, while its scratch is in cache.
-                voice->finishBlock (entry.channels[0], entry.channels[1], count, sampleRate);
-            }
-            else if (alive)
-            {
-                group.add (voice, entry, count);
-                if (group.size() == VoiceGroup::capacity)
-                    group.flush (sampleRate);
-            }
-            else if (voice->playedBeforeEnding())
-            {
-                // What it played before its end is mixed now, after the voices
-                // before it, since the voice goes back to the pool below.
-                group.flush (sampleRate);
-                voice->finishBlock (entry.channels[0], entry.channels[1], count, sampleRate);
-            }
-        }
-
-        if (alive)
+        auto* bus = outputBusOf (*voice, buses);
+        if (bus != nullptr && group.render (*voice, *bus))
         {
             *kept++ = voice;
         }
@@ -280,7 +217,7 @@ bool Part::render (BusTable& buses, double sampleRate, double tempo) noexcept
             someEnded = true;
         }
     }
-    group.flush (sampleRate);
+    group.flush();
 
     voices.erase (kept, voices.end());
     return someEnded;
