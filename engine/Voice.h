@@ -52,31 +52,6 @@ public:
         frames is never read (loop voices play silence, the others end). */
     bool render (float* left, float* right, std::uint64_t count, double sampleRate, double tempo) noexcept;
 
-    /* render in two steps, so that a caller can run the filters of several
-       voices side by side: renderDry for each voice (each with scratch of its
-       own), then finishGroup over the living ones. The result is render's,
-       bit for bit. */
-
-    /** RT: the next count samples, unfiltered, into the voice's scratch.
-        False when the voice ended during the block: the scratch then holds
-        what it played before its end and silence after it, and
-        playedBeforeEnding says whether that is anything worth mixing. */
-    bool renderDry (std::uint64_t count, double sampleRate, double tempo) noexcept;
-    /** After renderDry returned false: some samples came before the end. */
-    bool playedBeforeEnding() const noexcept { return samplesBeforeEnd > 0; }
-    /** RT: filters the blocks of count samples renderDry left in the voices'
-        scratch and adds voice v's into lefts[v] and rights[v], in voice order
-        (FilterMix: the filtered samples go straight into the buffers). */
-    static void finishGroup (Voice* const* voices, float* const* lefts, float* const* rights,
-                             std::size_t numVoices, std::uint64_t count, double sampleRate) noexcept;
-    /** Whether filtering a block of count samples takes work on every sample:
-        a switched-off filter only runs over the last two (as of renderDry). */
-    bool filtersEverySample (std::uint64_t count) const noexcept;
-    /** RT: adds the first count samples of the voice's scratch into left and right. */
-    void mixScratchInto (float* left, float* right, std::uint64_t count) const noexcept;
-    /** RT: filters this voice's block in its scratch, then mixScratchInto. */
-    void finishBlock (float* left, float* right, std::uint64_t count, double sampleRate) noexcept;
-
     /** The plain per-sample form of render: every sample reads the wave through
         its converter and asks the modulation evaluation, and the filter always
         runs. render gives bit for bit the same result faster; this one is kept
@@ -148,6 +123,31 @@ private:
     friend class VoicePool;
     Voice* nextIdle = nullptr;   // the pool's idle list runs through its voices: giving one back never allocates
 
+    /* render in two steps, for VoiceGroup, which runs the filters of several
+       voices side by side: renderDry for each voice (each with scratch of its
+       own), then finishGroup over the living ones. The result is render's,
+       bit for bit. */
+    friend class VoiceGroup;
+
+    /** RT: the next count samples, unfiltered, into the voice's scratch.
+        False when the voice ended during the block: the scratch then holds
+        what it played before its end and silence after it, and
+        playedBeforeEnding says whether that is anything worth mixing. */
+    bool renderDry (std::uint64_t count, double sampleRate, double tempo) noexcept;
+    /** After renderDry returned false: some samples came before the end. */
+    bool playedBeforeEnding() const noexcept { return samplesBeforeEnd > 0; }
+    /** RT: filters the blocks of count samples renderDry left in the voices'
+        scratch and adds voice v's into lefts[v] and rights[v], in voice order
+        (FilterMix: the filtered samples go straight into the buffers). */
+    static void finishGroup (Voice* const* voices, float* const* lefts, float* const* rights,
+                             std::size_t numVoices, std::uint64_t count, double sampleRate) noexcept;
+    /** Whether filtering a block of count samples takes work on every sample:
+        a switched-off filter only runs over the last two (as of renderDry). */
+    bool filtersEverySample (std::uint64_t count) const noexcept;
+    /** RT: adds the first count samples of the voice's scratch into left and right. */
+    void mixScratchInto (float* left, float* right, std::uint64_t count) const noexcept;
+    /** RT: filters this voice's block in its scratch, then mixScratchInto. */
+    void finishBlock (float* left, float* right, std::uint64_t count, double sampleRate) noexcept;
 
     struct BlockSetup
     {
