@@ -16,7 +16,7 @@ WIDTH, HEIGHT = 1024, 640
 PAGE_Y = 32
 ON = (0xc0, 0x4c, 0x4d)          # the on colour as the toolkit paints a button face
 BLACK = (0, 0, 0)
-WAIT_SECONDS = 90.0               # generous: a loaded machine may be slow to start the host
+WAIT_SECONDS = 180.0              # generous: a loaded machine may be slow to start a program
 TOLERANCE = 2                    # the window's pixel format may round a channel by one
 
 
@@ -98,12 +98,13 @@ def describe(image, check):
 
 def wait_for(screen, description, *checks):
     """Grabs the screen until every check holds."""
-    deadline = time.monotonic() + WAIT_SECONDS
+    started = time.monotonic()
+    deadline = started + WAIT_SECONDS
     while True:
         image = screen.grab()
         misses = [describe(image, c) for c in checks if not holds(image, c)]
         if not misses:
-            print("ok:", description)
+            print("ok (%.1f s): %s" % (time.monotonic() - started, description))
             return image
         if time.monotonic() > deadline:
             for miss in misses:
@@ -139,8 +140,12 @@ def stop(process):
 
 def window_geometry(name):
     """Position and size of the first window with the name, once it is mapped."""
-    output = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", name, "getwindowgeometry", "--shell"],
-                            check=True, capture_output=True, text=True, timeout=WAIT_SECONDS).stdout
+    try:
+        output = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", name, "getwindowgeometry", "--shell"],
+                                check=True, capture_output=True, text=True, timeout=WAIT_SECONDS).stdout
+    except subprocess.TimeoutExpired:
+        print("FAIL: no window named %s appeared within %d s" % (name, WAIT_SECONDS))
+        sys.exit(1)
     values = dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
     return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
