@@ -276,9 +276,10 @@ bool Instrument::renderBlock (BusTable& buses, double tempo) noexcept
         userEvents.drainInto (audioEvents);   // anything played since beginBlock
         const std::size_t before = countVoices();
         changed = renderPieces (buses, tempo);
-        changed = changed || countVoices() > before;   // note-ons started voices
+        const std::size_t after = countVoices();
+        changed = changed || after > before;   // note-ons started voices
         silenceNonFiniteSamples (buses);
-        activeVoices.store (countVoices(), std::memory_order_relaxed);
+        activeVoices.store (after, std::memory_order_relaxed);
     }
     catch (...)
     {
