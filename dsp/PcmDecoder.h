@@ -28,10 +28,10 @@ public:
         it, every other sample with the byte before it; only a mono wave's first
         sample has neither. Nothing outside the frames is ever read. */
     template <int bits, int channels>
-    static std::int32_t loadFrameSample (const std::uint8_t* data, std::uint32_t frame, std::uint32_t channel) noexcept
+    static std::int32_t loadFrameSample (const std::uint8_t* data, std::size_t frame, std::size_t channel) noexcept
     {
         constexpr std::size_t bytesPerSample = bits / 8;
-        const auto* bytes = data + (static_cast<std::size_t> (frame) * channels + channel) * bytesPerSample;
+        const auto* bytes = data + (frame * channels + channel) * bytesPerSample;
         if constexpr (bits == 24)
         {
             if (channels == 2 && channel == 0)

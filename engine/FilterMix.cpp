@@ -72,7 +72,7 @@ namespace
 
     bool sameBits (const float* a, const float* b, std::uint32_t count) noexcept
     {
-        return std::memcmp (a, b, count * sizeof (float)) == 0;
+        return a == b || std::memcmp (a, b, count * sizeof (float)) == 0;
     }
 
     /** Left and right memory of a filter the same, bit for bit. */

@@ -9,6 +9,7 @@
 #include "engine/Zone.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 #include <type_traits>
@@ -43,12 +44,13 @@ namespace
     struct ConverterFrames
     {
         static constexpr float unit = 1.0f;
+        static constexpr bool mono = false;
 
         const WaveFile* wave;
         double lastFrame;
 
-        float left (std::uint32_t frame) const noexcept  { return wave->getSample (0, frame); }
-        float right (std::uint32_t frame) const noexcept { return wave->getSample (1, frame); }
+        float left (std::size_t frame) const noexcept  { return wave->getSample (0, static_cast<std::uint32_t> (frame)); }
+        float right (std::size_t frame) const noexcept { return wave->getSample (1, static_cast<std::uint32_t> (frame)); }
     };
 
     /** Reads 8-, 16-, 24- or 32-bit integer PCM straight from the raw bytes. */
@@ -56,16 +58,17 @@ namespace
     struct PcmFrames
     {
         static constexpr float unit = DSP::PcmDecoder::unit<bitsPerSample>;
+        static constexpr bool mono = numChannels == 1;
 
         const std::uint8_t* data;
         double lastFrame;
 
-        float left (std::uint32_t frame) const noexcept
+        float left (std::size_t frame) const noexcept
         {
             return static_cast<float> (DSP::PcmDecoder::loadFrameSample<bitsPerSample, numChannels> (data, frame, 0));
         }
 
-        float right (std::uint32_t frame) const noexcept
+        float right (std::size_t frame) const noexcept
         {
             return static_cast<float> (DSP::PcmDecoder::loadFrameSample<bitsPerSample, numChannels> (data, frame, numChannels - 1));
         }
@@ -75,11 +78,12 @@ namespace
     struct SilentFrames
     {
         static constexpr float unit = 1.0f;
+        static constexpr bool mono = true;
 
         double lastFrame = 0.0;
 
-        float left (std::uint32_t) const noexcept  { return 0.0f; }
-        float right (std::uint32_t) const noexcept { return 0.0f; }
+        float left (std::size_t) const noexcept  { return 0.0f; }
+        float right (std::size_t) const noexcept { return 0.0f; }
     };
 
     bool isLooping (PlayMode mode) noexcept
@@ -421,17 +425,81 @@ Voice::RunKind Voice::chooseRun (PlayMode mode, const BlockSetup& block) const n
     return RunKind::Guarded;
 }
 
+namespace
+{
+    /** How many samples from pos on, each adding step to the position, are
+        certain to keep it short of limit (above it when reversed), counted
+        with room for the rounding of every addition: each one rounds by at
+        most half an ulp of the largest value involved, which the margin e
+        covers, and two samples are kept back for the rounding of the count
+        itself. Never more than most; 0 when the position is at or past the
+        limit, or when step is not a number or leads the wrong way (the
+        sample-by-sample path then decides). */
+    std::uint64_t samplesShortOf (double limit, double pos, double step, bool reversed, std::uint64_t most) noexcept
+    {
+        const double room = reversed ? pos - limit : limit - pos;
+        const double speed = reversed ? -step : step;
+        if (! (room > 0.0) || ! (speed >= 0.0))
+            return 0;
+        const double e = (std::abs (pos) + std::abs (limit) + speed) * 0x1p-52;
+        const double q = room / (speed + e);
+        if (! (q > 2.0))
+            return 0;
+        return q - 2.0 >= static_cast<double> (most) ? most : static_cast<std::uint64_t> (q) - 2;
+    }
+
+    /** Samples begin … end - 1 read straight from the frames at the integer
+        part of the position, with no test: the caller knows every one of
+        those positions lies on the wave and needs no wrap. The same
+        arithmetic as the tested path, sample for sample. Returns the
+        position after the last sample. */
+    template <typename Frames>
+    double readStretch (const Frames& frames, double pos, double step, float factor, float gainLeft, float gainRight,
+                        float* __restrict outLeft, float* __restrict outRight, std::uint64_t begin, std::uint64_t end) noexcept
+    {
+        // Every position here lies on the wave, so below 2^32: its 64-bit
+        // truncation is the frame, with no narrowing to do.
+        if (outRight == nullptr)
+        {
+#pragma GCC unroll 4
+            for (auto i = begin; i < end; ++i)
+            {
+                const auto frame = static_cast<std::size_t> (static_cast<std::int64_t> (pos));
+                outLeft[i] = frames.left (frame) * factor * gainLeft;
+                pos += step;
+            }
+            return pos;
+        }
+
+#pragma GCC unroll 2
+        for (auto i = begin; i < end; ++i)
+        {
+            const auto frame = static_cast<std::size_t> (static_cast<std::int64_t> (pos));
+            // Both read before either is stored: the stores cannot change the frames.
+            const float a = frames.left (frame);
+            const float b = frames.right (frame);
+            outLeft[i] = a * factor * gainLeft;
+            outRight[i] = b * factor * gainRight;
+            pos += step;
+        }
+        return pos;
+    }
+}
+
 /** Samples begin … end - 1 of one control period, in which no evaluation is
-    due, for as long as the play mode stays the one given. Returns the index it
-    stopped at (end, or the sample at which the mode changed); ended is set
-    when the voice ended there. */
+    due, in the play mode the period began with (read once: see
+    docs/decisions.md). Returns the index it stopped at (end, or the sample at
+    which the voice ended, with ended set).
+
+    The run goes in stretches: as many samples as are certain to need no wrap
+    and no end test are read without one (readStretch), then the sample at the
+    edge takes the tested path, and so on. Guarded runs test every sample. */
 template <typename Frames, Voice::RunKind kind>
 std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& block, PlayMode mode,
                                 std::uint64_t begin, std::uint64_t end, bool& ended) noexcept
 {
     const Frames frames = zoneFrames;   // a local copy stays in registers
-    const auto* playedZone = zone;
-    const auto* wave = playedZone->getWave();
+    const auto* wave = zone->getWave();
     const double frameCount = framesOf (wave);
     const LoopSpan loop = wave != nullptr && isLooping (mode) ? LoopSpan::of (*wave) : LoopSpan { 0.0, 0.0, 0.0, false };
     const double step = block.step;
@@ -442,12 +510,29 @@ std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& bloc
     auto* outRight = rightScratch;
     double pos = position;
 
-    auto i = begin;
-    for (; i < end; ++i)
-    {
-        if (playedZone->getPlayMode() != mode)
-            break;
+    // Where a stretch must stop: the wave's edge (one-shot) or the loop's.
+    double limit = 0.0;
+    if constexpr (kind == RunKind::OneShot)
+        limit = block.reversed ? 0.0 : frameCount;
+    else if constexpr (kind == RunKind::LoopForward)
+        limit = loop.end;
+    else if constexpr (kind == RunKind::LoopReverse)
+        limit = loop.start;
 
+    auto i = begin;
+    while (i < end)
+    {
+        if constexpr (kind != RunKind::Guarded)
+        {
+            const bool fromInside = kind != RunKind::OneShot || (pos >= 0.0 && pos < frameCount);
+            const auto stretch = fromInside ? samplesShortOf (limit, pos, step, block.reversed, end - i) : 0;
+            pos = readStretch (frames, pos, step, factor, left, right, outLeft, rightIsLeft ? nullptr : outRight, i, i + stretch);
+            i += stretch;
+            if (i == end)
+                break;
+        }
+
+        // The sample at the edge (every sample of a guarded run), tested.
         if constexpr (kind == RunKind::OneShot)
         {
             if (! (pos >= 0.0 && pos < frameCount))
@@ -478,6 +563,7 @@ std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& bloc
         outLeft[i] = frames.left (frame) * factor * left;
         outRight[i] = frames.right (frame) * factor * right;
         pos += step;
+        ++i;
     }
 
     position = pos;
@@ -518,6 +604,7 @@ template <typename Frames>
 bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::uint64_t count,
                            double sampleRate, double tempo) noexcept
 {
+    rightIsLeft = Frames::mono && sameGains();
     std::uint64_t i = 0;
     while (i < count)
     {
@@ -528,6 +615,8 @@ bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::u
             endAt (i, count);
             return false;
         }
+        if (rightIsLeft && ! sameGains())
+            writeRightUpTo (i);
         writeSample (frames, block, i++);
 
         // Then the rest of the control period, where only the mode can change.
@@ -542,6 +631,17 @@ bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::u
         }
     }
     return true;
+}
+
+bool Voice::sameGains() const noexcept
+{
+    return std::bit_cast<std::uint32_t> (gainLeft) == std::bit_cast<std::uint32_t> (gainRight);
+}
+
+void Voice::writeRightUpTo (std::uint64_t count) noexcept
+{
+    std::copy (leftScratch, leftScratch + count, rightScratch);
+    rightIsLeft = false;
 }
 
 void Voice::endAt (std::uint64_t at, std::uint64_t count) noexcept
@@ -561,6 +661,8 @@ bool Voice::render (float* left, float* right, std::uint64_t count, double sampl
 
 void Voice::finishBlock (float* left, float* right, std::uint64_t count, double sampleRate) noexcept
 {
+    if (rightIsLeft)
+        writeRightUpTo (count);
     filterBlock (count, sampleRate);
     mixScratchInto (left, right, count);
 }
@@ -636,7 +738,8 @@ void Voice::finishGroup (Voice* const* voices, float* const* lefts, float* const
         auto* voice = voices[v];
         if (voice->filtersEverySample (count))
         {
-            mix.add (voice->filter, voice->leftScratch, voice->rightScratch, lefts[v], rights[v]);
+            mix.add (voice->filter, voice->leftScratch, voice->rightIsLeft ? voice->leftScratch : voice->rightScratch,
+                     lefts[v], rights[v]);
             continue;
         }
         mix.flush();
@@ -655,6 +758,7 @@ void Voice::mixScratchInto (float* left, float* right, std::uint64_t count) cons
 bool Voice::renderReference (float* left, float* right, std::uint64_t count, double sampleRate, double tempo) noexcept
 {
     samplesBeforeEnd = 0;
+    rightIsLeft = false;
     if (zone == nullptr || ! ensureScratch (count))
         return false;
 

@@ -180,6 +180,10 @@ private:
         the modulation evaluation. False when the voice ended before this sample. */
     bool beginSample (const BlockSetup& block, double sampleRate, double tempo, PlayMode& mode) noexcept;
     void updateGains() noexcept;
+    /** The two gains the same, bit for bit. */
+    bool sameGains() const noexcept;
+    /** Ends a block's rightIsLeft: the right scratch gets the left's first count samples. */
+    void writeRightUpTo (std::uint64_t count) noexcept;
     void filterBlock (std::uint64_t count, double sampleRate) noexcept;
 
     // The modulation evaluation's steps (VoiceModulation.cpp).
@@ -210,6 +214,12 @@ private:
 
     float gainLeft = 0.0f;    // computeGains narrowed to float, as the samples use them
     float gainRight = 0.0f;
+
+    /* A mono wave under the same left and right gain gives the same samples on
+       both sides: while this holds for the block rendered so far, only the
+       left scratch is written, and the right one is filled from it before
+       anything reads it as such (writeRightUpTo). */
+    bool rightIsLeft = false;
 
     float* leftScratch = nullptr;
     float* rightScratch = nullptr;

@@ -494,13 +494,15 @@ struct ExactnessSetup
     FilterType filter;
     bool modulated;
     std::int64_t loopEnd;
+    float pan;
 };
 
 std::string describe (const ExactnessSetup& s)
 {
     return std::string (Zone::playModeName (static_cast<std::int32_t> (s.mode))) + (s.reversed ? " reversed" : "")
            + " ch" + std::to_string (s.channels) + " " + std::to_string (s.bits) + "-bit "
-           + filterTypeName (s.filter) + (s.modulated ? " modulated" : "") + " loop end " + std::to_string (s.loopEnd);
+           + filterTypeName (s.filter) + (s.modulated ? " modulated" : "") + " loop end " + std::to_string (s.loopEnd)
+           + " pan " + std::to_string (s.pan);
 }
 
 void expectBitIdentical (const std::vector<float>& a, const std::vector<float>& b)
@@ -521,15 +523,18 @@ TEST (VoiceTest, BlockRenderMatchesThePlainPerSampleRenderBitForBit)
                     for (const auto filterType : { FilterType::None, FilterType::LowPass, FilterType::HighPass })
                         for (const bool modulated : { false, true })
                             for (const std::int64_t loopEnd : { 2000, 3000 })   // mid-wave, and through the last frame
+                                // Off centre, and at the centre (a mono wave the same on both sides
+                                // until the modulated pan moves it away within a block).
+                                for (const float pan : { -0.3f, 0.0f })
                         {
-                            const ExactnessSetup setup { mode, reversed, channels, bits, filterType, modulated, loopEnd };
+                            const ExactnessSetup setup { mode, reversed, channels, bits, filterType, modulated, loopEnd, pan };
                             SCOPED_TRACE (describe (setup));
                             ++combinations;
 
                             auto zone = makeZone ({ .frames = 3000, .sampleRate = 44100, .channels = channels, .bits = bits,
                                                     .loopStart = 1000, .loopEnd = loopEnd, .looped = true }, mode);
                             zone->setReverse (reversed);
-                            zone->setPan (-0.3f);
+                            zone->setPan (pan);
                             zone->setGain (0.7f);
                             zone->getFilter()->setType (filterType);
                             zone->getFilter()->setCutoff (0.3);
@@ -582,7 +587,71 @@ TEST (VoiceTest, BlockRenderMatchesThePlainPerSampleRenderBitForBit)
                             }
                         }
 
-    EXPECT_EQ (combinations, 4 * 2 * 2 * 4 * 3 * 2 * 2);
+    EXPECT_EQ (combinations, 4 * 2 * 2 * 4 * 3 * 2 * 2 * 2);
+}
+
+/* The block render reads runs of samples without a test wherever no wrap or
+   end can fall among them, counting on the rounding of the position. Loops of
+   a frame or two, steps that are not binary fractions (their sums round), a
+   step of the loop's exact length, steps a hair either side of one frame, and
+   ends reached after many roundings: every wrap and every end must fall on
+   the sample the per-sample render puts it on. */
+TEST (VoiceTest, ReadsWithoutATestStopExactlyWhereTheTestedReadWould)
+{
+    struct StretchCase
+    {
+        const char* name;
+        PlayMode mode;
+        bool reversed;
+        std::uint32_t waveRate;   // against the host's 48000: the step
+        float detune;             // cents
+        std::int64_t loopStart;
+        std::int64_t loopEnd;
+    };
+    const StretchCase cases[] = {
+        { "loop of one frame", PlayMode::Loop, false, 48000, 0.0f, 500, 501 },
+        { "loop of two frames, step 0.1", PlayMode::Loop, false, 4800, 0.0f, 500, 502 },
+        { "loop of three frames, step 1.5", PlayMode::Loop, false, 72000, 0.0f, 500, 503 },
+        { "step of the loop's length", PlayMode::Loop, false, 96000, 0.0f, 500, 502 },
+        { "step a hair above one frame", PlayMode::Loop, false, 48000, 1e-4f, 100, 1100 },
+        { "step a hair below one frame", PlayMode::Loop, false, 48000, -1e-4f, 100, 1100 },
+        { "step 0.3, loop to the last frame", PlayMode::Loop, false, 14400, 0.0f, 1000, 3000 },
+        { "reversed, step 0.7", PlayMode::Loop, true, 33600, 0.0f, 1000, 1010 },
+        { "reversed loop of one frame", PlayMode::LoopUntilRelease, true, 48000, 0.0f, 700, 701 },
+        { "one-shot, step 0.1, to the end", PlayMode::Standard, false, 4800, 3.0f, 0, 0 },
+        { "one-shot reversed, step 0.9", PlayMode::Shot, true, 43200, -7.0f, 0, 0 },
+        { "one-shot, a far too small step", PlayMode::Shot, false, 1, -1200.0f, 0, 0 },
+    };
+    const std::uint64_t blockSizes[] = { 1000, 3, 128, 257, 64 };
+
+    for (const auto& c : cases)
+        for (const float pan : { 0.0f, 0.4f })
+        {
+            SCOPED_TRACE (std::string (c.name) + (pan == 0.0f ? ", centre" : ", off centre"));
+            auto zone = makeZone ({ .frames = 3000, .sampleRate = c.waveRate, .channels = 1,
+                                    .loopStart = c.loopStart, .loopEnd = c.loopEnd, .looped = c.loopEnd > 0 }, c.mode);
+            zone->setReverse (c.reversed);
+            zone->setDetune (c.detune);
+            zone->setPan (pan);
+            zone->getFilter()->setType (FilterType::LowPass);
+
+            Voice fast (nullptr, zone.get(), 60, 100);
+            Voice reference (nullptr, zone.get(), 60, 100);
+            for (std::size_t b = 0; b < 200; ++b)
+            {
+                const auto count = blockSizes[b % std::size (blockSizes)];
+                StereoBlock fastBlock (count);
+                StereoBlock referenceBlock (count);
+                const bool fastAlive = renderInto (fast, fastBlock);
+                ASSERT_EQ (fastAlive, reference.renderReference (referenceBlock.l(), referenceBlock.r(), count, hostRate, tempo))
+                    << "block " << b;
+                expectBitIdentical (fastBlock.left, referenceBlock.left);
+                expectBitIdentical (fastBlock.right, referenceBlock.right);
+                ASSERT_EQ (fast.getPosition(), reference.getPosition()) << "block " << b;
+                if (! fastAlive)
+                    break;
+            }
+        }
 }
 
 TEST (VoiceTest, BlockRenderFollowsPlayModeChangesBetweenBlocks)
