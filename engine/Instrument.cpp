@@ -4,6 +4,7 @@
 #include "engine/Part.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <new>
@@ -54,10 +55,12 @@ namespace
         {
             if (! bus.active || bus.numSamples <= 0)
                 continue;
+            // The exponent bits all set: infinite or NaN. Written as a select
+            // on the bits, so the loop runs in vectors.
+            constexpr std::uint32_t exponentBits = 0x7f800000u;
             for (auto* channel : bus.channels)
                 for (std::int64_t i = 0; i < bus.numSamples; ++i)
-                    if (! std::isfinite (channel[i]))
-                        channel[i] = 0.0f;
+                    channel[i] = (std::bit_cast<std::uint32_t> (channel[i]) & exponentBits) == exponentBits ? 0.0f : channel[i];
         }
     }
 

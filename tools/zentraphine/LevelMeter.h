@@ -9,7 +9,8 @@ namespace ZentraphineTool
 class LevelMeter
 {
 public:
-    void add (const float* left, const float* right, int numSamples) noexcept;
+    /** Adds a block of both channels; true when any of its samples is not zero. */
+    bool add (const float* left, const float* right, int numSamples) noexcept;
 
     float getPeak() const noexcept { return peak; }
     double getRms() const noexcept;
@@ -19,6 +20,8 @@ public:
     static double toDecibels (double gain) noexcept;
 
 private:
+    bool addChannel (const float* samples, int numSamples) noexcept;
+
     float peak = 0.0f;
     double sumOfSquares = 0.0;
     std::int64_t numValues = 0;

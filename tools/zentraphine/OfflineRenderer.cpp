@@ -69,9 +69,10 @@ void OfflineRenderer::meter (const juce::AudioBuffer<float>& block, int numSampl
     mix.clear();
     for (int bus = 0; bus < numBuses && 2 * bus + 1 < block.getNumChannels(); ++bus)
     {
-        result.buses[static_cast<std::size_t> (bus)].add (block.getReadPointer (2 * bus), block.getReadPointer (2 * bus + 1), numSamples);
-        for (int side = 0; side < 2; ++side)
-            mix.addFrom (side, 0, block, 2 * bus + side, 0, numSamples);
+        // A silent bus adds nothing to the mix: zeros leave every sum as it is.
+        if (result.buses[static_cast<std::size_t> (bus)].add (block.getReadPointer (2 * bus), block.getReadPointer (2 * bus + 1), numSamples))
+            for (int side = 0; side < 2; ++side)
+                mix.addFrom (side, 0, block, 2 * bus + side, 0, numSamples);
     }
     result.mix.add (mix.getReadPointer (0), mix.getReadPointer (1), numSamples);
 }
