@@ -1,8 +1,8 @@
 #include "engine/FilterMix.h"
 
+#include "engine/Avx2Dispatch.h"
 #include "engine/Filter.h"
 
-#include <atomic>
 #include <cstring>
 #include <immintrin.h>
 
@@ -62,14 +62,6 @@ namespace
 #pragma GCC pop_options
 #endif
 
-    const bool processorHasAvx2 = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-
-    std::atomic<bool> baselineForced { false };
-
     bool sameBits (const float* a, const float* b, std::uint32_t count) noexcept
     {
         return a == b || std::memcmp (a, b, count * sizeof (float)) == 0;
@@ -90,12 +82,12 @@ FilterMix::FilterMix (std::uint32_t samples, double rate, Output mode) noexcept
 
 bool FilterMix::usesWidePath() noexcept
 {
-    return processorHasAvx2 && ! baselineForced.load (std::memory_order_relaxed);
+    return Avx2Dispatch::enabled();
 }
 
 void FilterMix::forceBaseline (bool baseline) noexcept
 {
-    baselineForced.store (baseline, std::memory_order_relaxed);
+    Avx2Dispatch::forceBaseline (baseline);
 }
 
 void FilterMix::addInto (float* to, const float* from, std::uint64_t samples) noexcept

@@ -17,16 +17,6 @@ ModMatrix::ModMatrix (const ModMatrix& other)
         slots.push_back (std::make_unique<ModSlot> (*slot));
 }
 
-ModSlot* ModMatrix::getSlot (std::size_t index) noexcept
-{
-    return index < slots.size() ? slots[index].get() : nullptr;
-}
-
-const ModSlot* ModMatrix::getSlot (std::size_t index) const noexcept
-{
-    return index < slots.size() ? slots[index].get() : nullptr;
-}
-
 } // namespace SamplerEngine
 
 //==============================================================================

@@ -25,8 +25,8 @@ public:
     ModMatrix& operator= (const ModMatrix&) = delete;
 
     // RT, CT: the slot at the index, none outside the list; the length never changes.
-    ModSlot* getSlot (std::size_t index) noexcept;
-    const ModSlot* getSlot (std::size_t index) const noexcept;
+    ModSlot* getSlot (std::size_t index) noexcept { return index < slots.size() ? slots[index].get() : nullptr; }
+    const ModSlot* getSlot (std::size_t index) const noexcept { return index < slots.size() ? slots[index].get() : nullptr; }
     std::size_t getNumSlots() const noexcept { return slots.size(); }
 
     /** CT: writes the first five slots. */

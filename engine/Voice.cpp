@@ -5,6 +5,7 @@
 #include "engine/EngineConstants.h"
 #include "engine/FilterMix.h"
 #include "engine/Part.h"
+#include "engine/StretchReader.h"
 #include "engine/WaveFile.h"
 #include "engine/Zone.h"
 
@@ -45,6 +46,7 @@ namespace
     {
         static constexpr float unit = 1.0f;
         static constexpr bool mono = false;
+        static constexpr bool wide16 = false;
 
         const WaveFile* wave;
         double lastFrame;
@@ -59,6 +61,8 @@ namespace
     {
         static constexpr float unit = DSP::PcmDecoder::unit<bitsPerSample>;
         static constexpr bool mono = numChannels == 1;
+        static constexpr bool wide16 = bitsPerSample == 16;   // StretchReader reads it
+        static constexpr int channels = numChannels;
 
         const std::uint8_t* data;
         double lastFrame;
@@ -79,6 +83,7 @@ namespace
     {
         static constexpr float unit = 1.0f;
         static constexpr bool mono = true;
+        static constexpr bool wide16 = false;
 
         double lastFrame = 0.0;
 
@@ -457,6 +462,11 @@ namespace
     double readStretch (const Frames& frames, double pos, double step, float factor, float gainLeft, float gainRight,
                         float* __restrict outLeft, float* __restrict outRight, std::uint64_t begin, std::uint64_t end) noexcept
     {
+        if constexpr (Frames::wide16)
+            if (frames.lastFrame < StretchReader::maxFrames)
+                begin += StretchReader::read16 (frames.data, Frames::channels, pos, step, factor, gainLeft, gainRight,
+                                                outLeft + begin, outRight != nullptr ? outRight + begin : nullptr, end - begin);
+
         // Every position here lies on the wave, so below 2^32: its 64-bit
         // truncation is the frame, with no narrowing to do.
         if (outRight == nullptr)

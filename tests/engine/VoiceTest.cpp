@@ -1,3 +1,4 @@
+#include "engine/Avx2Dispatch.h"
 #include "engine/CRandom.h"
 #include "engine/Part.h"
 #include "engine/Voice.h"
@@ -624,11 +625,16 @@ TEST (VoiceTest, ReadsWithoutATestStopExactlyWhereTheTestedReadWould)
     };
     const std::uint64_t blockSizes[] = { 1000, 3, 128, 257, 64 };
 
+    // On the AVX2 path (where the processor has it) and on the baseline one.
+    for (const bool baseline : { false, true })
     for (const auto& c : cases)
         for (const float pan : { 0.0f, 0.4f })
+            for (const std::uint16_t channels : { 1, 2 })
         {
-            SCOPED_TRACE (std::string (c.name) + (pan == 0.0f ? ", centre" : ", off centre"));
-            auto zone = makeZone ({ .frames = 3000, .sampleRate = c.waveRate, .channels = 1,
+            Avx2Dispatch::forceBaseline (baseline);
+            SCOPED_TRACE (std::string (c.name) + (pan == 0.0f ? ", centre" : ", off centre") + (channels == 1 ? ", mono" : ", stereo")
+                          + (baseline ? ", baseline" : ""));
+            auto zone = makeZone ({ .frames = 3000, .sampleRate = c.waveRate, .channels = channels,
                                     .loopStart = c.loopStart, .loopEnd = c.loopEnd, .looped = c.loopEnd > 0 }, c.mode);
             zone->setReverse (c.reversed);
             zone->setDetune (c.detune);
@@ -652,6 +658,7 @@ TEST (VoiceTest, ReadsWithoutATestStopExactlyWhereTheTestedReadWould)
                     break;
             }
         }
+    Avx2Dispatch::forceBaseline (false);
 }
 
 TEST (VoiceTest, BlockRenderFollowsPlayModeChangesBetweenBlocks)
