@@ -62,7 +62,7 @@ public:
     void release (Voice* voice) noexcept;
 
     /** The voices a part renders together (Voice::finishGroup), each into a scratch slot of its own. */
-    static constexpr std::size_t scratchSlots = 4;
+    static constexpr std::size_t scratchSlots = 8;
     /** RT: points the voice at the pool's scratch slot (below scratchSlots). */
     void useScratchSlot (Voice& voice, std::size_t slot) noexcept;
 
