@@ -40,9 +40,10 @@ namespace
         _mm256_storeu_ps (out + i, _mm256_mul_ps (_mm256_mul_ps (values, factor), gain));
     }
 
-    std::size_t readMono (const std::uint8_t* data, double& pos, double step, float factor, float gainLeft, float gainRight,
+    std::size_t readMono (const std::uint8_t* data, double& position, double step, float factor, float gainLeft, float gainRight,
                           float* outLeft, float* outRight, std::size_t count) noexcept
     {
+        double pos = position;   // in a register, not behind the reference the stores might alias
         const __m256 f = _mm256_set1_ps (factor);
         const __m256 left = _mm256_set1_ps (gainLeft);
         const __m256 right = _mm256_set1_ps (gainRight);
@@ -67,12 +68,14 @@ namespace
             if (outRight != nullptr)
                 store (outRight, i, samples, f, right);
         }
+        position = pos;
         return i;
     }
 
-    std::size_t readStereo (const std::uint8_t* data, double& pos, double step, float factor, float gainLeft, float gainRight,
+    std::size_t readStereo (const std::uint8_t* data, double& position, double step, float factor, float gainLeft, float gainRight,
                             float* outLeft, float* outRight, std::size_t count) noexcept
     {
+        double pos = position;
         const __m256 f = _mm256_set1_ps (factor);
         const __m256 left = _mm256_set1_ps (gainLeft);
         const __m256 right = _mm256_set1_ps (gainRight);
@@ -86,6 +89,7 @@ namespace
             store (outLeft, i, _mm256_cvtepi32_ps (_mm256_srai_epi32 (_mm256_slli_epi32 (frames, 16), 16)), f, left);
             store (outRight, i, _mm256_cvtepi32_ps (_mm256_srai_epi32 (frames, 16)), f, right);
         }
+        position = pos;
         return i;
     }
 }

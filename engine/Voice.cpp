@@ -380,15 +380,6 @@ bool Voice::positionPlays (PlayMode mode, bool reversed) noexcept
 }
 
 //==============================================================================
-template <typename Frames>
-void Voice::writeSample (const Frames& frames, const BlockSetup& block, std::uint64_t index) noexcept
-{
-    const auto frame = frameIndex (position, frames.lastFrame);
-    leftScratch[index] = frames.left (frame) * (block.velocityFactor * Frames::unit) * gainLeft;
-    rightScratch[index] = frames.right (frame) * (block.velocityFactor * Frames::unit) * gainRight;
-    position += block.step;
-}
-
 /** How a run of samples keeps its position in the wave:
     - OneShot: the end test itself keeps every read inside the wave;
     - LoopForward, LoopReverse: a loop within the wave, a step no longer than
@@ -627,11 +618,15 @@ bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::u
         }
         if (rightIsLeft && ! sameGains())
             writeRightUpTo (i);
-        writeSample (frames, block, i++);
 
-        // Then the rest of the control period, where only the mode can change.
+        // Then this sample and the rest of its control period in one run.
+        // beginSample's test and wrap leave the position where the run's own
+        // test and wrap change nothing, so the run reads this sample as
+        // beginSample left it; the run counts every sample it renders, this
+        // one included, which beginSample counted already.
         const auto untilEvaluation = (controlInterval - (static_cast<std::uint32_t> (controlCounter) & controlMask)) & controlMask;
-        const auto runEnd = i + std::min<std::uint64_t> (count - i, untilEvaluation);
+        const auto runEnd = i + 1 + std::min<std::uint64_t> (count - i - 1, untilEvaluation);
+        controlCounter = static_cast<std::int32_t> (static_cast<std::uint32_t> (controlCounter) - 1u);
         bool ended = false;
         i = renderRunOf (frames, block, mode, i, runEnd, ended);
         if (ended)

@@ -169,8 +169,6 @@ private:
     template <typename Frames, RunKind kind>
     std::uint64_t renderRun (const Frames& frames, const BlockSetup& block, PlayMode mode,
                              std::uint64_t begin, std::uint64_t end, bool& ended) noexcept;
-    template <typename Frames>
-    void writeSample (const Frames& frames, const BlockSetup& block, std::uint64_t index) noexcept;
 
     BlockSetup beginBlock (double sampleRate) noexcept;
     double pitchStep (double sampleRate) const noexcept;
