@@ -81,27 +81,40 @@ template <std::size_t numVectors, bool adding>
                 feed (i, WideFloat { in[0][i], in[1][i], in[2][i], in[3][i] });
         }
 
-        const auto feedBack = [&v, &sums, &outs] (std::uint32_t i) __attribute__ ((always_inline))
+        // One sample of every vector's recursion: the lanes' outputs at sample i.
+        const auto feedBack = [&v, &sums] (std::uint32_t i, std::size_t n) __attribute__ ((always_inline))
         {
-            for (std::size_t n = 0; n < numVectors; ++n)
-            {
-                auto& f = v[n];
-                const Wide y = sums[n][i] - f.a1 * f.y1 - f.a2 * f.y2;
-                f.y2 = f.y1;
-                f.y1 = y;
-                const auto narrow = __builtin_convertvector (y, WideFloat);
-                for (std::size_t j = 0; j < width; ++j)
-                    outs[n * width + j][i] = narrow[j];
-            }
+            auto& f = v[n];
+            const Wide y = sums[n][i] - f.a1 * f.y1 - f.a2 * f.y2;
+            f.y2 = f.y1;
+            f.y1 = y;
+            return __builtin_convertvector (y, WideFloat);
         };
 
-        // Four samples per turn, so that the memory's shift costs no moves.
+        // Four samples per turn, so that the memory's shift costs no moves; the
+        // four outputs of each vector (lanes across) are turned into four
+        // samples of each lane and stored whole.
         std::uint32_t t = 0;
         for (; t + width <= length; t += width)
+        {
+            FourByFour across[numVectors];
             for (std::uint32_t s = 0; s < width; ++s)
-                feedBack (t + s);
+                for (std::size_t n = 0; n < numVectors; ++n)
+                    across[n].rows[s] = feedBack (t + s, n);
+            for (std::size_t n = 0; n < numVectors; ++n)
+            {
+                const auto down = transposed (across[n]);
+                for (std::size_t j = 0; j < width; ++j)
+                    __builtin_memcpy (&outs[n * width + j][t], &down[j], sizeof (WideFloat));
+            }
+        }
         for (; t < length; ++t)
-            feedBack (t);
+            for (std::size_t n = 0; n < numVectors; ++n)
+            {
+                const auto narrow = feedBack (t, n);
+                for (std::size_t j = 0; j < width; ++j)
+                    outs[n * width + j][t] = narrow[j];
+            }
 
         for (std::size_t l = 0; l < numVectors * width; ++l)
         {
