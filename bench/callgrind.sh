@@ -6,8 +6,9 @@
 #      a 1 s and a 2 s song, so that start-up, loading and teardown cancel;
 #      for the filter off, the low-pass at 4 kHz, and that low-pass with its
 #      cutoff modulated and an LFO on the pitch (the peer with interpolation off);
-#   2. wall-clock rounds of a longer song at 256 and 1024 voices, filter on:
-#      per round our time over the peer's, and our real-time factor.
+#   2. wall-clock rounds of a longer song at 64, 256 and 1024 voices, filter
+#      on: per round our time over the peer's, our real-time factor and our
+#      time per voice-sample (which should not grow with the voices).
 #
 # Figures only; nothing here passes or fails. valgrind and the peer
 # (fluidsynth) are Debian packages the script installs when missing; the peer
@@ -116,16 +117,19 @@ elapsed() {   # ours|peer voices seconds shape -> seconds
 }
 
 echo
-echo "Wall clock, LowPass 4 kHz, ${wall_seconds} s song, $rounds rounds (ratio = our time / peer's; aims: ratio <= 0.5, >= 8x real time):"
-for v in 256 1024; do
+echo "Wall clock, LowPass 4 kHz, ${wall_seconds} s song, $rounds rounds (ratio = our time / peer's; aims: ratio <= 0.5 at 256"
+echo "and 1024 voices, >= 8x real time at 1024, the same cost per voice-sample from 64 to 1024 voices):"
+summary() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "median %s (range %s-%s)", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
+for v in 64 256 1024; do
     make_peer_files "$v" "$wall_seconds"
-    ratios=() factors=()
+    ratios=() factors=() costs=()
     for ((round = 0; round < rounds; ++round)); do
         t_ours=$(elapsed ours "$v" "$wall_seconds" on)
         t_peer=$(elapsed peer "$v" "$wall_seconds" on)
         ratios+=("$(awk -v a="$t_ours" -v b="$t_peer" 'BEGIN { printf "%.3f", a / b }')")
         factors+=("$(awk -v a="$t_ours" -v s="$wall_seconds" 'BEGIN { printf "%.2f", s / a }')")
+        costs+=("$(awk -v a="$t_ours" -v s="$wall_seconds" -v n="$v" -v r="$rate" 'BEGIN { printf "%.2f", a * 1e9 / (s * n * r) }')")
     done
-    summary() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "median %s (range %s-%s)", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
-    printf '  %4d voices: ratio %s; ours x real time %s\n' "$v" "$(summary "${ratios[@]}")" "$(summary "${factors[@]}")"
+    printf '  %4d voices: ratio %s; ours x real time %s; ns per voice-sample %s\n' "$v" \
+        "$(summary "${ratios[@]}")" "$(summary "${factors[@]}")" "$(summary "${costs[@]}")"
 done
