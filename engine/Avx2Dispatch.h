@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 namespace SamplerEngine
 {
 
@@ -10,9 +12,13 @@ namespace SamplerEngine
 class Avx2Dispatch
 {
 public:
-    static bool enabled() noexcept;
+    static bool enabled() noexcept { return processorHasAvx2 && ! baselineForced.load (std::memory_order_relaxed); }
     /** For tests and benchmarks: true runs the baseline paths even where AVX2 exists. */
-    static void forceBaseline (bool baseline) noexcept;
+    static void forceBaseline (bool baseline) noexcept { baselineForced.store (baseline, std::memory_order_relaxed); }
+
+private:
+    static const bool processorHasAvx2;
+    static std::atomic<bool> baselineForced;
 };
 
 } // namespace SamplerEngine
