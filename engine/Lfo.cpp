@@ -43,6 +43,23 @@ namespace
         return nextRandom() / static_cast<double> (randomMaximum) * 2.0 - 1.0;
     }
 
+    /** Shapes whose value a step computes at once: Random draws from rand()
+        (the draws of all voices are part of the sound, in their order),
+        Custom reads the step list (which a block start may replace before a
+        read), and a number that names no waveform holds the last value. */
+    bool isComputedAtOnce (LfoWaveform shape) noexcept
+    {
+        switch (shape)
+        {
+            case LfoWaveform::Sine:
+            case LfoWaveform::Triangle:
+            case LfoWaveform::Pulse:
+            case LfoWaveform::Rectangle:
+            case LfoWaveform::Sawtooth: return false;
+            default: return true;
+        }
+    }
+
     double triangle (double u) noexcept
     {
         if (u <= 0.25)
@@ -102,7 +119,9 @@ Lfo& Lfo::operator= (const Lfo& other)
     copyScalarSettingsFrom (other);
     phaseOffset = other.phaseOffset;
     clearRunState();
+    copiedChanges = neverCopied;
     publish (std::move (list));
+    noteChange();
     return *this;
 }
 
@@ -121,8 +140,11 @@ void Lfo::copySettingsFrom (const Lfo& other) noexcept
     if (this == &other)
         return;
 
-    copyScalarSettingsFrom (other);
-    copyStepsFrom (other);
+    // Read before the copy: an edit that lands during it leaves the count
+    // ahead of the one remembered, so the next block copies again.
+    const auto count = other.changes.load (std::memory_order_acquire);
+    if (count != copiedChanges)
+        takeSettingsFrom (other, count);
 }
 
 void Lfo::startFrom (const Lfo& zoneLfo) noexcept
@@ -130,11 +152,17 @@ void Lfo::startFrom (const Lfo& zoneLfo) noexcept
     if (this == &zoneLfo)
         return;
 
-    copyScalarSettingsFrom (zoneLfo);
+    takeSettingsFrom (zoneLfo, zoneLfo.changes.load (std::memory_order_acquire));
     phaseOffset = zoneLfo.phaseOffset;
     clearRunState();
-    copyStepsFrom (zoneLfo);
     reset();
+}
+
+void Lfo::takeSettingsFrom (const Lfo& other, std::uint64_t count) noexcept
+{
+    copyScalarSettingsFrom (other);
+    copyStepsFrom (other);
+    copiedChanges = count;
 }
 
 /* A reader marks itself before it loads the list and unmarks after its copy;
@@ -183,6 +211,7 @@ void Lfo::copyScalarSettingsFrom (const Lfo& other) noexcept
 void Lfo::clearRunState() noexcept
 {
     value = 0.0;
+    valuePending = false;
     phase = 0.0;
     cycle = 0;
     elapsed = 0.0;
@@ -215,7 +244,7 @@ void Lfo::step (double dtSeconds, double tempoBpm) noexcept
     elapsed += dtSeconds;
     if (delay > elapsed)
     {
-        value = 0.0;   // the phase waits for the delay to pass
+        setValue (0.0);   // the phase waits for the delay to pass
         return;
     }
 
@@ -228,16 +257,33 @@ void Lfo::step (double dtSeconds, double tempoBpm) noexcept
     cycle = wholePhase;
 
     const double x = phase + phaseOffset;
-    const double u = x - std::floor (x);
-
     const LfoWaveform shape = waveform;
     if (onceenabled && shape != LfoWaveform::Random && cycle != 0)
     {
-        value = 0.0;
+        setValue (0.0);
         return;
     }
 
-    value = fade * waveValue (shape, u, startsCycle);
+    if (! isComputedAtOnce (shape))
+    {
+        // A function of x alone: left for the first read (most LFOs have none).
+        valuePending = true;
+        pendingShape = shape;
+        pendingCycles = x;
+        pendingFade = fade;
+        return;
+    }
+
+    if (valuePending)
+        computePendingValue();   // these shapes may hold the previous value: it must be there
+    value = fade * waveValue (shape, x - std::floor (x), startsCycle);
+}
+
+double Lfo::computePendingValue() const noexcept
+{
+    value = pendingFade * waveValue (pendingShape, pendingCycles - std::floor (pendingCycles), false);
+    valuePending = false;
+    return value;
 }
 
 double Lfo::waveValue (LfoWaveform shape, double u, bool startsCycle) const noexcept
@@ -298,6 +344,7 @@ void Lfo::setSteps (std::vector<double> newSteps)
     auto list = std::make_unique<StepList> (StepList { std::move (newSteps) });
     const std::lock_guard<std::mutex> lock (stepEditMutex());
     publish (std::move (list));
+    noteChange();
 }
 
 void Lfo::setStep (std::size_t index, double stepValue)
@@ -309,6 +356,7 @@ void Lfo::setStep (std::size_t index, double stepValue)
     auto list = std::make_unique<StepList> (StepList { current });
     list->values[index] = stepValue;
     publish (std::move (list));
+    noteChange();
 }
 
 std::size_t Lfo::getNumSteps() const
