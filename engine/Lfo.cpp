@@ -213,7 +213,6 @@ void Lfo::clearRunState() noexcept
     value = 0.0;
     valuePending = false;
     phase = 0.0;
-    cycle = 0;
     elapsed = 0.0;
 }
 
@@ -229,7 +228,6 @@ void Lfo::reset() noexcept
         phaseOffset = 0.0;
     }
     phase = 0.0;
-    cycle = 0;
 }
 
 void Lfo::step (double dtSeconds, double tempoBpm) noexcept
@@ -251,32 +249,40 @@ void Lfo::step (double dtSeconds, double tempoBpm) noexcept
     const double sinceDelay = elapsed - delay;
     const double fade = fadeIn > sinceDelay ? sinceDelay / fadeIn : 1.0;
 
+    const double before = phase;
     phase += rate * dtSeconds;
-    const auto wholePhase = wholeCycles (phase);
-    const bool startsCycle = wholePhase != cycle;
-    cycle = wholePhase;
-
     const double x = phase + phaseOffset;
     const LfoWaveform shape = waveform;
-    if (onceenabled && shape != LfoWaveform::Random && cycle != 0)
+    // Past the first cycle (a cycle count above 0 is a phase of 1 or more).
+    if (onceenabled && shape != LfoWaveform::Random && phase >= 1.0)
     {
         setValue (0.0);
         return;
     }
 
-    if (! isComputedAtOnce (shape))
+    if (isComputedAtOnce (shape))
     {
-        // A function of x alone: left for the first read (most LFOs have none).
-        valuePending = true;
-        pendingShape = shape;
-        pendingCycles = x;
-        pendingFade = fade;
+        computeAtOnce (shape, x, fade, wholeCycles (phase) != wholeCycles (before));
         return;
     }
 
+    // A function of x alone: left for the first read (most LFOs have none).
+    valuePending = true;
+    pendingShape = shape;
+    pendingCycles = x;
+    pendingFade = fade;
+}
+
+void Lfo::computeAtOnce (LfoWaveform shape, double x, double fade, bool startsCycle) noexcept
+{
     if (valuePending)
         computePendingValue();   // these shapes may hold the previous value: it must be there
     value = fade * waveValue (shape, x - std::floor (x), startsCycle);
+}
+
+std::uint64_t Lfo::getCycle() const noexcept
+{
+    return wholeCycles (phase);
 }
 
 double Lfo::computePendingValue() const noexcept

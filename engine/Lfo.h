@@ -82,7 +82,8 @@ public:
     /** The value of the last step (computed here on the first read after it). */
     double getValue() const noexcept { return valuePending ? computePendingValue() : value; }
     double getPhase() const noexcept { return phase; }
-    std::uint64_t getCycle() const noexcept { return cycle; }
+    /** Whole cycles of the phase (it starts at 0, and counts as 0 while negative). */
+    std::uint64_t getCycle() const noexcept;
     double getElapsed() const noexcept { return elapsed; }
     double getPhaseOffset() const noexcept { return phaseOffset; }
 
@@ -146,6 +147,9 @@ private:
     /** Every setting from other, whose change count was `count` before the copy began. */
     void takeSettingsFrom (const Lfo& other, std::uint64_t count) noexcept;
     double computePendingValue() const noexcept;
+    /** The end of a step for the shapes computed at once (out of step's way,
+        which then keeps no registers of its own to save). */
+    [[gnu::noinline]] void computeAtOnce (LfoWaveform shape, double x, double fade, bool startsCycle) noexcept;
     void clearRunState() noexcept;
     void setValue (double v) noexcept { value = v; valuePending = false; }
     double waveValue (LfoWaveform shape, double u, bool startsCycle) const noexcept;
@@ -160,7 +164,6 @@ private:
     double pendingCycles = 0.0;
     double pendingFade = 0.0;
     double phase = 0.0;
-    std::uint64_t cycle = 0;
     double elapsed = 0.0;
 
     Relaxed<LfoWaveform> waveform { LfoWaveform::Triangle };
