@@ -3,6 +3,7 @@
 #include "engine/CRandom.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -163,6 +164,7 @@ void Lfo::takeSettingsFrom (const Lfo& other, std::uint64_t count) noexcept
     copyScalarSettingsFrom (other);
     copyStepsFrom (other);
     copiedChanges = count;
+    timing.valid = false;
 }
 
 /* A reader marks itself before it loads the list and unmarks after its copy;
@@ -230,14 +232,29 @@ void Lfo::reset() noexcept
     phase = 0.0;
 }
 
-void Lfo::step (double dtSeconds, double tempoBpm) noexcept
+void Lfo::updateTiming (double tempoBpm) noexcept
 {
-    const double delay = delaysyncenabled ? delaybeats * secondsPerMinute / tempoBpm : delaysecs.load();
-    const double fadeIn = fadeinsyncenabled ? fadeinbeats * secondsPerMinute / tempoBpm : fadeinsecs.load();
+    timing.delay = delaysyncenabled ? delaybeats * secondsPerMinute / tempoBpm : delaysecs.load();
+    timing.fadeIn = fadeinsyncenabled ? fadeinbeats * secondsPerMinute / tempoBpm : fadeinsecs.load();
     // A sync length of 0 beats (or a tempo of 0) would divide by zero: a rate
     // that is not a finite number holds the phase, as a rate of 0 does.
     const double syncedOrFree = syncenabled ? tempoBpm / (syncbeats * secondsPerMinute) : frequency.load();
-    const double rate = std::isfinite (syncedOrFree) ? syncedOrFree : 0.0;
+    timing.rate = std::isfinite (syncedOrFree) ? syncedOrFree : 0.0;
+    timing.tempoBits = std::bit_cast<std::uint64_t> (tempoBpm);
+    timing.changes = changes.load (std::memory_order_relaxed);
+    timing.valid = true;
+}
+
+void Lfo::step (double dtSeconds, double tempoBpm) noexcept
+{
+    // The same numbers as from the settings at every step: they change only
+    // with the tempo or an edit (own, or taken by copySettingsFrom).
+    if (! timing.valid || timing.tempoBits != std::bit_cast<std::uint64_t> (tempoBpm)
+        || timing.changes != changes.load (std::memory_order_relaxed))
+        updateTiming (tempoBpm);
+    const double delay = timing.delay;
+    const double fadeIn = timing.fadeIn;
+    const double rate = timing.rate;
 
     elapsed += dtSeconds;
     if (delay > elapsed)

@@ -147,6 +147,8 @@ private:
     /** Every setting from other, whose change count was `count` before the copy began. */
     void takeSettingsFrom (const Lfo& other, std::uint64_t count) noexcept;
     double computePendingValue() const noexcept;
+    /** timing from the settings at the tempo. */
+    void updateTiming (double tempoBpm) noexcept;
     /** The end of a step for the shapes computed at once (out of step's way,
         which then keeps no registers of its own to save). */
     [[gnu::noinline]] void computeAtOnce (LfoWaveform shape, double x, double fade, bool startsCycle) noexcept;
@@ -183,6 +185,19 @@ private:
     Relaxed<bool> quantizeenabled { false };
     Relaxed<std::uint64_t> quantize { 12 };
     double phaseOffset = 0.0;
+
+    /** What a step derives from the settings and the tempo, and what it was derived at. */
+    struct Timing
+    {
+        double delay = 0.0;
+        double fadeIn = 0.0;
+        double rate = 0.0;
+        std::uint64_t tempoBits = 0;
+        std::uint64_t changes = 0;   // this LFO's own change count
+        bool valid = false;
+    };
+    Timing timing;
+
     std::atomic<std::uint64_t> changes { 0 };   // advanced after every edit
     static constexpr std::uint64_t neverCopied = ~std::uint64_t { 0 };
     std::uint64_t copiedChanges = neverCopied;   // a copy's: the other's count its settings date from
