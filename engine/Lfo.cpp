@@ -220,6 +220,8 @@ void Lfo::clearRunState() noexcept
 
 void Lfo::reset() noexcept
 {
+    if (valuePending)
+        computePendingValue();   // the value stays; the phase it comes from does not
     if (randomphaseenabled)
     {
         const double r = nextRandom() / static_cast<double> (randomMaximum);
@@ -247,54 +249,67 @@ void Lfo::updateTiming (double tempoBpm) noexcept
 
 void Lfo::step (double dtSeconds, double tempoBpm) noexcept
 {
-    // The same numbers as from the settings at every step: they change only
-    // with the tempo or an edit (own, or taken by copySettingsFrom).
-    if (! timing.valid || timing.tempoBits != std::bit_cast<std::uint64_t> (tempoBpm)
-        || timing.changes != changes.load (std::memory_order_relaxed))
-        updateTiming (tempoBpm);
-    const double delay = timing.delay;
-    const double fadeIn = timing.fadeIn;
-    const double rate = timing.rate;
-
-    elapsed += dtSeconds;
-    if (delay > elapsed)
+    const LfoWaveform shape = waveform;
+    if (isComputedAtOnce (shape))
     {
-        setValue (0.0);   // the phase waits for the delay to pass
+        stepComputingAtOnce (shape, dtSeconds, tempoBpm);
         return;
     }
 
-    const double sinceDelay = elapsed - delay;
-    const double fade = fadeIn > sinceDelay ? sinceDelay / fadeIn : 1.0;
-
-    const double before = phase;
-    phase += rate * dtSeconds;
-    const double x = phase + phaseOffset;
-    const LfoWaveform shape = waveform;
-    // Past the first cycle (a cycle count above 0 is a phase of 1 or more).
-    if (onceenabled && shape != LfoWaveform::Random && phase >= 1.0)
+    // Past the first cycle (a cycle count above 0 is a phase of 1 or more), once holds 0.
+    if (! advance (dtSeconds, tempoBpm) || (onceenabled && phase >= 1.0))
     {
         setValue (0.0);
         return;
     }
 
-    if (isComputedAtOnce (shape))
-    {
-        computeAtOnce (shape, x, fade, wholeCycles (phase) != wholeCycles (before));
-        return;
-    }
-
-    // A function of x alone: left for the first read (most LFOs have none).
+    // Left for the first read (most LFOs have none): until the next step, the
+    // phase, the offset, the elapsed time and the timing stay as they are now.
     valuePending = true;
     pendingShape = shape;
-    pendingCycles = x;
-    pendingFade = fade;
 }
 
-void Lfo::computeAtOnce (LfoWaveform shape, double x, double fade, bool startsCycle) noexcept
+void Lfo::stepComputingAtOnce (LfoWaveform shape, double dtSeconds, double tempoBpm) noexcept
 {
+    // These shapes may hold the previous value: it must be computed before
+    // the state it comes from moves on.
     if (valuePending)
-        computePendingValue();   // these shapes may hold the previous value: it must be there
-    value = fade * waveValue (shape, x - std::floor (x), startsCycle);
+        computePendingValue();
+
+    const double before = phase;
+    if (! advance (dtSeconds, tempoBpm) || (onceenabled && shape != LfoWaveform::Random && phase >= 1.0))
+    {
+        setValue (0.0);
+        return;
+    }
+    value = fadeNow() * shapeAtPhase (shape, wholeCycles (phase) != wholeCycles (before));
+}
+
+bool Lfo::advance (double dtSeconds, double tempoBpm) noexcept
+{
+    // The same numbers as from the settings at every step: they change only
+    // with the tempo or an edit (own, or taken by copySettingsFrom).
+    if (! timing.valid || timing.tempoBits != std::bit_cast<std::uint64_t> (tempoBpm)
+        || timing.changes != changes.load (std::memory_order_relaxed))
+        updateTiming (tempoBpm);
+
+    elapsed += dtSeconds;
+    if (timing.delay > elapsed)
+        return false;   // the phase waits for the delay to pass
+    phase += timing.rate * dtSeconds;
+    return true;
+}
+
+double Lfo::fadeNow() const noexcept
+{
+    const double sinceDelay = elapsed - timing.delay;
+    return timing.fadeIn > sinceDelay ? sinceDelay / timing.fadeIn : 1.0;
+}
+
+double Lfo::shapeAtPhase (LfoWaveform shape, bool startsCycle) const noexcept
+{
+    const double x = phase + phaseOffset;
+    return waveValue (shape, x - std::floor (x), startsCycle);
 }
 
 std::uint64_t Lfo::getCycle() const noexcept
@@ -304,7 +319,7 @@ std::uint64_t Lfo::getCycle() const noexcept
 
 double Lfo::computePendingValue() const noexcept
 {
-    value = pendingFade * waveValue (pendingShape, pendingCycles - std::floor (pendingCycles), false);
+    value = fadeNow() * shapeAtPhase (pendingShape, false);
     valuePending = false;
     return value;
 }

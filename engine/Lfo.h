@@ -146,25 +146,29 @@ private:
     void noteChange() noexcept { changes.fetch_add (1, std::memory_order_release); }
     /** Every setting from other, whose change count was `count` before the copy began. */
     void takeSettingsFrom (const Lfo& other, std::uint64_t count) noexcept;
-    double computePendingValue() const noexcept;
+    /** The pending value, computed and kept (out of line: step stays free of its calls). */
+    [[gnu::noinline]] double computePendingValue() const noexcept;
     /** timing from the settings at the tempo. */
     void updateTiming (double tempoBpm) noexcept;
-    /** The end of a step for the shapes computed at once (out of step's way,
-        which then keeps no registers of its own to save). */
-    [[gnu::noinline]] void computeAtOnce (LfoWaveform shape, double x, double fade, bool startsCycle) noexcept;
+    /** step for the shapes computed at once (out of the way of the others'
+        step, which then keeps no registers of its own to save). */
+    [[gnu::noinline]] void stepComputingAtOnce (LfoWaveform shape, double dtSeconds, double tempoBpm) noexcept;
+    /** elapsed and, once the delay has passed, phase one step on; false while the delay lasts. */
+    bool advance (double dtSeconds, double tempoBpm) noexcept;
+    /** The fade-in's factor and the shape's value at the last step's phase. */
+    double fadeNow() const noexcept;
+    double shapeAtPhase (LfoWaveform shape, bool startsCycle) const noexcept;
     void clearRunState() noexcept;
     void setValue (double v) noexcept { value = v; valuePending = false; }
     double waveValue (LfoWaveform shape, double u, bool startsCycle) const noexcept;
     const std::vector<double>& playedSteps() const noexcept { return steps.load (std::memory_order_acquire)->values; }
 
-    /* The value of the last step. When valuePending, it is
-       pendingFade * the pendingShape at the phase pendingCycles (phase plus
-       offset, before its wrap into one cycle), still to be computed. */
+    /* The value of the last step. When valuePending, it is still to be
+       computed from pendingShape and the run state and timing of that step,
+       which nothing changes before the next step (reset computes it first). */
     mutable double value = 0.0;
     mutable bool valuePending = false;
     LfoWaveform pendingShape = LfoWaveform::Triangle;
-    double pendingCycles = 0.0;
-    double pendingFade = 0.0;
     double phase = 0.0;
     double elapsed = 0.0;
 

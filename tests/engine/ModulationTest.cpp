@@ -241,7 +241,8 @@ TEST (ModulationTest, DisablingTheOnlySlotKeepsTheLastValue)
 // An LFO's value is computed when first read, not at its step (Random and
 // Custom excepted). A slot that starts reading an LFO mid-note must still get
 // exactly what the LFO read right after its step gives, even when the LFO's
-// waveform and steps were edited between that step and the read.
+// waveform and steps were edited between that step and the read, or while
+// nothing read it.
 struct LateReadCase
 {
     const char* name;
@@ -251,7 +252,7 @@ struct LateReadCase
     double fadeInSecs;
     bool once;
     bool randomPhase;
-    LfoWaveform editedTo;   // with the step list, at the block of the first read
+    LfoWaveform editedTo;   // three blocks before the first read, and back at it
 };
 
 void configure (Lfo& lfo, const LateReadCase& c)
@@ -267,11 +268,19 @@ void configure (Lfo& lfo, const LateReadCase& c)
     lfo.setQuantize (7);
 }
 
-/** The edit at the first read: the waveform, and the step list a Custom value reads. */
-void edit (Lfo& lfo, const LateReadCase& c)
+/** The edits before the first read: the waveform, and the step list a Custom value reads. */
+void edit (Lfo& lfo, const LateReadCase& c, int block, int firstRead)
 {
-    lfo.setWaveform (c.editedTo);
-    lfo.setSteps ({ -0.9, 0.6 });
+    if (block == firstRead - 3)
+    {
+        lfo.setWaveform (c.editedTo);
+        lfo.setSteps ({ -0.9, 0.6 });
+    }
+    else if (block == firstRead)
+    {
+        lfo.setWaveform (c.shape);
+        lfo.setSteps ({ 0.4, -0.35, 0.8 });
+    }
 }
 
 TEST (ModulationTest, ASlotThatStartsReadingAnLfoMidNoteGetsWhatItsLastStepMade)
@@ -285,6 +294,7 @@ TEST (ModulationTest, ASlotThatStartsReadingAnLfoMidNoteGetsWhatItsLastStepMade)
         { "sawtooth fading in, edited to random", LfoWaveform::Sawtooth, 11.0, 0.0, 0.3, false, true, LfoWaveform::Random },
         { "random fading in, its draws made while nothing reads it", LfoWaveform::Random, 11.0, 0.0, 0.6, false, true, LfoWaveform::Random },
         { "custom, edited to pulse", LfoWaveform::Custom, 11.0, 0.0, 0.0, false, false, LfoWaveform::Pulse },
+        { "custom, its steps edited", LfoWaveform::Custom, 11.0, 0.0, 0.0, false, false, LfoWaveform::Custom },
         { "sine fading in, edited to no waveform", LfoWaveform::Sine, 11.0, 0.0, 0.5, false, false, noWaveform },
     };
     constexpr int blocks = 200;   // of one evaluation each: six cycles at 11 Hz
@@ -304,11 +314,9 @@ TEST (ModulationTest, ASlotThatStartsReadingAnLfoMidNoteGetsWhatItsLastStepMade)
         std::vector<double> heard;
         for (int block = 0; block < blocks; ++block)
         {
+            edit (*zone->getLfo (0), c, block, firstRead);
             if (block == firstRead)
-            {
-                edit (*zone->getLfo (0), c);
                 slot->setEnabled (true);
-            }
             ASSERT_TRUE (play (voice, 128));
             heard.push_back (voice.getPitchMod());   // the LFO times 1: the value itself
         }
@@ -325,11 +333,8 @@ TEST (ModulationTest, ASlotThatStartsReadingAnLfoMidNoteGetsWhatItsLastStepMade)
         int nonZero = 0;
         for (int block = 0; block < blocks; ++block)
         {
-            if (block == firstRead)
-            {
-                edit (settings, c);
-                model.copySettingsFrom (settings);
-            }
+            edit (settings, c, block, firstRead);
+            model.copySettingsFrom (settings);
             if (block >= firstRead)
             {
                 ASSERT_EQ (heard[static_cast<std::size_t> (block)], last) << "block " << block;
