@@ -136,18 +136,6 @@ void Lfo::reserveSteps()
     steps.load()->values.reserve (reservedSteps);
 }
 
-void Lfo::copySettingsFrom (const Lfo& other) noexcept
-{
-    if (this == &other)
-        return;
-
-    // Read before the copy: an edit that lands during it leaves the count
-    // ahead of the one remembered, so the next block copies again.
-    const auto count = other.changes.load (std::memory_order_acquire);
-    if (count != copiedChanges)
-        takeSettingsFrom (other, count);
-}
-
 void Lfo::startFrom (const Lfo& zoneLfo) noexcept
 {
     if (this == &zoneLfo)

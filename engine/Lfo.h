@@ -68,7 +68,14 @@ public:
         since this LFO last copied it (its change count differs); run state and
         phaseOffset stay. An edit that lands during the copy is taken next time.
         (A copy's settings are meant to be written by these copies only.) */
-    void copySettingsFrom (const Lfo& other) noexcept;
+    void copySettingsFrom (const Lfo& other) noexcept
+    {
+        // Read before the copy: an edit that lands during it leaves the count
+        // ahead of the one remembered, so the next block copies again.
+        const auto count = other.changes.load (std::memory_order_acquire);
+        if (count != copiedChanges && this != &other)
+            takeSettingsFrom (other, count);
+    }
 
     /** RT (voice start): becomes a fresh copy of the zone's LFO (as the copy
         constructor, reusing this object's storage, and remembering its change

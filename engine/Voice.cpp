@@ -231,11 +231,13 @@ void Voice::start (Part* owner, Zone* played, std::int32_t noteNumber, std::int3
 
     // In list order: the random start phases are drawn before the voice's own value.
     liveLfos.fill (nullptr);
+    zoneLfos.fill (nullptr);
     for (std::size_t i = 0; i < numLfos; ++i)
         if (const auto* zoneLfo = zone->getLfo (i))
         {
             lfos[i]->startFrom (*zoneLfo);
             liveLfos[i] = lfos[i].get();
+            zoneLfos[i] = zoneLfo;
         }
 
     filter = zone->getFilter() != nullptr ? *zone->getFilter() : Filter();
@@ -333,8 +335,8 @@ Voice::BlockSetup Voice::beginBlock (double sampleRate) noexcept
     if (const auto* zoneEg2 = zone->getEG2())
         eg2.copySettingsFrom (*zoneEg2);
     for (std::size_t i = 0; i < numLfos; ++i)
-        if (const auto* zoneLfo = zone->getLfo (i); zoneLfo != nullptr && liveLfos[i] != nullptr)
-            liveLfos[i]->copySettingsFrom (*zoneLfo);
+        if (liveLfos[i] != nullptr)
+            liveLfos[i]->copySettingsFrom (*zoneLfos[i]);
 
     const bool reversed = zone->isReverse();
     const double step = pitchStep (sampleRate);

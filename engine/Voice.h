@@ -196,6 +196,7 @@ private:
     Envelope eg2;
     std::vector<std::unique_ptr<Lfo>> lfos;   // three, made with the voice
     std::array<Lfo*, voiceLfoCount> liveLfos {};   // lfos[i] where the zone has LFO i (of the first numLfos), else null
+    std::array<const Lfo*, voiceLfoCount> zoneLfos {};   // the zone's LFO each live one copies (a zone keeps its LFO objects)
     std::size_t numLfos = 0;
     Filter filter;
     bool gate = true;
