@@ -44,8 +44,8 @@ std::vector<LfoWaveform> allLfoWaveforms();
     A step computes the waveform's value only for the shapes that need it at
     once (Random, whose draws are part of the sound, Custom, which reads the
     step list, and a shape of no waveform, which holds its value); for the
-    others it keeps what the value is made of, and getValue computes it when
-    first read, to the same bits. */
+    others it only notes the shape, and getValue computes the value from the
+    state that step left, when first read, to the same bits. */
 class Lfo
 {
 public:
@@ -155,7 +155,7 @@ private:
     void takeSettingsFrom (const Lfo& other, std::uint64_t count) noexcept;
     /** The pending value, computed and kept (out of line: step stays free of its calls). */
     [[gnu::noinline]] double computePendingValue() const noexcept;
-    /** timing from the settings at the tempo. */
+    /** Derives timing from the settings at the tempo. */
     void updateTiming (double tempoBpm) noexcept;
     /** step for the shapes computed at once (out of the way of the others'
         step, which then keeps no registers of its own to save). */
