@@ -3,6 +3,7 @@
 #include "engine/CRandom.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -41,6 +42,23 @@ namespace
     double randomBipolar() noexcept
     {
         return nextRandom() / static_cast<double> (randomMaximum) * 2.0 - 1.0;
+    }
+
+    /** Shapes whose value a step computes at once: Random draws from rand()
+        (the draws of all voices are part of the sound, in their order),
+        Custom reads the step list (which a block start may replace before a
+        read), and a number that names no waveform holds the last value. */
+    bool isComputedAtOnce (LfoWaveform shape) noexcept
+    {
+        switch (shape)
+        {
+            case LfoWaveform::Sine:
+            case LfoWaveform::Triangle:
+            case LfoWaveform::Pulse:
+            case LfoWaveform::Rectangle:
+            case LfoWaveform::Sawtooth: return false;
+            default: return true;
+        }
     }
 
     double triangle (double u) noexcept
@@ -102,7 +120,9 @@ Lfo& Lfo::operator= (const Lfo& other)
     copyScalarSettingsFrom (other);
     phaseOffset = other.phaseOffset;
     clearRunState();
+    copiedChanges = neverCopied;
     publish (std::move (list));
+    noteChange();
     return *this;
 }
 
@@ -116,25 +136,23 @@ void Lfo::reserveSteps()
     steps.load()->values.reserve (reservedSteps);
 }
 
-void Lfo::copySettingsFrom (const Lfo& other) noexcept
-{
-    if (this == &other)
-        return;
-
-    copyScalarSettingsFrom (other);
-    copyStepsFrom (other);
-}
-
 void Lfo::startFrom (const Lfo& zoneLfo) noexcept
 {
     if (this == &zoneLfo)
         return;
 
-    copyScalarSettingsFrom (zoneLfo);
+    takeSettingsFrom (zoneLfo, zoneLfo.changes.load (std::memory_order_acquire));
     phaseOffset = zoneLfo.phaseOffset;
     clearRunState();
-    copyStepsFrom (zoneLfo);
     reset();
+}
+
+void Lfo::takeSettingsFrom (const Lfo& other, std::uint64_t count) noexcept
+{
+    copyScalarSettingsFrom (other);
+    copyStepsFrom (other);
+    copiedChanges = count;
+    timing.valid = false;
 }
 
 /* A reader marks itself before it loads the list and unmarks after its copy;
@@ -183,13 +201,15 @@ void Lfo::copyScalarSettingsFrom (const Lfo& other) noexcept
 void Lfo::clearRunState() noexcept
 {
     value = 0.0;
+    valuePending = false;
     phase = 0.0;
-    cycle = 0;
     elapsed = 0.0;
 }
 
 void Lfo::reset() noexcept
 {
+    if (valuePending)
+        computePendingValue();   // the value stays; the phase it comes from does not
     if (randomphaseenabled)
     {
         const double r = nextRandom() / static_cast<double> (randomMaximum);
@@ -200,44 +220,96 @@ void Lfo::reset() noexcept
         phaseOffset = 0.0;
     }
     phase = 0.0;
-    cycle = 0;
+}
+
+void Lfo::updateTiming (double tempoBpm) noexcept
+{
+    timing.delay = delaysyncenabled ? delaybeats * secondsPerMinute / tempoBpm : delaysecs.load();
+    timing.fadeIn = fadeinsyncenabled ? fadeinbeats * secondsPerMinute / tempoBpm : fadeinsecs.load();
+    // A sync length of 0 beats (or a tempo of 0) would divide by zero: a rate
+    // that is not a finite number holds the phase, as a rate of 0 does.
+    const double syncedOrFree = syncenabled ? tempoBpm / (syncbeats * secondsPerMinute) : frequency.load();
+    timing.rate = std::isfinite (syncedOrFree) ? syncedOrFree : 0.0;
+    timing.tempoBits = std::bit_cast<std::uint64_t> (tempoBpm);
+    timing.changes = changes.load (std::memory_order_relaxed);
+    timing.valid = true;
 }
 
 void Lfo::step (double dtSeconds, double tempoBpm) noexcept
 {
-    const double delay = delaysyncenabled ? delaybeats * secondsPerMinute / tempoBpm : delaysecs.load();
-    const double fadeIn = fadeinsyncenabled ? fadeinbeats * secondsPerMinute / tempoBpm : fadeinsecs.load();
-    // A sync length of 0 beats (or a tempo of 0) would divide by zero: a rate
-    // that is not a finite number holds the phase, as a rate of 0 does.
-    const double syncedOrFree = syncenabled ? tempoBpm / (syncbeats * secondsPerMinute) : frequency.load();
-    const double rate = std::isfinite (syncedOrFree) ? syncedOrFree : 0.0;
+    const LfoWaveform shape = waveform;
+    if (isComputedAtOnce (shape))
+    {
+        stepComputingAtOnce (shape, dtSeconds, tempoBpm);
+        return;
+    }
+
+    // Past the first cycle (a cycle count above 0 is a phase of 1 or more), once holds 0.
+    if (! advance (dtSeconds, tempoBpm) || (onceenabled && phase >= 1.0))
+    {
+        setValue (0.0);
+        return;
+    }
+
+    // Left for the first read (most LFOs have none): until the next step, the
+    // phase, the offset, the elapsed time and the timing stay as they are now.
+    valuePending = true;
+    pendingShape = shape;
+}
+
+void Lfo::stepComputingAtOnce (LfoWaveform shape, double dtSeconds, double tempoBpm) noexcept
+{
+    // These shapes may hold the previous value: it must be computed before
+    // the state it comes from moves on.
+    if (valuePending)
+        computePendingValue();
+
+    const double before = phase;
+    if (! advance (dtSeconds, tempoBpm) || (onceenabled && shape != LfoWaveform::Random && phase >= 1.0))
+    {
+        setValue (0.0);
+        return;
+    }
+    value = fadeNow() * shapeAtPhase (shape, wholeCycles (phase) != wholeCycles (before));
+}
+
+bool Lfo::advance (double dtSeconds, double tempoBpm) noexcept
+{
+    // The same numbers as from the settings at every step: they change only
+    // with the tempo or an edit (own, or taken by copySettingsFrom).
+    if (! timing.valid || timing.tempoBits != std::bit_cast<std::uint64_t> (tempoBpm)
+        || timing.changes != changes.load (std::memory_order_relaxed))
+        updateTiming (tempoBpm);
 
     elapsed += dtSeconds;
-    if (delay > elapsed)
-    {
-        value = 0.0;   // the phase waits for the delay to pass
-        return;
-    }
+    if (timing.delay > elapsed)
+        return false;   // the phase waits for the delay to pass
+    phase += timing.rate * dtSeconds;
+    return true;
+}
 
-    const double sinceDelay = elapsed - delay;
-    const double fade = fadeIn > sinceDelay ? sinceDelay / fadeIn : 1.0;
+double Lfo::fadeNow() const noexcept
+{
+    const double sinceDelay = elapsed - timing.delay;
+    return timing.fadeIn > sinceDelay ? sinceDelay / timing.fadeIn : 1.0;
+}
 
-    phase += rate * dtSeconds;
-    const auto wholePhase = wholeCycles (phase);
-    const bool startsCycle = wholePhase != cycle;
-    cycle = wholePhase;
-
+double Lfo::shapeAtPhase (LfoWaveform shape, bool startsCycle) const noexcept
+{
     const double x = phase + phaseOffset;
-    const double u = x - std::floor (x);
+    return waveValue (shape, x - std::floor (x), startsCycle);
+}
 
-    const LfoWaveform shape = waveform;
-    if (onceenabled && shape != LfoWaveform::Random && cycle != 0)
-    {
-        value = 0.0;
-        return;
-    }
+std::uint64_t Lfo::getCycle() const noexcept
+{
+    return wholeCycles (phase);
+}
 
-    value = fade * waveValue (shape, u, startsCycle);
+double Lfo::computePendingValue() const noexcept
+{
+    value = fadeNow() * shapeAtPhase (pendingShape, false);
+    valuePending = false;
+    return value;
 }
 
 double Lfo::waveValue (LfoWaveform shape, double u, bool startsCycle) const noexcept
@@ -298,6 +370,7 @@ void Lfo::setSteps (std::vector<double> newSteps)
     auto list = std::make_unique<StepList> (StepList { std::move (newSteps) });
     const std::lock_guard<std::mutex> lock (stepEditMutex());
     publish (std::move (list));
+    noteChange();
 }
 
 void Lfo::setStep (std::size_t index, double stepValue)
@@ -309,6 +382,7 @@ void Lfo::setStep (std::size_t index, double stepValue)
     auto list = std::make_unique<StepList> (StepList { current });
     list->values[index] = stepValue;
     publish (std::move (list));
+    noteChange();
 }
 
 std::size_t Lfo::getNumSteps() const

@@ -163,7 +163,6 @@ namespace
 Voice::Voice()
 {
     lfos.reserve (voiceLfoCount);
-    lfoPresent.assign (voiceLfoCount, false);
     for (std::size_t i = 0; i < voiceLfoCount; ++i)
     {
         lfos.push_back (std::make_unique<Lfo>());
@@ -212,16 +211,6 @@ bool Voice::ensureScratch (std::uint64_t count) noexcept
     }
 }
 
-Lfo* Voice::getLfo (std::size_t index) noexcept
-{
-    return index < numLfos && lfoPresent[index] ? lfos[index].get() : nullptr;
-}
-
-const Lfo* Voice::getLfo (std::size_t index) const noexcept
-{
-    return index < numLfos && lfoPresent[index] ? lfos[index].get() : nullptr;
-}
-
 //==============================================================================
 void Voice::start (Part* owner, Zone* played, std::int32_t noteNumber, std::int32_t noteVelocity) noexcept
 {
@@ -250,13 +239,15 @@ void Voice::start (Part* owner, Zone* played, std::int32_t noteNumber, std::int3
     numLfos = std::min (zone->getNumLfos(), std::size_t { voiceLfoCount });
 
     // In list order: the random start phases are drawn before the voice's own value.
+    liveLfos.fill (nullptr);
+    zoneLfos.fill (nullptr);
     for (std::size_t i = 0; i < numLfos; ++i)
-    {
-        const auto* zoneLfo = zone->getLfo (i);
-        lfoPresent[i] = zoneLfo != nullptr;
-        if (zoneLfo != nullptr)
+        if (const auto* zoneLfo = zone->getLfo (i))
+        {
             lfos[i]->startFrom (*zoneLfo);
-    }
+            liveLfos[i] = lfos[i].get();
+            zoneLfos[i] = zoneLfo;
+        }
 
     filter = zone->getFilter() != nullptr ? *zone->getFilter() : Filter();
 
@@ -353,8 +344,8 @@ Voice::BlockSetup Voice::beginBlock (double sampleRate) noexcept
     if (const auto* zoneEg2 = zone->getEG2())
         eg2.copySettingsFrom (*zoneEg2);
     for (std::size_t i = 0; i < numLfos; ++i)
-        if (const auto* zoneLfo = zone->getLfo (i); zoneLfo != nullptr && lfoPresent[i])
-            lfos[i]->copySettingsFrom (*zoneLfo);
+        if (liveLfos[i] != nullptr)
+            liveLfos[i]->copySettingsFrom (*zoneLfos[i]);
 
     const bool reversed = zone->isReverse();
     const double step = pitchStep (sampleRate);

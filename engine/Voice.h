@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/EngineConstants.h"
 #include "engine/Envelope.h"
 #include "engine/Filter.h"
 #include "engine/Lfo.h"
 #include "engine/ModTypes.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -94,8 +96,8 @@ public:
     Filter& getFilter() noexcept { return filter; }
     const Filter& getFilter() const noexcept { return filter; }
     /** The voice's copy of the zone's LFO at the index, or none. */
-    Lfo* getLfo (std::size_t index) noexcept;
-    const Lfo* getLfo (std::size_t index) const noexcept;
+    Lfo* getLfo (std::size_t index) noexcept { return index < liveLfos.size() ? liveLfos[index] : nullptr; }
+    const Lfo* getLfo (std::size_t index) const noexcept { return index < liveLfos.size() ? liveLfos[index] : nullptr; }
     std::size_t getNumLfos() const noexcept { return numLfos; }
 
     /** Output samples between two modulation evaluations. */
@@ -194,8 +196,9 @@ private:
     Zone* zone = nullptr;
     Envelope aeg;
     Envelope eg2;
-    std::vector<std::unique_ptr<Lfo>> lfos;   // three, made with the voice; the first numLfos are live
-    std::vector<bool> lfoPresent;
+    std::vector<std::unique_ptr<Lfo>> lfos;   // three, made with the voice
+    std::array<Lfo*, voiceLfoCount> liveLfos {};   // lfos[i] where the zone has LFO i (of the first numLfos), else null
+    std::array<const Lfo*, voiceLfoCount> zoneLfos {};   // the zone's LFO each live one copies (a zone keeps its LFO objects)
     std::size_t numLfos = 0;
     Filter filter;
     bool gate = true;

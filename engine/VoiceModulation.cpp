@@ -104,7 +104,7 @@ void Voice::stepGenerators (double sampleRate, double tempo) noexcept
     eg2.step (dtSeconds);
 
     for (std::size_t i = 0; i < numLfos; ++i)
-        if (auto* lfo = getLfo (i))
+        if (auto* lfo = liveLfos[i])
             lfo->step (dtSeconds, tempo);
 }
 

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 using namespace SamplerEngine;
 using namespace TestSupport;
@@ -232,6 +235,172 @@ TEST (ModulationTest, DisablingTheOnlySlotKeepsTheLastValue)
     Voice fresh (nullptr, zone.get(), 60, 127);
     ASSERT_TRUE (play (fresh, 300));
     EXPECT_EQ (fresh.getPanMod(), 0.0);
+}
+
+//==============================================================================
+// An LFO's value is computed when first read, not at its step (Random and
+// Custom excepted). A slot that starts reading an LFO mid-note must still get
+// exactly what the LFO read right after its step gives, even when the LFO's
+// waveform and steps were edited between that step and the read, or while
+// nothing read it.
+struct LateReadCase
+{
+    const char* name;
+    LfoWaveform shape;
+    double frequency;
+    double delaySecs;
+    double fadeInSecs;
+    bool once;
+    bool randomPhase;
+    LfoWaveform editedTo;   // three blocks before the first read, and back at it
+};
+
+void configure (Lfo& lfo, const LateReadCase& c)
+{
+    lfo.setWaveform (c.shape);
+    lfo.setFrequency (c.frequency);
+    lfo.setDelaySecs (c.delaySecs);
+    lfo.setFadeInSecs (c.fadeInSecs);
+    lfo.setOnceEnabled (c.once);
+    lfo.setRandomPhaseEnabled (c.randomPhase);
+    lfo.setSteps ({ 0.3, -0.71, 0.5, 1.0, -0.2 });
+    lfo.setQuantizeEnabled (true);
+    lfo.setQuantize (7);
+}
+
+/** The edits before the first read: the waveform, and the step list a Custom value reads. */
+void edit (Lfo& lfo, const LateReadCase& c, int block, int firstRead)
+{
+    if (block == firstRead - 3)
+    {
+        lfo.setWaveform (c.editedTo);
+        lfo.setSteps ({ -0.9, 0.6 });
+    }
+    else if (block == firstRead)
+    {
+        lfo.setWaveform (c.shape);
+        lfo.setSteps ({ 0.4, -0.35, 0.8 });
+    }
+}
+
+TEST (ModulationTest, ASlotThatStartsReadingAnLfoMidNoteGetsWhatItsLastStepMade)
+{
+    const auto noWaveform = static_cast<LfoWaveform> (8);
+    const LateReadCase cases[] = {
+        { "sine, edited to triangle", LfoWaveform::Sine, 11.0, 0.0, 0.0, false, false, LfoWaveform::Triangle },
+        { "triangle after a delay, fading in", LfoWaveform::Triangle, 11.0, 0.05, 0.4, false, true, LfoWaveform::Sine },
+        { "pulse, edited to custom", LfoWaveform::Pulse, 11.0, 0.0, 0.0, false, false, LfoWaveform::Custom },
+        { "rectangle once", LfoWaveform::Rectangle, 1.5, 0.0, 0.0, true, false, LfoWaveform::Sawtooth },
+        { "sawtooth fading in, edited to random", LfoWaveform::Sawtooth, 11.0, 0.0, 0.3, false, true, LfoWaveform::Random },
+        { "random fading in, its draws made while nothing reads it", LfoWaveform::Random, 11.0, 0.0, 0.6, false, true, LfoWaveform::Random },
+        { "custom, edited to pulse", LfoWaveform::Custom, 11.0, 0.0, 0.0, false, false, LfoWaveform::Pulse },
+        { "custom, its steps edited", LfoWaveform::Custom, 11.0, 0.0, 0.0, false, false, LfoWaveform::Custom },
+        { "sine fading in, edited to no waveform", LfoWaveform::Sine, 11.0, 0.0, 0.5, false, false, noWaveform },
+    };
+    constexpr int blocks = 200;   // of one evaluation each: six cycles at 11 Hz
+    constexpr int firstRead = 90;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto zone = loopZone();
+        configure (*zone->getLfo (0), c);
+        routeSlot (*zone, 0, ModSource::LFO1, ModDestination::Pitch, 1.0);
+        auto* slot = zone->getModMatrix()->getSlot (0);
+        slot->setEnabled (false);
+
+        std::srand (5);
+        Voice voice (nullptr, zone.get(), 60, 127);
+        std::vector<double> heard;
+        for (int block = 0; block < blocks; ++block)
+        {
+            edit (*zone->getLfo (0), c, block, firstRead);
+            if (block == firstRead)
+                slot->setEnabled (true);
+            ASSERT_TRUE (play (voice, 128));
+            heard.push_back (voice.getPitchMod());   // the LFO times 1: the value itself
+        }
+
+        // The same LFO read right after every step; the voice's evaluation in
+        // block b reads the value of the step of block b - 1.
+        Lfo settings;
+        configure (settings, c);
+        std::srand (5);
+        Lfo model;
+        model.startFrom (settings);
+        std::rand();   // the voice's own random value, drawn after its LFOs' phases
+        double last = model.getValue();
+        int nonZero = 0;
+        for (int block = 0; block < blocks; ++block)
+        {
+            edit (settings, c, block, firstRead);
+            model.copySettingsFrom (settings);
+            if (block >= firstRead)
+            {
+                ASSERT_EQ (heard[static_cast<std::size_t> (block)], last) << "block " << block;
+                nonZero += last != 0.0;
+            }
+            model.step (controlStep, tempo);
+            last = model.getValue();
+        }
+        EXPECT_GT (nonZero, 50);
+    }
+}
+
+/** Every setting of an LFO, steps last, as numbers. */
+std::vector<double> settingsOf (const Lfo& lfo)
+{
+    std::vector<double> all { static_cast<double> (lfo.getWaveform()), lfo.getFrequency(), double (lfo.isSyncEnabled()),
+                              lfo.getSyncBeats(), double (lfo.isDelaySyncEnabled()), lfo.getDelaySecs(), lfo.getDelayBeats(),
+                              double (lfo.isFadeInSyncEnabled()), lfo.getFadeInSecs(), lfo.getFadeInBeats(),
+                              double (lfo.isOnceEnabled()), double (lfo.isRandomPhaseEnabled()),
+                              double (lfo.isQuantizeEnabled()), static_cast<double> (lfo.getQuantize()) };
+    const auto steps = lfo.getSteps();
+    all.insert (all.end(), steps.begin(), steps.end());
+    return all;
+}
+
+TEST (ModulationTest, AnLfoEditedOnTheZoneReachesItsSoundingVoicesAtTheNextBlock)
+{
+    Lfo other;
+    other.setWaveform (LfoWaveform::Sawtooth);
+    other.setFrequency (0.5);
+    other.setSteps ({ 0.25 });
+
+    const std::pair<const char*, void (*) (Lfo&, const Lfo&)> edits[] = {
+        { "waveform", [] (Lfo& l, const Lfo&) { l.setWaveform (LfoWaveform::Custom); } },
+        { "frequency", [] (Lfo& l, const Lfo&) { l.setFrequency (3.5); } },
+        { "sync", [] (Lfo& l, const Lfo&) { l.setSyncEnabled (true); } },
+        { "sync beats", [] (Lfo& l, const Lfo&) { l.setSyncBeats (2.0); } },
+        { "delay sync", [] (Lfo& l, const Lfo&) { l.setDelaySyncEnabled (true); } },
+        { "delay", [] (Lfo& l, const Lfo&) { l.setDelaySecs (0.25); } },
+        { "delay beats", [] (Lfo& l, const Lfo&) { l.setDelayBeats (1.5); } },
+        { "fade-in sync", [] (Lfo& l, const Lfo&) { l.setFadeInSyncEnabled (true); } },
+        { "fade-in", [] (Lfo& l, const Lfo&) { l.setFadeInSecs (0.75); } },
+        { "fade-in beats", [] (Lfo& l, const Lfo&) { l.setFadeInBeats (2.5); } },
+        { "once", [] (Lfo& l, const Lfo&) { l.setOnceEnabled (true); } },
+        { "random phase", [] (Lfo& l, const Lfo&) { l.setRandomPhaseEnabled (true); } },
+        { "quantise", [] (Lfo& l, const Lfo&) { l.setQuantizeEnabled (true); } },
+        { "quantise divisions", [] (Lfo& l, const Lfo&) { l.setQuantize (5); } },
+        { "step list", [] (Lfo& l, const Lfo&) { l.setSteps ({ 0.5, 0.25, -0.5 }); } },
+        { "one step", [] (Lfo& l, const Lfo&) { l.setStep (1, 0.125); } },
+        { "assignment", [] (Lfo& l, const Lfo& from) { l = from; } },
+    };
+
+    for (const auto& [name, edit] : edits)
+    {
+        SCOPED_TRACE (name);
+        auto zone = loopZone();
+        Voice voice (nullptr, zone.get(), 60, 127);
+        ASSERT_TRUE (play (voice, 300));
+
+        auto& zoneLfo = *zone->getLfo (1);
+        edit (zoneLfo, other);
+        ASSERT_NE (settingsOf (*voice.getLfo (1)), settingsOf (zoneLfo)) << "the edit changes nothing";
+        ASSERT_TRUE (play (voice, 1));
+        EXPECT_EQ (settingsOf (*voice.getLfo (1)), settingsOf (zoneLfo));
+        EXPECT_EQ (settingsOf (*voice.getLfo (0)), settingsOf (*zone->getLfo (0)));
+    }
 }
 
 //==============================================================================
