@@ -5,7 +5,9 @@
 #   1. instructions per voice-sample, counted by callgrind: the slope between
 #      a 1 s and a 2 s song, so that start-up, loading and teardown cancel;
 #      for the filter off, the low-pass at 4 kHz, and that low-pass with its
-#      cutoff modulated and an LFO on the pitch (the peer with interpolation off);
+#      cutoff modulated and an LFO on the pitch (the peer with interpolation off;
+#      "baseline": ours with the AVX2 paths switched off, as on a processor
+#      without them);
 #   2. wall-clock rounds of a longer song at 64, 256 and 1024 voices, filter
 #      on: per round our time over the peer's, our real-time factor and our
 #      time per voice-sample (which should not grow with the voices).
@@ -49,7 +51,7 @@ echo "interp 0" >"$work/interp-off.cmd"
 
 # The job's command line into the array cmd.
 command_of() {   # ours|peer voices seconds shape
-    if [[ $1 == ours ]]; then
+    if [[ $1 == ours || $1 == baseline ]]; then
         cmd=("$job" "$2" "$3" "$4")
     else
         cmd=(fluidsynth -q -n -i -R 0 -C 0 -r "$rate" -o synth.cpu-cores=1 -o "synth.polyphony=$(($2 + 64))"
@@ -66,10 +68,11 @@ make_peer_files() {   # voices seconds...
 }
 
 # callgrind's instruction total of one run, into $work/count-<name>.
-count() {   # name ours|peer voices seconds shape
-    local name=$1 cmd
+count() {   # name ours|peer|baseline voices seconds shape
+    local name=$1 cmd baseline=0
+    [[ $2 == baseline ]] && baseline=1
     command_of "$2" "$3" "$4" "$5"
-    valgrind --tool=callgrind --callgrind-out-file="$work/cg-$name.out" "${cmd[@]}" >/dev/null 2>&1
+    ZEN_BASELINE=$baseline valgrind --tool=callgrind --callgrind-out-file="$work/cg-$name.out" "${cmd[@]}" >/dev/null 2>&1
     awk '/^summary:/ { print $2 }' "$work/cg-$name.out" >"$work/count-$name"
 }
 
@@ -83,7 +86,7 @@ make_peer_files "$voices" 1 2
 echo "Instructions per voice-sample (callgrind, $voices voices, slope 1 s -> 2 s; aims: <= 30 with the low-pass, <= 45 modulated):"
 pids=()
 for shape in off on mod; do
-    for program in ours peer; do
+    for program in ours baseline peer; do
         for seconds in 1 2; do
             count "$program-$shape-$seconds" "$program" "$voices" "$seconds" "$shape" &
             pids+=($!)
@@ -95,15 +98,15 @@ for shape in off on mod; do
     done
 done
 wait
-printf '  %-40s %8s %8s %7s\n' "job" "ours" "peer" "ratio"
+printf '  %-40s %8s %8s %8s %7s\n' "job" "ours" "baseline" "peer" "ratio"
 for shape in off on mod; do
     case $shape in
         off) label="filter off" ;;
         on) label="LowPass 4 kHz" ;;
         mod) label="LowPass 4 kHz, cutoff mod, LFO->pitch" ;;
     esac
-    a=$(slope "ours-$shape") b=$(slope "peer-$shape")
-    printf '  %-40s %8s %8s %7s\n' "$label" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }')"
+    a=$(slope "ours-$shape") b=$(slope "peer-$shape") c=$(slope "baseline-$shape")
+    printf '  %-40s %8s %8s %8s %7s\n' "$label" "$a" "$c" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }')"
 done
 
 # Wall clock: each round times ours, then the peer, on the same song.

@@ -40,12 +40,7 @@ namespace
 #include "engine/FilterMixKernel.inl"
     }
 
-#if defined (__clang__)
-#pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target ("avx2")
-#endif
+#include "engine/Avx2CodeBegin.inl"
     namespace Avx2
     {
         // The same exact conversion in one instruction.
@@ -56,11 +51,7 @@ namespace
 
 #include "engine/FilterMixKernel.inl"
     }
-#if defined (__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "engine/Avx2CodeEnd.inl"
 
     bool sameBits (const float* a, const float* b, std::uint32_t count) noexcept
     {

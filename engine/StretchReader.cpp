@@ -8,12 +8,7 @@
 namespace SamplerEngine
 {
 
-#if defined (__clang__)
-#pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target ("avx2")
-#endif
+#include "engine/Avx2CodeBegin.inl"
 namespace
 {
     /** The next four positions, added one by one; pos moves past them. */
@@ -93,11 +88,7 @@ namespace
         return i;
     }
 }
-#if defined (__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "engine/Avx2CodeEnd.inl"
 
 std::size_t StretchReader::read16 (const std::uint8_t* data, int channels, double& pos, double step, float factor,
                                    float gainLeft, float gainRight, float* outLeft, float* outRight,

@@ -3,6 +3,9 @@
 //
 //     held_notes_job <voices> <seconds> <off|on|mod>
 //
+// (ZEN_BASELINE=1 in the environment runs the baseline x86-64 paths even where
+// the processor has AVX2.)
+//
 // voices looping 16-bit mono notes (a multiple of 64: 64 notes from C2 up,
 // voices / 64 zones on each), 48 kHz wave and output, blocks of 512 samples on
 // one thread, held for the whole song. Filter: off, LowPass at 4 kHz, or
@@ -11,6 +14,7 @@
 // Setup and teardown cost the same for every length: the slope between two
 // song lengths is the cost of the held notes alone.
 
+#include "engine/Avx2Dispatch.h"
 #include "engine/Filter.h"
 #include "engine/Lfo.h"
 #include "engine/ModMatrix.h"
@@ -111,6 +115,9 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "voices must be a multiple of %d, seconds positive\n", numNotes);
         return 2;
     }
+
+    if (const char* baseline = std::getenv ("ZEN_BASELINE"); baseline != nullptr && std::string (baseline) == "1")
+        Avx2Dispatch::forceBaseline (true);
 
     auto multi = std::make_unique<Multi>();
     multi->prepare (voices, blockSize);
