@@ -4,9 +4,9 @@
     make_peer_job.py <dir> <voices> <off|on|mod> <seconds>...
 
 Writes <dir>/held-<voices>-<shape>.sf2: one preset whose instrument holds voices / 64
-zones over the whole keyboard, all playing the same generated sound (one
-second of a 16-bit mono 220 Hz sine at 48 kHz, looped between frames 1000 and
-47000, root key 60) with the filter as the job sets it: off (the format's
+zones over the whole keyboard, each playing its own copy of the same generated
+sound (one second of a 16-bit mono 220 Hz sine at 48 kHz, looped between
+frames 1000 and 47000, root key 60) with the filter as the job sets it: off (the format's
 default cutoff), a low-pass at 4 kHz, or that low-pass with the modulation
 LFO on its cutoff and the vibrato LFO on the pitch. And for every length
 <dir>/held-<seconds>.mid: 64 notes from 36 up, struck at once and released at
@@ -70,18 +70,27 @@ def gen_records(pairs):
 
 
 def sound_font(zones, shape):
-    samples = b"".join(struct.pack("<h", round(12000.0 * math.sin(2.0 * math.pi * 220.0 * i / RATE)))
-                       for i in range(FRAMES)) + b"\0\0" * 46
+    # Every zone its own copy of the sound, as every zone of ours holds its own
+    # wave: both read the same amount of sample memory.
+    sine = b"".join(struct.pack("<h", round(12000.0 * math.sin(2.0 * math.pi * 220.0 * i / RATE)))
+                    for i in range(FRAMES)) + b"\0\0" * 46
+    stride = FRAMES + 46
+    samples = sine * zones
 
-    zone_gens = [(KEY_RANGE, (0, 127))] + generators(shape) + [(SAMPLE_ID, 0)]
-    igen = b"".join(gen_records(zone_gens) for _ in range(zones)) + gen_records([(0, 0)])
-    ibag = b"".join(struct.pack("<HH", z * len(zone_gens), 0) for z in range(zones + 1))
+    def zone_gens(z):
+        return [(KEY_RANGE, (0, 127))] + generators(shape) + [(SAMPLE_ID, z)]
+
+    per_zone = len(zone_gens(0))
+    igen = b"".join(gen_records(zone_gens(z)) for z in range(zones)) + gen_records([(0, 0)])
+    ibag = b"".join(struct.pack("<HH", z * per_zone, 0) for z in range(zones + 1))
     inst = name20("held") + struct.pack("<H", 0) + name20("EOI") + struct.pack("<H", zones)
     pgen = gen_records([(KEY_RANGE, (0, 127)), (INSTRUMENT, 0), (0, 0)])
     pbag = struct.pack("<HH", 0, 0) + struct.pack("<HH", 2, 0)
     phdr = (name20("held") + struct.pack("<HHHIII", 0, 0, 0, 0, 0, 0)
             + name20("EOP") + struct.pack("<HHHIII", 0, 0, 1, 0, 0, 0))
-    shdr = (name20("sine") + struct.pack("<IIIIIBbHH", 0, FRAMES, LOOP_START, LOOP_END, RATE, 60, 0, 0, 1)
+    shdr = (b"".join(name20(f"sine{z}") + struct.pack("<IIIIIBbHH", z * stride, z * stride + FRAMES, z * stride + LOOP_START,
+                                                       z * stride + LOOP_END, RATE, 60, 0, 0, 1)
+                     for z in range(zones))
             + name20("EOS") + bytes(26))
     no_mods = bytes(10)
 
