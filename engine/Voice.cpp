@@ -162,12 +162,8 @@ namespace
 //==============================================================================
 Voice::Voice()
 {
-    lfos.reserve (voiceLfoCount);
-    for (std::size_t i = 0; i < voiceLfoCount; ++i)
-    {
-        lfos.push_back (std::make_unique<Lfo>());
-        lfos.back()->reserveSteps();
-    }
+    for (auto& lfo : lfos)
+        lfo.reserveSteps();
 }
 
 Voice::Voice (Part* owner, Zone* played, std::int32_t noteNumber, std::int32_t noteVelocity) : Voice()
@@ -244,8 +240,8 @@ void Voice::start (Part* owner, Zone* played, std::int32_t noteNumber, std::int3
     for (std::size_t i = 0; i < numLfos; ++i)
         if (const auto* zoneLfo = zone->getLfo (i))
         {
-            lfos[i]->startFrom (*zoneLfo);
-            liveLfos[i] = lfos[i].get();
+            lfos[i].startFrom (*zoneLfo);
+            liveLfos[i] = &lfos[i];
             zoneLfos[i] = zoneLfo;
         }
 

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -196,7 +195,7 @@ private:
     Zone* zone = nullptr;
     Envelope aeg;
     Envelope eg2;
-    std::vector<std::unique_ptr<Lfo>> lfos;   // three, made with the voice
+    std::array<Lfo, voiceLfoCount> lfos;   // inside the voice: its state is one block of memory
     std::array<Lfo*, voiceLfoCount> liveLfos {};   // lfos[i] where the zone has LFO i (of the first numLfos), else null
     std::array<const Lfo*, voiceLfoCount> zoneLfos {};   // the zone's LFO each live one copies (a zone keeps its LFO objects)
     std::size_t numLfos = 0;
