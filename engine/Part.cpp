@@ -204,8 +204,16 @@ bool Part::render (BusTable& buses, double sampleRate, double tempo) noexcept
     VoiceGroup group (getVoicePool(), sampleRate, tempo);
     auto kept = voices.begin();
 
-    for (auto* voice : voices)
+    const auto count = voices.size();
+    for (std::size_t v = 0; v < count; ++v)
     {
+        auto* voice = voices[v];
+        // What the next voices read first, fetched while this one renders.
+        if (v + 2 < count)
+            voices[v + 2]->prefetchState();
+        if (v + 1 < count)
+            voices[v + 1]->prefetchRead();
+
         auto* bus = outputBusOf (*voice, buses);
         if (bus != nullptr && group.render (*voice, *bus))
         {

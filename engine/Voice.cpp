@@ -207,6 +207,28 @@ bool Voice::ensureScratch (std::uint64_t count) noexcept
     }
 }
 
+void Voice::prefetchState() const noexcept
+{
+    const auto* bytes = reinterpret_cast<const char*> (this);
+    for (std::size_t offset = 0; offset < sizeof (Voice); offset += 64)
+        __builtin_prefetch (bytes + offset);
+}
+
+void Voice::prefetchRead() const noexcept
+{
+    const auto* wave = zone != nullptr ? zone->getWave() : nullptr;
+    if (wave == nullptr || wave->getNumFrames() == 0)
+        return;
+    const auto& data = wave->getData();
+    const auto frameBytes = static_cast<std::size_t> (wave->getBitsPerSample() / 8) * wave->getNumChannels();
+    const auto offset = std::min (static_cast<std::size_t> (frameIndex (position, static_cast<double> (wave->getNumFrames() - 1))) * frameBytes,
+                                  data.size());
+    // A prefetch never faults, wherever it points.
+    const auto at = reinterpret_cast<std::uintptr_t> (data.data()) + offset;
+    for (std::uintptr_t line = 0; line < 4; ++line)
+        __builtin_prefetch (reinterpret_cast<const void*> (at + 64 * line));
+}
+
 //==============================================================================
 void Voice::start (Part* owner, Zone* played, std::int32_t noteNumber, std::int32_t noteVelocity) noexcept
 {

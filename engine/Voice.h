@@ -113,6 +113,12 @@ public:
         None and for any value outside the sources. */
     double modulationSource (ModSource source, double defaultValue) const noexcept;
 
+    /** RT: asks the processor to fetch the voice's own state, or the wave
+        around its position, ahead of its next render (while another voice
+        renders). Changes nothing. */
+    void prefetchState() const noexcept;
+    void prefetchRead() const noexcept;
+
     /** Gives the voice scratch of its own for blocks of up to this many samples. */
     void reserveScratch (std::size_t samples);
     /** Points the voice at scratch it does not own (a slot of the pool's,
