@@ -109,12 +109,14 @@ for shape in off on mod; do
     printf '  %-40s %8s %8s %8s %7s\n' "$label" "$a" "$c" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }')"
 done
 
-# Wall clock: each round times ours, then the peer, on the same song.
+# Wall clock: each round times ours, then the peer, on the same song, both
+# pinned to one processor (the last), which steadies the figures.
+cpu=$(($(nproc) - 1))
 elapsed() {   # ours|peer voices seconds shape -> seconds
     local start end cmd
     command_of "$@"
     start=$(date +%s%N)
-    "${cmd[@]}" >/dev/null 2>&1
+    taskset -c "$cpu" "${cmd[@]}" >/dev/null 2>&1
     end=$(date +%s%N)
     awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", (e - s) / 1e9 }'
 }
