@@ -122,18 +122,20 @@ elapsed() {   # ours|peer voices seconds shape -> seconds
 }
 
 echo
-echo "Wall clock, LowPass 4 kHz, ${wall_seconds} s song, $rounds rounds (ratio = our time / peer's; aims: ratio <= 0.5 at 256"
-echo "and 1024 voices, >= 8x real time at 1024, the same cost per voice-sample from 64 to 1024 voices):"
+echo "Wall clock, LowPass 4 kHz, $rounds rounds, songs of the same voice-samples (${wall_seconds} s at 1024 voices, 4 times"
+echo "as long at 256, 16 times at 64; ratio = our time / peer's; aims: ratio <= 0.5 at 256 and 1024 voices,"
+echo ">= 8x real time at 1024, the same cost per voice-sample from 64 to 1024 voices):"
 summary() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "median %s (range %s-%s)", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
 for v in 64 256 1024; do
-    make_peer_files "$v" "$wall_seconds"
+    song=$((wall_seconds * 1024 / v))
+    make_peer_files "$v" "$song"
     ratios=() factors=() costs=()
     for ((round = 0; round < rounds; ++round)); do
-        t_ours=$(elapsed ours "$v" "$wall_seconds" on)
-        t_peer=$(elapsed peer "$v" "$wall_seconds" on)
+        t_ours=$(elapsed ours "$v" "$song" on)
+        t_peer=$(elapsed peer "$v" "$song" on)
         ratios+=("$(awk -v a="$t_ours" -v b="$t_peer" 'BEGIN { printf "%.3f", a / b }')")
-        factors+=("$(awk -v a="$t_ours" -v s="$wall_seconds" 'BEGIN { printf "%.2f", s / a }')")
-        costs+=("$(awk -v a="$t_ours" -v s="$wall_seconds" -v n="$v" -v r="$rate" 'BEGIN { printf "%.2f", a * 1e9 / (s * n * r) }')")
+        factors+=("$(awk -v a="$t_ours" -v s="$song" 'BEGIN { printf "%.2f", s / a }')")
+        costs+=("$(awk -v a="$t_ours" -v s="$song" -v n="$v" -v r="$rate" 'BEGIN { printf "%.2f", a * 1e9 / (s * n * r) }')")
     done
     printf '  %4d voices: ratio %s; ours x real time %s; ns per voice-sample %s\n' "$v" \
         "$(summary "${ratios[@]}")" "$(summary "${factors[@]}")" "$(summary "${costs[@]}")"
