@@ -2,11 +2,11 @@
 // 10 MB), the size of a large project's saved state. Each direction reports its
 // time and, as counters, the process's peak resident memory while it ran
 // (VmHWM after resetting it) in MB and as a multiple of the sample bytes.
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/Zone.h"
-#include "engine/DocumentReader.h"
-#include "engine/DocumentWriter.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/zone/Zone.h"
+#include "engine/documents/DocumentReader.h"
+#include "engine/documents/DocumentWriter.h"
 
 #include "PeakMemory.h"
 

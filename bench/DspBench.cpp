@@ -1,6 +1,6 @@
-#include "engine/Envelope.h"
-#include "engine/Filter.h"
-#include "engine/Lfo.h"
+#include "engine/shaping/Envelope.h"
+#include "engine/shaping/Filter.h"
+#include "engine/shaping/Lfo.h"
 
 #include <benchmark/benchmark.h>
 

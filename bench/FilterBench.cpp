@@ -2,7 +2,7 @@
 // against groups of filters interleaved (processGroup), on blocks of 512
 // samples of noise in buffers that stay in cache.
 
-#include "engine/Filter.h"
+#include "engine/shaping/Filter.h"
 
 #include <benchmark/benchmark.h>
 

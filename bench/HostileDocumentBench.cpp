@@ -3,10 +3,10 @@
 // save it again). Reports the time, the process's peak resident memory while
 // it ran (VmHWM after resetting it) and, for documents that are read, the size
 // of the state saved from them as a multiple of the document's size.
-#include "engine/Instrument.h"
-#include "engine/Multi.h"
-#include "engine/DocumentReader.h"
-#include "engine/DocumentWriter.h"
+#include "engine/instrument/Instrument.h"
+#include "engine/model/Multi.h"
+#include "engine/documents/DocumentReader.h"
+#include "engine/documents/DocumentWriter.h"
 #include "support/HostileDocuments.h"
 
 #include "PeakMemory.h"

@@ -7,12 +7,12 @@
 // Figures: time per voice-sample, voice-samples per second, real-time factor
 // (audio seconds rendered per second) and the heap taken per voice.
 
-#include "engine/ModMatrix.h"
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/Voice.h"
-#include "engine/WaveFile.h"
-#include "engine/Zone.h"
+#include "engine/zone/ModMatrix.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/voice/Voice.h"
+#include "engine/wave/WaveFile.h"
+#include "engine/zone/Zone.h"
 
 #include <benchmark/benchmark.h>
 

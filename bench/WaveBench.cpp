@@ -3,7 +3,7 @@
 // for channel 0 and channel 1, called on a WaveFile (what a voice holds), on the
 // DSP::Wave interface.
 
-#include "engine/WaveFile.h"
+#include "engine/wave/WaveFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 // Reads arbitrary bytes as a multi document and as a program document; a multi
 // that comes back is written again and read back, which must succeed, and is
 // played for a few blocks, whose samples must all be finite.
-#include "engine/Instrument.h"
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/DocumentReader.h"
-#include "engine/DocumentWriter.h"
+#include "engine/instrument/Instrument.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/documents/DocumentReader.h"
+#include "engine/documents/DocumentWriter.h"
 
 #include <algorithm>
 #include <cmath>

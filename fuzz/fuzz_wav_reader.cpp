@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the WAV reader through a real file, then reads every
 // sample of a wave it accepts and checks the invariants voices rely on.
 
-#include "engine/WavReader.h"
-#include "engine/WaveFile.h"
+#include "engine/wave/WavReader.h"
+#include "engine/wave/WaveFile.h"
 
 #include <cstddef>
 #include <cstdint>

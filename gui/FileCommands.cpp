@@ -1,10 +1,10 @@
 #include "gui/FileCommands.h"
 
-#include "engine/Multi.h"
-#include "engine/Part.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
 #include "gui/framework/EditorContext.h"
-#include "engine/DocumentReader.h"
-#include "engine/DocumentWriter.h"
+#include "engine/documents/DocumentReader.h"
+#include "engine/documents/DocumentWriter.h"
 
 namespace SamplerGUI
 {

@@ -1,8 +1,8 @@
 #include "gui/PluginEditor.h"
 
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/Zone.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/zone/Zone.h"
 #include "gui/FileCommands.h"
 #include "gui/framework/EditorColours.h"
 #include "gui/framework/UISection.h"

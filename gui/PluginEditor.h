@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EngineConstants.h"
+#include "engine/core/EngineConstants.h"
 #include "gui/framework/EditorContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

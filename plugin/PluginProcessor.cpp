@@ -1,10 +1,10 @@
 #include "plugin/PluginProcessor.h"
 
-#include "engine/Multi.h"
-#include "engine/Part.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
 #include "gui/PluginEditor.h"
-#include "engine/DocumentReader.h"
-#include "engine/DocumentWriter.h"
+#include "engine/documents/DocumentReader.h"
+#include "engine/documents/DocumentWriter.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/BusBuffer.h"
-#include "engine/EngineConstants.h"
-#include "engine/Instrument.h"
+#include "engine/core/BusBuffer.h"
+#include "engine/core/EngineConstants.h"
+#include "engine/instrument/Instrument.h"
 #include "gui/UISectionSamplerKeyboardListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -14,15 +14,15 @@
 // Setup and teardown cost the same for every length: the slope between two
 // song lengths is the cost of the held notes alone.
 
-#include "engine/Avx2Dispatch.h"
-#include "engine/Filter.h"
-#include "engine/Lfo.h"
-#include "engine/ModMatrix.h"
-#include "engine/ModSlot.h"
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/WaveFile.h"
-#include "engine/Zone.h"
+#include "engine/core/Avx2Dispatch.h"
+#include "engine/shaping/Filter.h"
+#include "engine/shaping/Lfo.h"
+#include "engine/zone/ModMatrix.h"
+#include "engine/zone/ModSlot.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/wave/WaveFile.h"
+#include "engine/zone/Zone.h"
 
 #include <cmath>
 #include <cstdio>

@@ -7,10 +7,10 @@
 #include "tools/zentraphine/OfflineRenderer.h"
 #include "tools/zentraphine/WavRenderSink.h"
 
-#include "engine/Filter.h"
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/Zone.h"
+#include "engine/shaping/Filter.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/zone/Zone.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "gui/framework/EditorContext.h"
 
-#include "engine/Multi.h"
+#include "engine/model/Multi.h"
 
 namespace SamplerGUI
 {

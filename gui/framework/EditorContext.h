@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/EngineLock.h"
-#include "engine/Instrument.h"
+#include "engine/core/EngineLock.h"
+#include "engine/instrument/Instrument.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #include "gui/keyboard/DropReader.h"
 
-#include "engine/Zone.h"
+#include "engine/zone/Zone.h"
 #include "gui/keyboard/DroppedFiles.h"
 
 #include <utility>

@@ -1,8 +1,8 @@
 #include "gui/keyboard/DroppedFiles.h"
 
-#include "engine/WavReader.h"
-#include "engine/WaveFile.h"
-#include "engine/Zone.h"
+#include "engine/wave/WavReader.h"
+#include "engine/wave/WaveFile.h"
+#include "engine/zone/Zone.h"
 
 namespace SamplerGUI::DroppedFiles
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EngineConstants.h"
+#include "engine/core/EngineConstants.h"
 #include "gui/framework/UISection.h"
 #include "gui/keyboard/KeyGeometry.h"
 

@@ -1,7 +1,7 @@
 #include "gui/keyboard/UISectionSamplerKeyboard.h"
 
-#include "engine/Part.h"
-#include "engine/Zone.h"
+#include "engine/model/Part.h"
+#include "engine/zone/Zone.h"
 #include "gui/UISectionSamplerKeyboardListener.h"
 #include "gui/framework/EditorColours.h"
 #include "gui/framework/EditorContext.h"

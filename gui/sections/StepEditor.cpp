@@ -1,6 +1,6 @@
 #include "gui/sections/StepEditor.h"
 
-#include "engine/Lfo.h"
+#include "engine/shaping/Lfo.h"
 #include "gui/framework/EditorColours.h"
 #include "gui/framework/EditorContext.h"
 #include "gui/sections/UISectionLFO.h"

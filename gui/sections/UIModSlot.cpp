@@ -1,7 +1,7 @@
 #include "gui/sections/UIModSlot.h"
 
-#include "engine/ModDestinationInfo.h"
-#include "engine/ModSlot.h"
+#include "engine/zone/ModDestinationInfo.h"
+#include "engine/zone/ModSlot.h"
 #include "gui/framework/EditorColours.h"
 #include "gui/framework/UISection.h"
 

@@ -1,6 +1,6 @@
 #include "gui/sections/UISectionAEG.h"
 
-#include "engine/Zone.h"
+#include "engine/zone/Zone.h"
 
 namespace SamplerGUI
 {

@@ -1,7 +1,7 @@
 #include "gui/sections/UISectionEG.h"
 
-#include "engine/Envelope.h"
-#include "engine/Zone.h"
+#include "engine/shaping/Envelope.h"
+#include "engine/zone/Zone.h"
 #include "gui/framework/EditorColours.h"
 
 namespace SamplerGUI

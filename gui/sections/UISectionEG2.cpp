@@ -1,6 +1,6 @@
 #include "gui/sections/UISectionEG2.h"
 
-#include "engine/Zone.h"
+#include "engine/zone/Zone.h"
 
 namespace SamplerGUI
 {

@@ -1,7 +1,7 @@
 #include "gui/sections/UISectionFilter.h"
 
-#include "engine/Filter.h"
-#include "engine/Zone.h"
+#include "engine/shaping/Filter.h"
+#include "engine/zone/Zone.h"
 #include "gui/framework/EditorColours.h"
 
 namespace SamplerGUI

@@ -1,7 +1,7 @@
 #include "gui/sections/UISectionLFO.h"
 
-#include "engine/Lfo.h"
-#include "engine/Zone.h"
+#include "engine/shaping/Lfo.h"
+#include "engine/zone/Zone.h"
 #include "gui/framework/EditorColours.h"
 #include "gui/framework/ZoneSettingBinding.h"
 

@@ -1,7 +1,7 @@
 #include "gui/sections/UISectionModMatrix.h"
 
-#include "engine/ModMatrix.h"
-#include "engine/Zone.h"
+#include "engine/zone/ModMatrix.h"
+#include "engine/zone/Zone.h"
 #include "gui/framework/EditorColours.h"
 
 namespace SamplerGUI

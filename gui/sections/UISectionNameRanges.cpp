@@ -1,6 +1,6 @@
 #include "gui/sections/UISectionNameRanges.h"
 
-#include "engine/Zone.h"
+#include "engine/zone/Zone.h"
 #include "gui/framework/EditorColours.h"
 #include "gui/framework/SectionControls.h"
 #include "gui/sections/NoteNames.h"

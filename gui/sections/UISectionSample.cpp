@@ -1,6 +1,6 @@
 #include "gui/sections/UISectionSample.h"
 
-#include "engine/Zone.h"
+#include "engine/zone/Zone.h"
 #include "gui/framework/EditorColours.h"
 #include "gui/framework/SectionControls.h"
 

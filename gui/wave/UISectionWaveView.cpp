@@ -1,7 +1,7 @@
 #include "gui/wave/UISectionWaveView.h"
 
-#include "engine/WaveFile.h"
-#include "engine/Zone.h"
+#include "engine/wave/WaveFile.h"
+#include "engine/zone/Zone.h"
 #include "gui/framework/EditorColours.h"
 #include "gui/framework/SectionControls.h"
 #include "gui/wave/WaveInfoText.h"

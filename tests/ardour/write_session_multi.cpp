@@ -9,9 +9,9 @@
 // Prints the bus of every part, in part order, as "0,3,7,0,...".
 //
 // usage: write_session_multi OUTPUT.xml
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/DocumentWriter.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/documents/DocumentWriter.h"
 #include "support/SineZones.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "editor/EditorFixture.h"
 
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/Voice.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/voice/Voice.h"
 #include "gui/keyboard/UISectionSamplerKeyboard.h"
 #include "gui/zones/UIPageZones.h"
 

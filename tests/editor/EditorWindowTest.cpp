@@ -2,9 +2,9 @@
 
 #include "gui/keyboard/UISectionSamplerKeyboard.h"
 #include "gui/zones/UIPageZones.h"
-#include "engine/Part.h"
-#include "engine/Voice.h"
-#include "engine/Zone.h"
+#include "engine/model/Part.h"
+#include "engine/voice/Voice.h"
+#include "engine/zone/Zone.h"
 #include "support/SineZones.h"
 
 using TestSupport::EditorFixture;

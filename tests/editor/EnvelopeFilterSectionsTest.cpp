@@ -1,7 +1,7 @@
 #include "editor/SectionFixture.h"
 
-#include "engine/Envelope.h"
-#include "engine/Filter.h"
+#include "engine/shaping/Envelope.h"
+#include "engine/shaping/Filter.h"
 #include "gui/sections/UISectionAEG.h"
 #include "gui/sections/UISectionEG2.h"
 #include "gui/sections/UISectionFilter.h"

@@ -1,9 +1,9 @@
 #include "editor/EditorFixture.h"
 
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/Voice.h"
-#include "engine/Zone.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/voice/Voice.h"
+#include "engine/zone/Zone.h"
 #include "gui/FileCommands.h"
 #include "gui/keyboard/UISectionSamplerKeyboard.h"
 #include "gui/zones/UIPageZones.h"

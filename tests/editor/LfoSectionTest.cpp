@@ -1,6 +1,6 @@
 #include "editor/SectionFixture.h"
 
-#include "engine/Lfo.h"
+#include "engine/shaping/Lfo.h"
 #include "gui/sections/UISectionLFO.h"
 
 using SamplerEngine::Lfo;

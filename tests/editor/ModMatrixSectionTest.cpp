@@ -1,7 +1,7 @@
 #include "editor/SectionFixture.h"
 
-#include "engine/ModMatrix.h"
-#include "engine/ModSlot.h"
+#include "engine/zone/ModMatrix.h"
+#include "engine/zone/ModSlot.h"
 #include "gui/sections/UISectionModMatrix.h"
 
 using SamplerEngine::ModDestination;

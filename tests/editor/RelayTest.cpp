@@ -1,7 +1,7 @@
 #include "editor/EditorFixture.h"
 
-#include "engine/Part.h"
-#include "engine/Zone.h"
+#include "engine/model/Part.h"
+#include "engine/zone/Zone.h"
 #include "gui/keyboard/UISectionSamplerKeyboard.h"
 #include "gui/zones/UIPageZones.h"
 #include "support/SineZones.h"

@@ -1,7 +1,7 @@
 #include "editor/ZoneMapFixture.h"
 
-#include "engine/Part.h"
-#include "engine/Voice.h"
+#include "engine/model/Part.h"
+#include "engine/voice/Voice.h"
 #include "gui/zones/UIPageZones.h"
 #include "support/TempDirectory.h"
 #include "support/WavWriter.h"

@@ -1,6 +1,6 @@
 #include "editor/ZoneMapFixture.h"
 
-#include "engine/Part.h"
+#include "engine/model/Part.h"
 #include "gui/UISectionSamplerKeyboardListener.h"
 #include "gui/zones/UIPageZones.h"
 #include "support/TempDirectory.h"

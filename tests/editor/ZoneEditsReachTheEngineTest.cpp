@@ -1,5 +1,5 @@
 #include "editor/ZoneSelection.h"
-#include "engine/Multi.h"
+#include "engine/model/Multi.h"
 #include "support/TestZones.h"
 
 #include "gui/sections/UISectionOutput.h"

@@ -1,6 +1,6 @@
 #include "editor/ZoneMapFixture.h"
 
-#include "engine/Part.h"
+#include "engine/model/Part.h"
 #include "support/TestZones.h"
 
 namespace TestSupport

@@ -2,7 +2,7 @@
 
 #include "editor/EditorFixture.h"
 
-#include "engine/Zone.h"
+#include "engine/zone/Zone.h"
 #include "gui/keyboard/UISectionSamplerKeyboard.h"
 
 #include <string>

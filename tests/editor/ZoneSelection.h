@@ -1,9 +1,9 @@
 #pragma once
 
 #include "editor/EditorFixture.h"
-#include "engine/Part.h"
-#include "engine/WaveFile.h"
-#include "engine/Zone.h"
+#include "engine/model/Part.h"
+#include "engine/wave/WaveFile.h"
+#include "engine/zone/Zone.h"
 #include "gui/keyboard/UISectionSamplerKeyboard.h"
 #include "gui/zones/UIPageZones.h"
 

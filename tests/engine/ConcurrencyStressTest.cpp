@@ -2,11 +2,11 @@
 // the engine's structure and settings. Run under ThreadSanitizer
 // (-DZEN_SANITIZE=thread) this shows the threading design holds; in every
 // build it shows that no note is left hanging.
-#include "engine/Instrument.h"
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/Voice.h"
-#include "engine/Zone.h"
+#include "engine/instrument/Instrument.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/voice/Voice.h"
+#include "engine/zone/Zone.h"
 #include "support/SineZones.h"
 
 #include <gtest/gtest.h>

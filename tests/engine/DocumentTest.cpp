@@ -1,8 +1,8 @@
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/Zone.h"
-#include "engine/DocumentReader.h"
-#include "engine/DocumentWriter.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/zone/Zone.h"
+#include "engine/documents/DocumentReader.h"
+#include "engine/documents/DocumentWriter.h"
 #include "persistence/TextForms.h"
 #include "support/TestDocuments.h"
 

@@ -1,4 +1,4 @@
-#include "engine/Envelope.h"
+#include "engine/shaping/Envelope.h"
 
 #include <gtest/gtest.h>
 

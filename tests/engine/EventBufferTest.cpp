@@ -1,4 +1,4 @@
-#include "engine/EventBuffer.h"
+#include "engine/instrument/EventBuffer.h"
 
 #include <gtest/gtest.h>
 

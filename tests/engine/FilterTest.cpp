@@ -1,5 +1,5 @@
-#include "engine/Filter.h"
-#include "engine/FilterMix.h"
+#include "engine/shaping/Filter.h"
+#include "engine/voice/FilterMix.h"
 
 #include <gtest/gtest.h>
 

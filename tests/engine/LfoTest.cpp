@@ -1,4 +1,4 @@
-#include "engine/Lfo.h"
+#include "engine/shaping/Lfo.h"
 
 #include <gtest/gtest.h>
 

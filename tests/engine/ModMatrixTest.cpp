@@ -1,7 +1,7 @@
-#include "engine/ModDestinationInfo.h"
-#include "engine/ModMatrix.h"
-#include "engine/ModSlot.h"
-#include "engine/ModTypes.h"
+#include "engine/zone/ModDestinationInfo.h"
+#include "engine/zone/ModMatrix.h"
+#include "engine/zone/ModSlot.h"
+#include "engine/zone/ModTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "engine/ModMatrix.h"
-#include "engine/Part.h"
-#include "engine/Voice.h"
-#include "engine/Zone.h"
+#include "engine/zone/ModMatrix.h"
+#include "engine/model/Part.h"
+#include "engine/voice/Voice.h"
+#include "engine/zone/Zone.h"
 #include "support/TestZones.h"
 
 #include <gtest/gtest.h>
@@ -209,7 +209,7 @@ TEST (ModulationTest, ModWheelAsModificatorScalesTheVibrato)
         part.setController (1, wheel);
         auto zone = loopZone();
         routeSlot (*zone, 0, ModSource::LFO1, ModDestination::Pitch, 1.0, ModSource::ModWheel);
-        Voice voice (&part, zone.get(), 60, 127);
+        Voice voice (&part.getChannelState(), zone.get(), 60, 127);
 
         for (int evaluation = 1; evaluation <= 4; ++evaluation)
         {
@@ -424,7 +424,7 @@ TEST (ModulationTest, SourceValuesOfTheVoice)
 {
     Part part (0, nullptr);
     auto zone = makeZone ({ .frames = 4000, .loopStart = 100, .loopEnd = 200, .looped = true }, PlayMode::Standard, 100);
-    Voice voice (&part, zone.get(), 100, 127);
+    Voice voice (&part.getChannelState(), zone.get(), 100, 127);
     const auto value = [&voice] (ModSource source, double d = -7.0) { return voice.modulationSource (source, d); };
 
     EXPECT_EQ (value (ModSource::Velocity), 1.0);

@@ -1,5 +1,5 @@
-#include "engine/Multi.h"
-#include "engine/Part.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
 
 #include <gtest/gtest.h>
 

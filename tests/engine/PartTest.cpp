@@ -1,10 +1,10 @@
-#include "engine/EngineOwner.h"
-#include "engine/EngineLock.h"
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/SoloState.h"
-#include "engine/Voice.h"
-#include "engine/Zone.h"
+#include "engine/core/EngineOwner.h"
+#include "engine/core/EngineLock.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/instrument/SoloState.h"
+#include "engine/voice/Voice.h"
+#include "engine/zone/Zone.h"
 #include "support/AllocationProbe.h"
 #include "support/TestZones.h"
 
@@ -432,7 +432,7 @@ TEST (PartTest, GroupedRenderMatchesEveryVoiceRenderedAloneBitForBit)
             if (twins.count (voice) == 0)
             {
                 std::srand (seed);
-                twins[voice] = std::make_unique<Voice> (part, voice->getZone(), note, velocity);
+                twins[voice] = std::make_unique<Voice> (&part->getChannelState(), voice->getZone(), note, velocity);
             }
     };
 

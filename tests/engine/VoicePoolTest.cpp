@@ -1,6 +1,6 @@
-#include "engine/Part.h"
-#include "engine/Voice.h"
-#include "engine/VoicePool.h"
+#include "engine/model/Part.h"
+#include "engine/voice/Voice.h"
+#include "engine/voice/VoicePool.h"
 #include "support/AllocationProbe.h"
 
 #include <gtest/gtest.h>

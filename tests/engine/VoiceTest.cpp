@@ -1,9 +1,9 @@
-#include "engine/Avx2Dispatch.h"
-#include "engine/CRandom.h"
-#include "engine/Part.h"
-#include "engine/Voice.h"
-#include "engine/WavReader.h"
-#include "engine/Zone.h"
+#include "engine/core/Avx2Dispatch.h"
+#include "engine/core/CRandom.h"
+#include "engine/model/Part.h"
+#include "engine/voice/Voice.h"
+#include "engine/wave/WavReader.h"
+#include "engine/zone/Zone.h"
 #include "support/TempDirectory.h"
 #include "support/TestZones.h"
 #include "support/WavWriter.h"
@@ -64,7 +64,7 @@ TEST (VoiceTest, StepFollowsNoteTuningAndPitchBend)
         zone->setDetune (c.detune);
         zone->setPitchBendRange (c.pitchBendRange);
 
-        Voice voice (&part, zone.get(), c.note, 127);
+        Voice voice (&part.getChannelState(), zone.get(), c.note, 127);
         EXPECT_NEAR (voice.computeStep (hostRate), baseStep * c.expectedRatio, 1e-12);
 
         // The block uses that step for all of its samples.
@@ -75,9 +75,9 @@ TEST (VoiceTest, StepFollowsNoteTuningAndPitchBend)
 
     Part part (0, nullptr);
     auto zone = makeZone ({ .frames = 20000, .sampleRate = 44100 });
-    EXPECT_EQ (Voice (&part, zone.get(), 60, 127).computeStep (hostRate), 0.91875);
+    EXPECT_EQ (Voice (&part.getChannelState(), zone.get(), 60, 127).computeStep (hostRate), 0.91875);
     zone->setReverse (true);
-    EXPECT_EQ (Voice (&part, zone.get(), 60, 127).computeStep (hostRate), -0.91875);
+    EXPECT_EQ (Voice (&part.getChannelState(), zone.get(), 60, 127).computeStep (hostRate), -0.91875);
 }
 
 TEST (VoiceTest, StandardWaveEndsInsideABlockAndItsLastFramesStillSound)
@@ -558,9 +558,9 @@ TEST (VoiceTest, BlockRenderMatchesThePlainPerSampleRenderBitForBit)
 
                             Part part (0, nullptr);
                             std::srand (3);
-                            Voice fast (&part, zone.get(), 67, 101);
+                            Voice fast (&part.getChannelState(), zone.get(), 67, 101);
                             std::srand (3);
-                            Voice reference (&part, zone.get(), 67, 101);
+                            Voice reference (&part.getChannelState(), zone.get(), 67, 101);
 
                             for (std::size_t b = 0; b < 24; ++b)
                             {
@@ -746,7 +746,7 @@ TEST (VoiceTest, ValuesTheEngineComputesNeverPutNonFiniteSamplesOut)
         Part part (0, nullptr);
         auto zone = makeZone ({ .frames = 4000, .loopStart = 100, .loopEnd = 3000, .looped = true }, PlayMode::Loop);
         c.configure (*zone);
-        Voice voice (&part, zone.get(), 64, 100);
+        Voice voice (&part.getChannelState(), zone.get(), 64, 100);
 
         bool heard = false;
         for (int b = 0; b < 40; ++b)

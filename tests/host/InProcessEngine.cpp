@@ -1,8 +1,8 @@
 #include "host/InProcessEngine.h"
 
-#include "engine/BusBuffer.h"
-#include "engine/Instrument.h"
-#include "engine/Multi.h"
+#include "engine/core/BusBuffer.h"
+#include "engine/instrument/Instrument.h"
+#include "engine/model/Multi.h"
 
 namespace HostTest
 {

@@ -4,8 +4,8 @@
 #include "host/HostedPlugin.h"
 #include "host/TestMulti.h"
 
-#include "engine/Multi.h"
-#include "engine/Part.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
 
 #include <gtest/gtest.h>
 

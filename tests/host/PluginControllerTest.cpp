@@ -8,9 +8,9 @@
 #include "host/TestMulti.h"
 #include "support/TestZones.h"
 
-#include "engine/ModTypes.h"
-#include "engine/Multi.h"
-#include "engine/Part.h"
+#include "engine/zone/ModTypes.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
 
 #include <gtest/gtest.h>
 

@@ -11,10 +11,10 @@
 #include "support/HostileDocuments.h"
 #include "support/SineZones.h"
 
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/DocumentReader.h"
-#include "engine/DocumentWriter.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/documents/DocumentReader.h"
+#include "engine/documents/DocumentWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -8,13 +8,13 @@
 #include "host/TestMulti.h"
 #include "support/TestZones.h"
 
-#include "engine/Envelope.h"
-#include "engine/Filter.h"
-#include "engine/Lfo.h"
-#include "engine/ModTypes.h"
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/DocumentWriter.h"
+#include "engine/shaping/Envelope.h"
+#include "engine/shaping/Filter.h"
+#include "engine/shaping/Lfo.h"
+#include "engine/zone/ModTypes.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/documents/DocumentWriter.h"
 
 #include <gtest/gtest.h>
 

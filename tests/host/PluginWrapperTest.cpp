@@ -8,8 +8,8 @@
 #include "support/AllocationProbe.h"
 #include "support/SineZones.h"
 
-#include "engine/Multi.h"
-#include "engine/Part.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>

@@ -1,8 +1,8 @@
 #include "host/TestMulti.h"
 
 #include "host/HostState.h"
-#include "engine/Multi.h"
-#include "engine/DocumentWriter.h"
+#include "engine/model/Multi.h"
+#include "engine/documents/DocumentWriter.h"
 
 #include <cmath>
 #include <vector>

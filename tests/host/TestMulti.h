@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Zone.h"
+#include "engine/zone/Zone.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/Voice.h"
-#include "engine/Zone.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/voice/Voice.h"
+#include "engine/zone/Zone.h"
 #include "plugin/PluginProcessor.h"
 #include "support/SineZones.h"
 

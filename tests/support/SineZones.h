@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/WaveFile.h"
-#include "engine/Zone.h"
+#include "engine/wave/WaveFile.h"
+#include "engine/zone/Zone.h"
 
 #include <cmath>
 #include <cstdint>

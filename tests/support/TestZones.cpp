@@ -1,6 +1,6 @@
 #include "support/TestZones.h"
 
-#include "engine/ModMatrix.h"
+#include "engine/zone/ModMatrix.h"
 
 #include <algorithm>
 #include <cmath>

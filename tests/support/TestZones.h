@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/BusBuffer.h"
-#include "engine/WaveFile.h"
-#include "engine/Zone.h"
+#include "engine/core/BusBuffer.h"
+#include "engine/wave/WaveFile.h"
+#include "engine/zone/Zone.h"
 
 #include <cstdint>
 #include <memory>

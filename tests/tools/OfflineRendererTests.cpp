@@ -4,7 +4,7 @@
 #include "tools/zentraphine/OfflineRenderer.h"
 #include "tools/zentraphine/RenderSink.h"
 
-#include "engine/Multi.h"
+#include "engine/model/Multi.h"
 
 #include <gtest/gtest.h>
 

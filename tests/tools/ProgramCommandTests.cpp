@@ -1,11 +1,11 @@
 // End-to-end tests of `zentraphine program` and `zentraphine info`.
 #include "ToolTestSupport.h"
 
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/WaveFile.h"
-#include "engine/Zone.h"
-#include "engine/DocumentReader.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/wave/WaveFile.h"
+#include "engine/zone/Zone.h"
+#include "engine/documents/DocumentReader.h"
 #include "support/WavWriter.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "tools/zentraphine/Commands.h"
 
-#include "engine/EngineConstants.h"
+#include "engine/core/EngineConstants.h"
 #include "tools/zentraphine/DemoMaker.h"
 #include "tools/zentraphine/DocumentInfo.h"
 #include "tools/zentraphine/DocumentLoader.h"
@@ -14,9 +14,9 @@
 #include "tools/zentraphine/ToolError.h"
 #include "tools/zentraphine/WavRenderSink.h"
 
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/DocumentWriter.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/documents/DocumentWriter.h"
 
 #include <cstdio>
 #include <iostream>

@@ -3,14 +3,14 @@
 #include "tools/zentraphine/AtomicFileWriter.h"
 #include "tools/zentraphine/ToolError.h"
 
-#include "engine/Envelope.h"
-#include "engine/Filter.h"
-#include "engine/Lfo.h"
-#include "engine/ModMatrix.h"
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/WaveFile.h"
-#include "engine/Zone.h"
+#include "engine/shaping/Envelope.h"
+#include "engine/shaping/Filter.h"
+#include "engine/shaping/Lfo.h"
+#include "engine/zone/ModMatrix.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/wave/WaveFile.h"
+#include "engine/zone/Zone.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -2,8 +2,8 @@
 
 #include "tools/zentraphine/ToolError.h"
 
-#include "engine/Multi.h"
-#include "engine/Part.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
 #include "persistence/ParseError.h"
 #include "persistence/XmlDocument.h"
 #include "tools/zentraphine/DroppedZoneReport.h"

@@ -1,8 +1,8 @@
 #include "tools/zentraphine/DroppedZoneReport.h"
 
-#include "engine/Multi.h"
-#include "engine/Part.h"
-#include "engine/Zone.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+#include "engine/zone/Zone.h"
 #include "persistence/Base64.h"
 #include "persistence/ParseError.h"
 #include "persistence/RecordXml.h"

@@ -1,6 +1,6 @@
 #include "tools/zentraphine/MidiSong.h"
 
-#include "engine/EngineConstants.h"
+#include "engine/core/EngineConstants.h"
 #include "tools/zentraphine/ToolError.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "tools/zentraphine/RenderSink.h"
 #include "tools/zentraphine/SongPlayHead.h"
 
-#include "engine/Multi.h"
-#include "engine/Part.h"
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>

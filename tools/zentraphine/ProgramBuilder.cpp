@@ -2,10 +2,10 @@
 
 #include "tools/zentraphine/NoteNameMapper.h"
 
-#include "engine/Part.h"
-#include "engine/WavReader.h"
-#include "engine/WaveFile.h"
-#include "engine/Zone.h"
+#include "engine/model/Part.h"
+#include "engine/wave/WavReader.h"
+#include "engine/wave/WaveFile.h"
+#include "engine/zone/Zone.h"
 
 #include <juce_core/juce_core.h>
 

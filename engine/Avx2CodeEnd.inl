@@ -1,6 +1,0 @@
-// Ends the code engine/Avx2CodeBegin.inl began.
-#if defined (__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif

@@ -1,0 +1,305 @@
+#include "engine/instrument/Instrument.h"
+
+#include "engine/model/Multi.h"
+#include "engine/model/Part.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <new>
+
+namespace SamplerEngine
+{
+
+namespace
+{
+    // A structural change holds the engine for a few microseconds (it swaps
+    // pointers and lists only). The block tries for at most this long before
+    // it gives up and stays silent, so edits practically never cost a block.
+    // The bound is in time: a pause instruction lasts from a few to over a
+    // hundred cycles depending on the processor.
+    constexpr auto engineTryTime = std::chrono::microseconds (20);
+
+    inline void cpuRelax() noexcept
+    {
+       #if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+       #endif
+    }
+
+    /** The multi's operation for one queued event. */
+    void applyEvent (Multi& multi, const EngineEvent& event)
+    {
+        switch (event.type)
+        {
+            case EngineEvent::Type::NoteOn:     multi.noteOn (event.part, event.number, event.velocity); break;
+            case EngineEvent::Type::NoteOff:    multi.noteOff (event.part, event.number); break;
+            case EngineEvent::Type::PitchBend:  multi.setPitchBend (event.part, event.value); break;
+            case EngineEvent::Type::Controller: multi.setController (event.part, event.number, event.value); break;
+        }
+    }
+
+    /** The handler that hands the event buffer's events to the multi. */
+    auto applyTo (Multi& multi) noexcept
+    {
+        return [&multi] (const EngineEvent& event) { applyEvent (multi, event); };
+    }
+
+    /** The last guard before the host: a sample that is not finite (from
+        settings whose product overflows a float) is written as silence. Finite
+        samples are left exactly as they are. */
+    void silenceNonFiniteSamples (BusTable& buses) noexcept
+    {
+        for (auto& bus : buses)
+        {
+            if (! bus.active || bus.numSamples <= 0)
+                continue;
+            // The exponent bits all set: infinite or NaN. Written as a select
+            // on the bits, so the loop runs in vectors.
+            constexpr std::uint32_t exponentBits = 0x7f800000u;
+            for (auto* channel : bus.channels)
+                for (std::int64_t i = 0; i < bus.numSamples; ++i)
+                    channel[i] = (std::bit_cast<std::uint32_t> (channel[i]) & exponentBits) == exponentBits ? 0.0f : channel[i];
+        }
+    }
+
+    EngineEvent makeEvent (EngineEvent::Type type, int part, int number, int velocity, double value,
+                           std::uint32_t offset = 0) noexcept
+    {
+        return { type, static_cast<std::uint8_t> (part), number, velocity, value, offset };
+    }
+
+    /** The samples of the block the table holds: the length its active
+        entries share, or 0 when none is active or their lengths differ (such
+        a block is rendered whole, its events applied first). */
+    std::uint32_t sharedBlockLength (const BusTable& buses) noexcept
+    {
+        std::int64_t length = -1;
+        for (const auto& entry : buses)
+        {
+            if (! entry.active || entry.channels.size() != 2)
+                continue;
+            if (length >= 0 && entry.numSamples != length)
+                return 0;
+            length = entry.numSamples;
+        }
+        return length > 0 && length <= 0xffffffff ? static_cast<std::uint32_t> (length) : 0;
+    }
+
+    /** Points every usable entry at samples start … start + count - 1 of its block and back. */
+    void moveBusWindow (BusTable& buses, std::int64_t by, std::int64_t count) noexcept
+    {
+        for (auto& entry : buses)
+        {
+            if (! entry.active || entry.channels.size() != 2)
+                continue;
+            entry.channels[0] += by;
+            entry.channels[1] += by;
+            entry.numSamples = count;
+        }
+    }
+}
+
+Instrument::Instrument() : multi (std::make_unique<Multi> (this))
+{
+    multi->prepare (minimumVoices, blockSize);
+}
+
+Instrument::~Instrument() = default;
+
+void Instrument::maintainVoices()
+{
+    // The edit lock keeps the multi installed while its pool grows; it is the
+    // lock every other structural change takes first, so no order can invert.
+    const EngineLock::ReadScope scope (&engineLock);
+    try
+    {
+        multi->topUpVoices();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // No memory for more voices now: the audio thread still makes its own
+        // when dry, and the next round tries again.
+    }
+}
+
+void Instrument::prepare (double newSampleRate, int maxBlockSize)
+{
+    sampleRate.store (newSampleRate, std::memory_order_relaxed);
+    blockSize = static_cast<std::size_t> (std::max (maxBlockSize, 1));
+
+    EngineLock::EditScope scope (&engineLock);
+    multi->prepare (minimumVoices, blockSize);
+}
+
+void Instrument::setMulti (std::unique_ptr<Multi> newMulti)
+{
+    if (newMulti == nullptr)
+        return;
+
+    // Built and sized off the audio thread, before anyone renders it: a voice
+    // for every zone is there before its first note.
+    newMulti->prepare (minimumVoices, blockSize);
+    newMulti->topUpVoices();
+    newMulti->setOwner (this);
+    std::vector<const Zone*> oldSelection;
+    {
+        EngineLock::EditScope scope (&engineLock);
+        multi.swap (newMulti);
+        // The published selection names zones of the old multi: a new zone at a
+        // reused address must not count as selected.
+        soloState.swapSelectionLocked (oldSelection);
+        structureGeneration.fetch_add (1, std::memory_order_acq_rel);
+    }
+    newMulti.reset();   // the old multi, its voices, zones and waves: freed outside the lock
+}
+
+void Instrument::setPart (std::size_t index, std::unique_ptr<Part> part)
+{
+    if (part == nullptr || index >= partCount)
+        return;
+
+    // The edit lock is re-entrant: the generation changes while the same scope
+    // that replaces the part is held, so no other thread sees one without the other.
+    EngineLock::ReadScope scope (&engineLock);
+    multi->setPart (index, std::move (part));
+    structureGeneration.fetch_add (1, std::memory_order_acq_rel);
+}
+
+void Instrument::queueHostNoteOn (int part, int note, int velocity, std::uint32_t offset) noexcept
+{
+    if (validPart (part))
+        audioEvents.push (makeEvent (EngineEvent::Type::NoteOn, part, note, velocity, 0.0, offset));
+}
+
+void Instrument::queueHostNoteOff (int part, int note, std::uint32_t offset) noexcept
+{
+    if (validPart (part))
+        audioEvents.push (makeEvent (EngineEvent::Type::NoteOff, part, note, 0, 0.0, offset));
+}
+
+void Instrument::queueHostPitchBend (int part, double value, std::uint32_t offset) noexcept
+{
+    if (validPart (part))
+        audioEvents.push (makeEvent (EngineEvent::Type::PitchBend, part, 0, 0, value, offset));
+}
+
+void Instrument::queueHostController (int part, int number, double value, std::uint32_t offset) noexcept
+{
+    if (validPart (part))
+        audioEvents.push (makeEvent (EngineEvent::Type::Controller, part, number, 0, value, offset));
+}
+
+void Instrument::queueUserNoteOn (int part, int note, int velocity)
+{
+    if (validPart (part))
+        userEvents.push (makeEvent (EngineEvent::Type::NoteOn, part, note, velocity, 0.0));
+}
+
+void Instrument::queueUserNoteOff (int part, int note)
+{
+    if (validPart (part))
+        userEvents.push (makeEvent (EngineEvent::Type::NoteOff, part, note, 0, 0.0));
+}
+
+void Instrument::beginBlock() noexcept
+{
+    userEvents.drainInto (audioEvents);
+}
+
+bool Instrument::tryTakeEngine() noexcept
+{
+    if (engineLock.tryLockForRender())
+        return true;
+
+    const auto giveUp = std::chrono::steady_clock::now() + engineTryTime;
+    do
+    {
+        for (int i = 0; i < 16; ++i)
+            cpuRelax();
+        if (engineLock.tryLockForRender())
+            return true;
+    }
+    while (std::chrono::steady_clock::now() < giveUp);
+    return false;
+}
+
+bool Instrument::renderPiece (BusTable& buses, std::uint32_t start, std::uint32_t end, std::uint32_t length, double tempo)
+{
+    moveBusWindow (buses, start, end - start);
+    const bool someEnded = multi->render (buses, getSampleRate(), tempo);
+    moveBusWindow (buses, -static_cast<std::int64_t> (start), length);
+    return someEnded;
+}
+
+bool Instrument::renderPieces (BusTable& buses, double tempo)
+{
+    const std::uint32_t length = sharedBlockLength (buses);
+    bool someEnded = false;
+    std::uint32_t position = 0;
+    for (;;)
+    {
+        audioEvents.takeDue (position, applyTo (*multi));
+        std::uint32_t next = 0;
+        if (! audioEvents.nextOffset (next) || next >= length)
+            break;
+        someEnded = renderPiece (buses, position, next, length, tempo) || someEnded;
+        position = next;
+    }
+
+    if (position == 0)
+    {
+        // No event inside the block: rendered whole, the table untouched.
+        if (length == 0)
+            audioEvents.takeAll (applyTo (*multi));
+        someEnded = multi->render (buses, getSampleRate(), tempo) || someEnded;
+    }
+    else
+    {
+        someEnded = renderPiece (buses, position, length, length, tempo) || someEnded;
+    }
+
+    audioEvents.takeAll (applyTo (*multi));   // events at or past the end (and any overflow): from the next block on
+    return someEnded;
+}
+
+bool Instrument::renderBlock (BusTable& buses, double tempo) noexcept
+{
+    if (! tryTakeEngine())
+    {
+        busyBlocks.fetch_add (1, std::memory_order_relaxed);
+        audioEvents.makeDueAtStart();   // late now: they play from the next block's start
+        return false;
+    }
+
+    bool changed = false;
+    try
+    {
+        userEvents.drainInto (audioEvents);   // anything played since beginBlock
+        const std::size_t before = countVoices();
+        changed = renderPieces (buses, tempo);
+        const std::size_t after = countVoices();
+        changed = changed || after > before;   // note-ons started voices
+        silenceNonFiniteSamples (buses);
+        activeVoices.store (after, std::memory_order_relaxed);
+    }
+    catch (...)
+    {
+        // Only a failed allocation can get here (a dry voice pool under memory
+        // exhaustion); the block is lost, the engine stays consistent.
+        audioEvents.makeDueAtStart();
+    }
+    engineLock.unlockAfterRender();
+    return changed;
+}
+
+std::size_t Instrument::countVoices() const noexcept
+{
+    std::size_t voices = 0;
+    for (std::size_t index = 0; index < multi->getNumParts(); ++index)
+        voices += multi->getPart (index)->getNumVoices();
+    return voices;
+}
+
+} // namespace SamplerEngine

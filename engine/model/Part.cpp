@@ -1,0 +1,381 @@
+#include "engine/model/Part.h"
+
+#include "engine/core/EngineOwner.h"
+#include "engine/core/EngineLock.h"
+#include "engine/model/Multi.h"
+#include "engine/voice/Voice.h"
+#include "engine/voice/VoiceGroup.h"
+#include "engine/voice/VoicePool.h"
+#include "engine/zone/Zone.h"
+
+#include <algorithm>
+
+namespace SamplerEngine
+{
+
+Part::Part (std::uint64_t partIndex, Multi* owner) : index (partIndex), multi (owner) {}
+
+Part::~Part()
+{
+    clearVoices();
+    zones.clear();
+    otherControllers.clear();
+}
+
+EngineLock* Part::getEngineLock() const noexcept
+{
+    return multi != nullptr ? multi->getEngineLock() : nullptr;
+}
+
+VoicePool& Part::getVoicePool()
+{
+    if (multi != nullptr)
+        return multi->getVoicePool();
+    if (localPool == nullptr)
+        localPool = std::make_unique<VoicePool>();
+    return *localPool;
+}
+
+void Part::reserveVoices (std::size_t count)
+{
+    voices.reserve (count);
+}
+
+void Part::takeVoiceRoom (std::vector<Voice*>& room) noexcept
+{
+    if (room.capacity() <= voices.capacity())
+        return;
+    room.assign (voices.begin(), voices.end());   // within its capacity
+    voices.swap (room);
+}
+
+void Part::noteOn (std::int32_t note, std::int32_t velocity)
+{
+    const EngineOwner* owner = multi != nullptr ? multi->getOwner() : nullptr;
+    const bool solo = owner != nullptr && owner->isSoloActive();
+
+    // Voices of one note keep their start order: insert after those already there.
+    auto insertAt = std::upper_bound (voices.begin(), voices.end(), note,
+                                      [] (std::int32_t n, const Voice* v) { return n < v->getNote(); });
+
+    for (const auto& zone : zones)
+    {
+        if (! zone->containsNote (note) || ! zone->containsVelocity (velocity))
+            continue;
+        if (solo && ! owner->isZoneSelected (zone.get()))
+            continue;
+
+        auto* voice = getVoicePool().acquire();
+        voice->start (&channel, zone.get(), note, velocity);
+        zone->voiceStarted();
+        insertAt = voices.insert (insertAt, voice) + 1;
+    }
+}
+
+void Part::noteOff (std::int32_t note) noexcept
+{
+    auto first = std::lower_bound (voices.begin(), voices.end(), note,
+                                   [] (const Voice* v, std::int32_t n) { return v->getNote() < n; });
+    for (auto it = first; it != voices.end() && (*it)->getNote() == note; ++it)
+        releaseKey (**it);
+}
+
+void Part::releaseKey (Voice& voice) const noexcept
+{
+    if (sustainDown)
+        voice.holdForPedal();
+    else
+        voice.noteOff();
+}
+
+namespace
+{
+    enum ChannelController : std::int32_t
+    {
+        modWheelController = 1,
+        sustainPedal = 64,
+        allSoundOffController = 120,
+        resetAllControllers = 121,
+        allNotesOffController = 123,
+        firstChannelMode = 120
+    };
+}
+
+void Part::setController (std::int32_t number, double value)
+{
+    if (number >= 0 && number < static_cast<std::int32_t> (controllerValues.size()))
+    {
+        controllerValues[static_cast<std::size_t> (number)] = value;
+        controllerReceived[static_cast<std::size_t> (number)] = true;
+        if (number == modWheelController)
+            channel.modWheel = value;
+    }
+    else
+    {
+        otherControllers[number] = value;
+    }
+
+    switch (number)
+    {
+        case sustainPedal:           setSustain (value >= 0.5); break;
+        case allSoundOffController:  allSoundOff(); break;
+        case resetAllControllers:    resetControllers(); break;
+        case allNotesOffController:  allNotesOff(); break;
+        default: break;
+    }
+}
+
+void Part::setSustain (bool down) noexcept
+{
+    sustainDown = down;
+    if (! down)
+        for (auto* voice : voices)
+            voice->releaseFromPedal();
+}
+
+void Part::allSoundOff() noexcept
+{
+    endedOutsideRender = endedOutsideRender || ! voices.empty();
+    clearVoices();
+}
+
+void Part::allNotesOff() noexcept
+{
+    for (auto* voice : voices)
+        releaseKey (*voice);
+}
+
+void Part::resetControllers() noexcept
+{
+    channel = {};
+    for (std::size_t number = 0; number < firstChannelMode; ++number)
+        if (controllerReceived[number])
+            controllerValues[number] = 0.0;
+    setSustain (false);
+}
+
+bool Part::getController (std::int32_t number, double& value) const noexcept
+{
+    if (number >= 0 && number < static_cast<std::int32_t> (controllerValues.size()))
+    {
+        if (! controllerReceived[static_cast<std::size_t> (number)])
+            return false;
+        value = controllerValues[static_cast<std::size_t> (number)];
+        return true;
+    }
+    const auto found = otherControllers.find (number);
+    if (found == otherControllers.end())
+        return false;
+    value = found->second;
+    return true;
+}
+
+double Part::getModWheel() const noexcept
+{
+    return channel.modWheel;
+}
+
+std::map<std::int32_t, double> Part::getControllers() const
+{
+    std::map<std::int32_t, double> result (otherControllers);
+    for (std::size_t number = 0; number < controllerValues.size(); ++number)
+        if (controllerReceived[number])
+            result[static_cast<std::int32_t> (number)] = controllerValues[number];
+    return result;
+}
+
+namespace
+{
+    /** The voice's output bus when it is an active stereo bus of the table; none otherwise. */
+    BusBuffer* outputBusOf (const Voice& voice, BusTable& buses) noexcept
+    {
+        const auto bus = static_cast<std::size_t> (std::max (0, voice.getZone()->getOutputBus()));
+        if (bus < buses.size() && buses[bus].active && buses[bus].channels.size() == 2)
+            return &buses[bus];
+        return nullptr;
+    }
+}
+
+bool Part::render (BusTable& buses, double sampleRate, double tempo) noexcept
+{
+    bool someEnded = endedOutsideRender;
+    endedOutsideRender = false;
+    if (voices.empty())
+        return someEnded;
+
+    VoiceGroup group (getVoicePool(), sampleRate, tempo);
+    auto kept = voices.begin();
+
+    const auto count = voices.size();
+    for (std::size_t v = 0; v < count; ++v)
+    {
+        auto* voice = voices[v];
+        // What the next voices read first, fetched while this one renders.
+        if (v + 2 < count)
+            voices[v + 2]->prefetchState();
+        if (v + 1 < count)
+            voices[v + 1]->prefetchRead();
+
+        auto* bus = outputBusOf (*voice, buses);
+        if (bus != nullptr && group.render (*voice, *bus))
+        {
+            *kept++ = voice;
+        }
+        else
+        {
+            deleteVoice (voice);
+            someEnded = true;
+        }
+    }
+    group.flush();
+
+    voices.erase (kept, voices.end());
+    return someEnded;
+}
+
+void Part::deleteVoice (Voice* voice) noexcept
+{
+    voice->getZone()->voiceEnded();
+    getVoicePool().release (voice);
+}
+
+void Part::clearVoices() noexcept
+{
+    for (auto* voice : voices)
+        deleteVoice (voice);
+    voices.clear();
+}
+
+void Part::deleteVoicesOf (const Zone* zone) noexcept
+{
+    auto kept = voices.begin();
+    for (auto* voice : voices)
+    {
+        if (voice->getZone() == zone)
+            deleteVoice (voice);
+        else
+            *kept++ = voice;
+    }
+    voices.erase (kept, voices.end());
+}
+
+std::unique_ptr<Zone> Part::takeZone (Zone* zone) noexcept
+{
+    std::unique_ptr<Zone> taken;
+    for (auto& entry : zones)
+        if (entry.get() == zone)
+            taken = std::move (entry);
+    std::erase_if (zones, [] (const std::unique_ptr<Zone>& entry) { return entry == nullptr; });
+    return taken;
+}
+
+void Part::addZone (std::unique_ptr<Zone> zone)
+{
+    if (zone == nullptr)
+        return;
+
+    {
+        EngineLock::EditScope scope (getEngineLock());
+        if (containsZone (zone.get()))
+        {
+            zone.release();   // already ours: the list keeps its one owner
+            return;
+        }
+        zones.push_back (std::move (zone));
+    }
+    // A voice for every zone is ready before anyone plays the new one.
+    if (multi != nullptr && multi->getOwner() != nullptr)
+        multi->topUpVoices();
+}
+
+void Part::addZones (std::vector<std::unique_ptr<Zone>> newZones)
+{
+    EngineLock::EditScope scope (getEngineLock());
+    zones.reserve (zones.size() + newZones.size());
+    for (auto& zone : newZones)
+    {
+        if (zone == nullptr)
+            continue;
+        if (containsZone (zone.get()))
+            zone.release();   // already ours: the list keeps its one owner
+        else
+            zones.push_back (std::move (zone));
+    }
+}
+
+std::unique_ptr<Zone> Part::detachZone (Zone* zone)
+{
+    EngineLock::EditScope scope (getEngineLock());
+    deleteVoicesOf (zone);
+    return takeZone (zone);
+}
+
+void Part::removeZone (Zone* zone)
+{
+    std::unique_ptr<Zone> removed;
+    {
+        EngineLock::EditScope scope (getEngineLock());
+        deleteVoicesOf (zone);
+        removed = takeZone (zone);
+    }
+    // The zone, its wave and its records are freed here, outside the lock.
+}
+
+bool Part::containsZone (const Zone* zone) const noexcept
+{
+    return std::any_of (zones.begin(), zones.end(), [zone] (const auto& entry) { return entry.get() == zone; });
+}
+
+bool Part::isZoneSounding (const Zone* zone) const noexcept
+{
+    return containsZone (zone) && zone->getSoundingVoices() > 0;
+}
+
+} // namespace SamplerEngine
+
+//==============================================================================
+// Document form.
+
+#include "persistence/OwnedElement.h"
+#include "persistence/RecordXml.h"
+
+namespace SamplerEngine
+{
+
+xmlNode* Part::toXml() const
+{
+    using namespace Persistence;
+    OwnedElement element ("part");
+    setAttribute (element.get(), "num", unsignedText (index));
+
+    auto* samples = addChild (element.get(), newElement ("samples"));
+    for (const auto& zone : zones)
+        addChild (samples, zone->toXml());
+    return element.release();
+}
+
+std::unique_ptr<Part> Part::fromXml (const xmlNode* element)
+{
+    using namespace Persistence;
+    if (! isElementNamed (element, "part"))
+        return nullptr;
+
+    const std::uint64_t partIndex = hasAttribute (element, "num") ? parseUnsigned (attributeValue (element, "num")) : 0;
+    auto part = std::make_unique<Part> (partIndex, nullptr);
+
+    forEachChildElement (element, [&] (const xmlNode* samples, std::string_view name)
+    {
+        if (name != "samples")
+            return;
+        forEachChildElement (samples, [&] (const xmlNode* sample, std::string_view sampleName)
+        {
+            if (sampleName != "sample")
+                return;
+            if (auto zone = Zone::fromXml (sample))
+                part->zones.push_back (std::move (zone));
+        });
+    });
+    return part;
+}
+
+} // namespace SamplerEngine

@@ -1,0 +1,150 @@
+#include "engine/voice/FilterMix.h"
+
+#include "engine/core/Avx2Dispatch.h"
+#include "engine/shaping/Filter.h"
+
+#include <cstring>
+#include <immintrin.h>
+
+// Every function that takes or returns the wide vectors below is inlined, so
+// none passes them across the baseline and AVX2 calling conventions.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace SamplerEngine
+{
+
+namespace
+{
+    /* Four lanes of doubles. The vector operations act on every lane exactly
+       as the scalar ones do, whether the compiler maps them onto one 256-bit
+       register (the AVX2 path) or two 128-bit ones (baseline x86-64). */
+    using Wide = double __attribute__ ((vector_size (4 * sizeof (double))));
+    using WideFloat = float __attribute__ ((vector_size (4 * sizeof (float))));
+
+    constexpr std::size_t width = 4;
+    constexpr std::size_t maxVectors = FilterMix::maxLanes / width;
+    // One stretch of feed-forward sums and outputs: 4 KiB and 2 KiB at most.
+    constexpr std::uint32_t stretch = 64;
+    alignas (32) const float silence[stretch] {};
+
+    /* The same kernel twice, for baseline x86-64 and for AVX2. The AVX2 copy
+       has no FMA: there is no fused multiply-add for the compiler to
+       contract the products and sums into. */
+    namespace Baseline
+    {
+        [[gnu::always_inline]] inline Wide widen (WideFloat samples) noexcept
+        {
+            return __builtin_convertvector (samples, Wide);
+        }
+
+#include "engine/voice/FilterMixKernel.inl"
+    }
+
+#include "engine/core/Avx2CodeBegin.inl"
+    namespace Avx2
+    {
+        // The same exact conversion in one instruction.
+        [[gnu::always_inline]] inline Wide widen (WideFloat samples) noexcept
+        {
+            return reinterpret_cast<Wide> (_mm256_cvtps_pd (reinterpret_cast<__m128> (samples)));
+        }
+
+#include "engine/voice/FilterMixKernel.inl"
+    }
+#include "engine/core/Avx2CodeEnd.inl"
+
+    bool sameBits (const float* a, const float* b, std::uint32_t count) noexcept
+    {
+        return a == b || std::memcmp (a, b, count * sizeof (float)) == 0;
+    }
+
+    /** Left and right memory of a filter the same, bit for bit. */
+    bool sameMemory (const std::array<double, 8>& m) noexcept
+    {
+        return std::memcmp (&m[0], &m[2], 2 * sizeof (double)) == 0
+            && std::memcmp (&m[4], &m[6], 2 * sizeof (double)) == 0;
+    }
+}
+
+FilterMix::FilterMix (std::uint32_t samples, double rate, Output mode) noexcept
+    : count (samples), sampleRate (rate), output (mode)
+{
+}
+
+bool FilterMix::usesWidePath() noexcept
+{
+    return Avx2Dispatch::enabled();
+}
+
+void FilterMix::forceBaseline (bool baseline) noexcept
+{
+    Avx2Dispatch::forceBaseline (baseline);
+}
+
+void FilterMix::addInto (float* to, const float* from, std::uint64_t samples) noexcept
+{
+    if (usesWidePath())
+        Avx2::addInto (to, from, samples);
+    else
+        Baseline::addInto (to, from, samples);
+}
+
+void FilterMix::add (Filter& filter, const float* left, const float* right, float* outLeft, float* outRight) noexcept
+{
+    if (count == 0)
+        return;
+
+    const bool shared = sameMemory (filter.memory) && sameBits (left, right, count);
+    if (numLanes + (shared ? 1 : 2) > maxLanes)
+        flush();
+
+    const auto k = filter.coefficientsFor (sampleRate);
+    if (shared)
+    {
+        addLane (filter, k, left, 0, true, outLeft, outRight);
+        return;
+    }
+    addLane (filter, k, left, 0, false, outLeft, nullptr);
+    addLane (filter, k, right, 1, false, outRight, nullptr);
+}
+
+void FilterMix::addLane (Filter& filter, const std::array<double, 5>& k, const float* input, std::size_t channel,
+                         bool shared, float* first, float* second) noexcept
+{
+    auto& m = filter.memory;
+    const auto c = 2 * channel;
+    lanes[numLanes++] = { input, { first, second }, second != nullptr ? 2u : 1u, k,
+                          { m[c], m[c + 1], m[4 + c], m[5 + c] }, &m, channel, shared };
+}
+
+void FilterMix::flush() noexcept
+{
+    if (numLanes == 0)
+        return;
+
+    const auto numVectors = (numLanes + width - 1) / width;
+    for (auto l = numLanes; l < numVectors * width; ++l)
+        lanes[l] = {};   // silent, with nowhere to go
+
+    if (usesWidePath())
+        Avx2::run (lanes.data(), numVectors, count, output == Output::add);
+    else
+        Baseline::run (lanes.data(), numVectors, count, output == Output::add);
+
+    for (std::size_t l = 0; l < numLanes; ++l)
+    {
+        const auto& lane = lanes[l];
+        auto& m = *lane.memory;
+        for (std::size_t c = 0; c < 2; ++c)
+            if (lane.shared || c == lane.channel)
+            {
+                m[2 * c] = lane.state[0];
+                m[2 * c + 1] = lane.state[1];
+                m[4 + 2 * c] = lane.state[2];
+                m[5 + 2 * c] = lane.state[3];
+            }
+    }
+    numLanes = 0;
+}
+
+} // namespace SamplerEngine

@@ -1,0 +1,815 @@
+#include "engine/voice/Voice.h"
+
+#include "dsp/PcmDecoder.h"
+#include "engine/core/CRandom.h"
+#include "engine/core/EngineConstants.h"
+#include "engine/voice/FilterMix.h"
+#include "engine/voice/ChannelState.h"
+#include "engine/voice/StretchReader.h"
+#include "engine/wave/WaveFile.h"
+#include "engine/zone/Zone.h"
+
+#include <algorithm>
+#include <bit>
+#include <array>
+#include <cmath>
+#include <type_traits>
+#include <limits>
+
+namespace SamplerEngine
+{
+
+namespace
+{
+    /** The LFOs a voice runs: the modulation sources LFO1 … LFO3 are all that
+        read them, and every zone the editor makes holds three. */
+    constexpr std::uint32_t controlMask = Voice::controlInterval - 1;
+    static_assert ((Voice::controlInterval & controlMask) == 0, "the control interval must be a power of two");
+
+    /** Frame index for a position: its integer part, kept within 0 … lastFrame.
+        Positions below 1 (negative ones and NaN included) read frame 0. */
+    inline std::uint32_t frameIndex (double position, double lastFrame) noexcept
+    {
+        const double above = 0.0 < position ? position : 0.0;
+        const double within = above < lastFrame ? above : lastFrame;
+        return static_cast<std::uint32_t> (within);
+    }
+
+    /* Frame readers. Each gives a frame's two samples as `raw` values that
+       become the wave's float samples when multiplied by `unit`. The PCM
+       readers leave the power-of-two scaling to that product, which is exact,
+       so raw * (unit * velocity factor) is bit for bit the converted sample
+       times the velocity factor; the voice folds unit into its factor. */
+
+    /** Reads frames through the wave's own converter. */
+    struct ConverterFrames
+    {
+        static constexpr float unit = 1.0f;
+        static constexpr bool mono = false;
+        static constexpr bool wide16 = false;
+
+        const WaveFile* wave;
+        double lastFrame;
+
+        float left (std::size_t frame) const noexcept  { return wave->getSample (0, static_cast<std::uint32_t> (frame)); }
+        float right (std::size_t frame) const noexcept { return wave->getSample (1, static_cast<std::uint32_t> (frame)); }
+    };
+
+    /** Reads 8-, 16-, 24- or 32-bit integer PCM straight from the raw bytes. */
+    template <int bitsPerSample, int numChannels>
+    struct PcmFrames
+    {
+        static constexpr float unit = DSP::PcmDecoder::unit<bitsPerSample>;
+        static constexpr bool mono = numChannels == 1;
+        static constexpr bool wide16 = bitsPerSample == 16;   // StretchReader reads it
+        static constexpr int channels = numChannels;
+
+        const std::uint8_t* data;
+        double lastFrame;
+
+        float left (std::size_t frame) const noexcept
+        {
+            return static_cast<float> (DSP::PcmDecoder::loadFrameSample<bitsPerSample, numChannels> (data, frame, 0));
+        }
+
+        float right (std::size_t frame) const noexcept
+        {
+            return static_cast<float> (DSP::PcmDecoder::loadFrameSample<bitsPerSample, numChannels> (data, frame, numChannels - 1));
+        }
+    };
+
+    /** A wave without frames: Loop voices go on without reading anything. */
+    struct SilentFrames
+    {
+        static constexpr float unit = 1.0f;
+        static constexpr bool mono = true;
+        static constexpr bool wide16 = false;
+
+        double lastFrame = 0.0;
+
+        float left (std::size_t) const noexcept  { return 0.0f; }
+        float right (std::size_t) const noexcept { return 0.0f; }
+    };
+
+    bool isLooping (PlayMode mode) noexcept
+    {
+        return mode == PlayMode::Loop || mode == PlayMode::LoopUntilRelease;
+    }
+
+    bool isOneShot (PlayMode mode) noexcept
+    {
+        return mode == PlayMode::Standard || mode == PlayMode::Shot;
+    }
+
+    /** The wave's loop as the voice wraps it: [start, end), usable only when
+        it holds at least one frame. */
+    struct LoopSpan
+    {
+        double start;
+        double end;
+        double length;
+        bool usable;
+
+        static LoopSpan of (const WaveFile& wave) noexcept
+        {
+            const double start = wave.getLoopStart();
+            const double end = wave.getLoopEnd();
+            return { start, end, end - start, end > start };
+        }
+
+        /** One wrap by the loop length when the position passed the loop's
+            edge. Should that not bring it back into the loop (a step longer
+            than the loop, or loop points moved under the voice), it is folded
+            into the loop at once, so the position never runs away from it. */
+        void wrap (double& position, bool reversed) const noexcept
+        {
+            if (! usable)
+                return;
+            if (reversed)
+                wrapDown (position);
+            else
+                wrapUp (position);
+        }
+
+        // For a usable loop only.
+        void wrapUp (double& position) const noexcept
+        {
+            if (position >= end)
+            {
+                position -= length;
+                if (position >= end)
+                    position = start + std::fmod (position - start, length);
+            }
+        }
+
+        void wrapDown (double& position) const noexcept
+        {
+            if (position <= start)
+            {
+                position += length;
+                if (position <= start)
+                    position = end - std::fmod (start - position, length);
+            }
+        }
+    };
+
+    double framesOf (const WaveFile* wave) noexcept
+    {
+        return wave != nullptr ? static_cast<double> (wave->getNumFrames()) : 0.0;
+    }
+}
+
+//==============================================================================
+Voice::Voice()
+{
+    for (auto& lfo : lfos)
+        lfo.reserveSteps();
+}
+
+Voice::Voice (const ChannelState* owner, Zone* played, std::int32_t noteNumber, std::int32_t noteVelocity) : Voice()
+{
+    start (owner, played, noteNumber, noteVelocity);
+}
+
+Voice::~Voice() = default;
+
+void Voice::reserveScratch (std::size_t samples)
+{
+    if (scratchSize < samples)
+    {
+        ownScratchLeft.resize (samples);
+        ownScratchRight.resize (samples);
+        useScratch (ownScratchLeft.data(), ownScratchRight.data(), samples);
+    }
+}
+
+void Voice::useScratch (float* left, float* right, std::size_t samples) noexcept
+{
+    leftScratch = left;
+    rightScratch = right;
+    scratchSize = samples;
+}
+
+bool Voice::ensureScratch (std::uint64_t count) noexcept
+{
+    if (count <= scratchSize)
+        return true;
+
+    // Only a block longer than the pool was prepared for gets here.
+    try
+    {
+        reserveScratch (static_cast<std::size_t> (count));
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+void Voice::prefetchState() const noexcept
+{
+    const auto* bytes = reinterpret_cast<const char*> (this);
+    for (std::size_t offset = 0; offset < sizeof (Voice); offset += 64)
+        __builtin_prefetch (bytes + offset);
+}
+
+void Voice::prefetchRead() const noexcept
+{
+    const auto* wave = zone != nullptr ? zone->getWave() : nullptr;
+    if (wave == nullptr || wave->getNumFrames() == 0)
+        return;
+    const auto& data = wave->getData();
+    const auto frameBytes = static_cast<std::size_t> (wave->getBitsPerSample() / 8) * wave->getNumChannels();
+    const auto offset = std::min (static_cast<std::size_t> (frameIndex (position, static_cast<double> (wave->getNumFrames() - 1))) * frameBytes,
+                                  data.size());
+    // A prefetch never faults, wherever it points.
+    const auto at = reinterpret_cast<std::uintptr_t> (data.data()) + offset;
+    for (std::uintptr_t line = 0; line < 4; ++line)
+        __builtin_prefetch (reinterpret_cast<const void*> (at + 64 * line));
+}
+
+//==============================================================================
+void Voice::start (const ChannelState* owner, Zone* played, std::int32_t noteNumber, std::int32_t noteVelocity) noexcept
+{
+    channel = owner;
+    zone = played;
+    note = noteNumber;
+    velocity = noteVelocity;
+    gate = true;
+    pedalHeld = false;
+    pitchMod = 0.0;
+    panMod = 0.0;
+    ampMod = 0.0;
+    controlCounter = 0;
+
+    const auto* wave = zone->getWave();
+    position = zone->isReverse() ? framesOf (wave) - 1.0 : 0.0;
+
+    aeg = zone->getAEG() != nullptr ? *zone->getAEG() : Envelope();
+    aeg.trigger();
+    eg2 = zone->getEG2() != nullptr ? *zone->getEG2() : Envelope();
+    eg2.trigger();
+
+    // A zone may hold more LFOs (a document can give it up to eight), but
+    // nothing reads those beyond the third: the voice runs the first three and
+    // so never allocates for a zone, however many LFOs it has.
+    numLfos = std::min (zone->getNumLfos(), std::size_t { voiceLfoCount });
+
+    // In list order: the random start phases are drawn before the voice's own value.
+    liveLfos.fill (nullptr);
+    zoneLfos.fill (nullptr);
+    for (std::size_t i = 0; i < numLfos; ++i)
+        if (const auto* zoneLfo = zone->getLfo (i))
+        {
+            lfos[i].startFrom (*zoneLfo);
+            liveLfos[i] = &lfos[i];
+            zoneLfos[i] = zoneLfo;
+        }
+
+    filter = zone->getFilter() != nullptr ? *zone->getFilter() : Filter();
+
+    randomValue = nextRandom() / static_cast<double> (randomMaximum) * 2.0 - 1.0;
+}
+
+void Voice::noteOff() noexcept
+{
+    pedalHeld = false;
+    if (! gate)
+        return;
+
+    gate = false;
+    aeg.noteOff();
+    eg2.noteOff();
+}
+
+void Voice::releaseFromPedal() noexcept
+{
+    if (! pedalHeld)
+        return;
+
+    pedalHeld = false;
+    noteOff();
+}
+
+//==============================================================================
+std::pair<double, double> Voice::computeGains() const noexcept
+{
+    const double pan = std::clamp (panMod * 2.0 / 100.0 + static_cast<double> (zone->getPan()), -1.0, 1.0);
+    const double panLeft = pan < 0.0 ? 1.0 : 1.0 - pan;
+    const double panRight = pan <= 0.0 ? 1.0 + pan : 1.0;
+
+    const double gain = zone->getGain();
+    double left = gain * std::clamp (ampMod / 100.0 + panLeft, 0.0, 1.0);
+    double right = gain * std::clamp (ampMod / 100.0 + panRight, 0.0, 1.0);
+
+    if (zone->getPlayMode() != PlayMode::Shot)
+    {
+        left *= aeg.getValue();
+        right *= aeg.getValue();
+    }
+    return { left, right };
+}
+
+namespace
+{
+    /** A gain narrowed to the samples' float: huge settings (a gain and a
+        sustain near the float's limit) saturate instead of becoming infinite,
+        which would turn a silent sample into NaN. */
+    float narrowedGain (double gain) noexcept
+    {
+        constexpr double largest = std::numeric_limits<float>::max();
+        if (std::isnan (gain))
+            return 0.0f;
+        return static_cast<float> (std::clamp (gain, -largest, largest));
+    }
+}
+
+void Voice::updateGains() noexcept
+{
+    const auto [left, right] = computeGains();
+    gainLeft = narrowedGain (left);
+    gainRight = narrowedGain (right);
+}
+
+double Voice::computeStep (double sampleRate) const noexcept
+{
+    const double step = pitchStep (sampleRate);
+    return zone->isReverse() ? -step : step;
+}
+
+double Voice::pitchStep (double sampleRate) const noexcept
+{
+    const double pitchBend = channel != nullptr ? channel->pitchBend : 0.0;
+    const double semitones = (static_cast<double> (note) - static_cast<double> (zone->getBaseNote()))
+                                 * static_cast<double> (zone->getKeyTrack()) / 100.0
+                             + static_cast<double> (zone->getPitchBendRange()) * pitchBend
+                             + pitchMod
+                             + static_cast<double> (zone->getDetune()) / 100.0;
+
+    const auto* wave = zone->getWave();
+    const double waveRate = wave != nullptr ? static_cast<double> (wave->getSampleRate()) : 0.0;
+    return std::pow (2.0, semitones / 12.0) * waveRate / sampleRate;
+}
+
+Voice::BlockSetup Voice::beginBlock (double sampleRate) noexcept
+{
+    // Edits of the zone reach sounding voices here; run state stays.
+    if (const auto* zoneFilter = zone->getFilter())
+        filter.copySettingsFrom (*zoneFilter);
+    if (const auto* zoneAeg = zone->getAEG())
+        aeg.copySettingsFrom (*zoneAeg);
+    if (const auto* zoneEg2 = zone->getEG2())
+        eg2.copySettingsFrom (*zoneEg2);
+    for (std::size_t i = 0; i < numLfos; ++i)
+        if (liveLfos[i] != nullptr)
+            liveLfos[i]->copySettingsFrom (*zoneLfos[i]);
+
+    const bool reversed = zone->isReverse();
+    const double step = pitchStep (sampleRate);
+    updateGains();
+    return { reversed ? -step : step, static_cast<float> (velocity) / 127.0f, reversed };
+}
+
+/** Whether the voice still plays at its position in this mode, after the
+    mode's one wrap into the loop. */
+bool Voice::positionPlays (PlayMode mode, bool reversed) noexcept
+{
+    if (mode == PlayMode::LoopUntilRelease && ! gate)
+        return false;
+
+    if (isOneShot (mode))
+        return position >= 0.0 && position < framesOf (zone->getWave());
+
+    if (isLooping (mode))
+        if (const auto* wave = zone->getWave())
+            LoopSpan::of (*wave).wrap (position, reversed);
+
+    return true;
+}
+
+//==============================================================================
+/** How a run of samples keeps its position in the wave:
+    - OneShot: the end test itself keeps every read inside the wave;
+    - LoopForward, LoopReverse: a loop within the wave, a step no longer than
+      the loop and a position that one wrap brings into the loop; then every
+      read provably lies on frames loop start … loop end or the frames the
+      voice plays before it enters the loop, and needs no clamping;
+    - Guarded: anything else (unusable loops, runaway positions, unknown
+      modes), with every read clamped into the wave. */
+enum class Voice::RunKind
+{
+    OneShot,
+    LoopForward,
+    LoopReverse,
+    Guarded
+};
+
+Voice::RunKind Voice::chooseRun (PlayMode mode, const BlockSetup& block) const noexcept
+{
+    if (isOneShot (mode))
+        return RunKind::OneShot;
+
+    const auto* wave = zone->getWave();
+    if (! isLooping (mode) || wave == nullptr || wave->getNumFrames() == 0)
+        return RunKind::Guarded;
+
+    const auto loop = LoopSpan::of (*wave);
+    const double lastFrame = static_cast<double> (wave->getNumFrames() - 1);
+    const double step = block.step;
+    // Forward, a loop may end one past the last frame (it wraps before reading
+    // there); reversed, a voice reads the loop end itself, which must be a frame.
+    const double highestEnd = block.reversed ? lastFrame : lastFrame + 1.0;
+    if (! loop.usable || loop.end > highestEnd || ! (std::abs (step) <= loop.length))
+        return RunKind::Guarded;
+
+    if (! block.reversed && step > 0.0 && position >= 0.0 && position <= loop.end + loop.length)
+        return RunKind::LoopForward;
+    if (block.reversed && step < 0.0 && position >= loop.start - loop.length && position <= lastFrame)
+        return RunKind::LoopReverse;
+    return RunKind::Guarded;
+}
+
+namespace
+{
+    /** How many samples from pos on, each adding step to the position, are
+        certain to keep it short of limit (above it when reversed), counted
+        with room for the rounding of every addition: each one rounds by at
+        most half an ulp of the largest value involved, which the margin e
+        covers, and two samples are kept back for the rounding of the count
+        itself. Never more than most; 0 when the position is at or past the
+        limit, or when step is not a number or leads the wrong way (the
+        sample-by-sample path then decides). */
+    std::uint64_t samplesShortOf (double limit, double pos, double step, bool reversed, std::uint64_t most) noexcept
+    {
+        const double room = reversed ? pos - limit : limit - pos;
+        const double speed = reversed ? -step : step;
+        if (! (room > 0.0) || ! (speed >= 0.0))
+            return 0;
+        const double e = (std::abs (pos) + std::abs (limit) + speed) * 0x1p-52;
+        const double q = room / (speed + e);
+        if (! (q > 2.0))
+            return 0;
+        return q - 2.0 >= static_cast<double> (most) ? most : static_cast<std::uint64_t> (q) - 2;
+    }
+
+    /** Samples begin … end - 1 read straight from the frames at the integer
+        part of the position, with no test: the caller knows every one of
+        those positions lies on the wave and needs no wrap. The same
+        arithmetic as the tested path, sample for sample. Returns the
+        position after the last sample. */
+    template <typename Frames>
+    double readStretch (const Frames& frames, double pos, double step, float factor, float gainLeft, float gainRight,
+                        float* __restrict outLeft, float* __restrict outRight, std::uint64_t begin, std::uint64_t end) noexcept
+    {
+        if constexpr (Frames::wide16)
+            if (frames.lastFrame < StretchReader::maxFrames)
+                begin += StretchReader::read16 (frames.data, Frames::channels, pos, step, factor, gainLeft, gainRight,
+                                                outLeft + begin, outRight != nullptr ? outRight + begin : nullptr, end - begin);
+
+        // Every position here lies on the wave, so below 2^32: its 64-bit
+        // truncation is the frame, with no narrowing to do.
+        if (outRight == nullptr)
+        {
+#pragma GCC unroll 4
+            for (auto i = begin; i < end; ++i)
+            {
+                const auto frame = static_cast<std::size_t> (static_cast<std::int64_t> (pos));
+                outLeft[i] = frames.left (frame) * factor * gainLeft;
+                pos += step;
+            }
+            return pos;
+        }
+
+#pragma GCC unroll 2
+        for (auto i = begin; i < end; ++i)
+        {
+            const auto frame = static_cast<std::size_t> (static_cast<std::int64_t> (pos));
+            // Both read before either is stored: the stores cannot change the frames.
+            const float a = frames.left (frame);
+            const float b = frames.right (frame);
+            outLeft[i] = a * factor * gainLeft;
+            outRight[i] = b * factor * gainRight;
+            pos += step;
+        }
+        return pos;
+    }
+}
+
+/** Samples begin … end - 1 of one control period, in which no evaluation is
+    due, in the play mode the period began with (read once: see
+    docs/decisions.md). Returns the index it stopped at (end, or the sample at
+    which the voice ended, with ended set).
+
+    The run goes in stretches: as many samples as are certain to need no wrap
+    and no end test are read without one (readStretch), then the sample at the
+    edge takes the tested path, and so on. Guarded runs test every sample. */
+template <typename Frames, Voice::RunKind kind>
+std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& block, PlayMode mode,
+                                std::uint64_t begin, std::uint64_t end, bool& ended) noexcept
+{
+    const Frames frames = zoneFrames;   // a local copy stays in registers
+    const auto* wave = zone->getWave();
+    const double frameCount = framesOf (wave);
+    const LoopSpan loop = wave != nullptr && isLooping (mode) ? LoopSpan::of (*wave) : LoopSpan { 0.0, 0.0, 0.0, false };
+    const double step = block.step;
+    const float factor = block.velocityFactor * Frames::unit;
+    const float left = gainLeft;
+    const float right = gainRight;
+    auto* outLeft = leftScratch;
+    auto* outRight = rightScratch;
+    double pos = position;
+
+    // Where a stretch must stop: the wave's edge (one-shot) or the loop's.
+    double limit = 0.0;
+    if constexpr (kind == RunKind::OneShot)
+        limit = block.reversed ? 0.0 : frameCount;
+    else if constexpr (kind == RunKind::LoopForward)
+        limit = loop.end;
+    else if constexpr (kind == RunKind::LoopReverse)
+        limit = loop.start;
+
+    auto i = begin;
+    while (i < end)
+    {
+        if constexpr (kind != RunKind::Guarded)
+        {
+            const bool fromInside = kind != RunKind::OneShot || (pos >= 0.0 && pos < frameCount);
+            const auto stretch = fromInside ? samplesShortOf (limit, pos, step, block.reversed, end - i) : 0;
+            pos = readStretch (frames, pos, step, factor, left, right, outLeft, rightIsLeft ? nullptr : outRight, i, i + stretch);
+            i += stretch;
+            if (i == end)
+                break;
+        }
+
+        // The sample at the edge (every sample of a guarded run), tested.
+        if constexpr (kind == RunKind::OneShot)
+        {
+            if (! (pos >= 0.0 && pos < frameCount))
+            {
+                ended = true;
+                break;
+            }
+        }
+        else if constexpr (kind == RunKind::LoopForward)
+        {
+            loop.wrapUp (pos);
+        }
+        else if constexpr (kind == RunKind::LoopReverse)
+        {
+            loop.wrapDown (pos);
+        }
+        else
+        {
+            loop.wrap (pos, block.reversed);
+        }
+
+        std::uint32_t frame;
+        if constexpr (kind == RunKind::Guarded)
+            frame = frameIndex (pos, frames.lastFrame);
+        else
+            frame = static_cast<std::uint32_t> (pos);
+
+        outLeft[i] = frames.left (frame) * factor * left;
+        outRight[i] = frames.right (frame) * factor * right;
+        pos += step;
+        ++i;
+    }
+
+    position = pos;
+    controlCounter = static_cast<std::int32_t> (static_cast<std::uint32_t> (controlCounter) + static_cast<std::uint32_t> (i - begin));
+    return i;
+}
+
+template <typename Frames>
+std::uint64_t Voice::renderRunOf (const Frames& frames, const BlockSetup& block, PlayMode mode,
+                                  std::uint64_t begin, std::uint64_t end, bool& ended) noexcept
+{
+    switch (chooseRun (mode, block))
+    {
+        case RunKind::OneShot:     return renderRun<Frames, RunKind::OneShot> (frames, block, mode, begin, end, ended);
+        case RunKind::LoopForward: return renderRun<Frames, RunKind::LoopForward> (frames, block, mode, begin, end, ended);
+        case RunKind::LoopReverse: return renderRun<Frames, RunKind::LoopReverse> (frames, block, mode, begin, end, ended);
+        case RunKind::Guarded:
+        default:                   return renderRun<Frames, RunKind::Guarded> (frames, block, mode, begin, end, ended);
+    }
+}
+
+bool Voice::beginSample (const BlockSetup& block, double sampleRate, double tempo, PlayMode& mode) noexcept
+{
+    mode = zone->getPlayMode();
+    if (! positionPlays (mode, block.reversed))
+        return false;
+
+    if (evaluateModulation (sampleRate, tempo))
+    {
+        if (aeg.isFinished() && mode != PlayMode::Shot)
+            return false;
+        updateGains();
+    }
+    return true;
+}
+
+template <typename Frames>
+bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::uint64_t count,
+                           double sampleRate, double tempo) noexcept
+{
+    rightIsLeft = Frames::mono && sameGains();
+    std::uint64_t i = 0;
+    while (i < count)
+    {
+        // One sample the long way: the mode read afresh, the evaluation asked.
+        PlayMode mode;
+        if (! beginSample (block, sampleRate, tempo, mode))
+        {
+            endAt (i, count);
+            return false;
+        }
+        if (rightIsLeft && ! sameGains())
+            writeRightUpTo (i);
+
+        // Then this sample and the rest of its control period in one run.
+        // beginSample's test and wrap leave the position where the run's own
+        // test and wrap change nothing, so the run reads this sample as
+        // beginSample left it; the run counts every sample it renders, this
+        // one included, which beginSample counted already.
+        const auto untilEvaluation = (controlInterval - (static_cast<std::uint32_t> (controlCounter) & controlMask)) & controlMask;
+        const auto runEnd = i + 1 + std::min<std::uint64_t> (count - i - 1, untilEvaluation);
+        controlCounter = static_cast<std::int32_t> (static_cast<std::uint32_t> (controlCounter) - 1u);
+        bool ended = false;
+        i = renderRunOf (frames, block, mode, i, runEnd, ended);
+        if (ended)
+        {
+            endAt (i, count);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Voice::sameGains() const noexcept
+{
+    return std::bit_cast<std::uint32_t> (gainLeft) == std::bit_cast<std::uint32_t> (gainRight);
+}
+
+void Voice::writeRightUpTo (std::uint64_t count) noexcept
+{
+    std::copy (leftScratch, leftScratch + count, rightScratch);
+    rightIsLeft = false;
+}
+
+void Voice::endAt (std::uint64_t at, std::uint64_t count) noexcept
+{
+    samplesBeforeEnd = at;
+    std::fill (leftScratch + at, leftScratch + count, 0.0f);
+    std::fill (rightScratch + at, rightScratch + count, 0.0f);
+}
+
+bool Voice::render (float* left, float* right, std::uint64_t count, double sampleRate, double tempo) noexcept
+{
+    const bool alive = renderDry (count, sampleRate, tempo);
+    if (alive || playedBeforeEnding())
+        finishBlock (left, right, count, sampleRate);   // an ending voice still adds what it played
+    return alive;
+}
+
+void Voice::finishBlock (float* left, float* right, std::uint64_t count, double sampleRate) noexcept
+{
+    if (rightIsLeft)
+        writeRightUpTo (count);
+    filterBlock (count, sampleRate);
+    mixScratchInto (left, right, count);
+}
+
+bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noexcept
+{
+    samplesBeforeEnd = 0;
+    if (zone == nullptr || ! ensureScratch (count))
+        return false;
+
+    const auto block = beginBlock (sampleRate);
+    const auto* wave = zone->getWave();
+    const auto frames = static_cast<std::uint32_t> (framesOf (wave));
+
+    bool alive = false;
+    if (frames == 0)
+    {
+        alive = renderSamples (SilentFrames {}, block, count, sampleRate, tempo);
+    }
+    else
+    {
+        const double lastFrame = static_cast<double> (frames - 1);
+        const auto bits = wave->getBitsPerSample();
+        const auto channels = wave->getNumChannels();
+        const auto& data = wave->getData();
+        const auto bytesNeeded = static_cast<std::size_t> (frames) * static_cast<std::size_t> (bits / 8) * static_cast<std::size_t> (channels);
+        const bool rawReadable = wave->getConverter() != nullptr && data.size() >= bytesNeeded;
+        const auto* bytes = data.data();
+
+        // A reader per stored format; a wave with a converter is mono or stereo.
+        const auto pcm = [&] (auto width) noexcept
+        {
+            constexpr int widthBits = decltype (width)::value;
+            return channels == 2 ? renderSamples (PcmFrames<widthBits, 2> { bytes, lastFrame }, block, count, sampleRate, tempo)
+                                 : renderSamples (PcmFrames<widthBits, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
+        };
+        switch (rawReadable ? bits : 0)
+        {
+            case 8:  alive = pcm (std::integral_constant<int, 8> {}); break;
+            case 16: alive = pcm (std::integral_constant<int, 16> {}); break;
+            case 24: alive = pcm (std::integral_constant<int, 24> {}); break;
+            case 32: alive = pcm (std::integral_constant<int, 32> {}); break;
+            default: alive = renderSamples (ConverterFrames { wave, lastFrame }, block, count, sampleRate, tempo); break;
+        }
+    }
+
+    return alive;
+}
+
+/* Switched off, the filter passes every sample unchanged and only its memory
+   runs, which the last two samples determine. (The one difference, the sign
+   of a zero, is lost in the bus, which never holds -0.) */
+bool Voice::filtersEverySample (std::uint64_t count) const noexcept
+{
+    const auto type = filter.getType();
+    return type == FilterType::LowPass || type == FilterType::HighPass || count <= 2;
+}
+
+void Voice::filterBlock (std::uint64_t count, double sampleRate) noexcept
+{
+    const auto skipped = filtersEverySample (count) ? 0 : count - 2;
+    filter.process (leftScratch + skipped, rightScratch + skipped, static_cast<std::uint32_t> (count - skipped), sampleRate);
+}
+
+void Voice::finishGroup (Voice* const* voices, float* const* lefts, float* const* rights,
+                         std::size_t numVoices, std::uint64_t count, double sampleRate) noexcept
+{
+    // Only the filters that run over the whole block are worth running side
+    // by side; a voice without one is mixed in its turn, after those before it.
+    FilterMix mix (static_cast<std::uint32_t> (count), sampleRate, FilterMix::Output::add);
+    for (std::size_t v = 0; v < numVoices; ++v)
+    {
+        auto* voice = voices[v];
+        if (voice->filtersEverySample (count))
+        {
+            mix.add (voice->filter, voice->leftScratch, voice->rightIsLeft ? voice->leftScratch : voice->rightScratch,
+                     lefts[v], rights[v]);
+            continue;
+        }
+        mix.flush();
+        voice->finishBlock (lefts[v], rights[v], count, sampleRate);
+    }
+    mix.flush();
+}
+
+void Voice::mixScratchInto (float* left, float* right, std::uint64_t count) const noexcept
+{
+    FilterMix::addInto (left, leftScratch, count);
+    FilterMix::addInto (right, rightScratch, count);
+}
+
+//==============================================================================
+bool Voice::renderReference (float* left, float* right, std::uint64_t count, double sampleRate, double tempo) noexcept
+{
+    samplesBeforeEnd = 0;
+    rightIsLeft = false;
+    if (zone == nullptr || ! ensureScratch (count))
+        return false;
+
+    const auto block = beginBlock (sampleRate);
+    const auto* wave = zone->getWave();
+    const double frames = framesOf (wave);
+
+    bool alive = true;
+    for (std::uint64_t i = 0; i < count; ++i)
+    {
+        PlayMode mode;
+        if (! beginSample (block, sampleRate, tempo, mode))
+        {
+            endAt (i, count);
+            alive = false;
+            break;
+        }
+
+        float a = 0.0f;
+        float b = 0.0f;
+        if (frames > 0.0)
+        {
+            const auto frame = frameIndex (position, frames - 1.0);
+            a = wave->getSample (0, frame);
+            b = wave->getSample (1, frame);
+        }
+        leftScratch[i] = a * block.velocityFactor * gainLeft;
+        rightScratch[i] = b * block.velocityFactor * gainRight;
+        position += block.step;
+    }
+
+    if (alive || playedBeforeEnding())
+    {
+        filter.process (leftScratch, rightScratch, static_cast<std::uint32_t> (count), sampleRate);
+        mixScratchInto (left, right, count);
+    }
+    return alive;
+}
+
+} // namespace SamplerEngine

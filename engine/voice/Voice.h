@@ -1,0 +1,236 @@
+#pragma once
+
+#include "engine/core/EngineConstants.h"
+#include "engine/shaping/Envelope.h"
+#include "engine/shaping/Filter.h"
+#include "engine/shaping/Lfo.h"
+#include "engine/zone/ModTypes.h"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace SamplerEngine
+{
+
+struct ChannelState;
+class Zone;
+enum class PlayMode : std::int32_t;
+
+/** One sounding instance of a zone. It reads the zone's wave without
+    interpolation at a pitch fixed per block, runs its own copies of the zone's
+    envelopes, LFOs and filter, evaluates the zone's modulation slots every 128
+    samples and adds its block into the zone's output bus.
+
+    Voices are pooled (VoicePool): a voice object is reused for many notes, and
+    start() reinitialises it in place without allocating once its storage is
+    warm. All operations run on the audio thread (or under the engine lock). */
+class Voice
+{
+public:
+    /** An idle voice for the pool. */
+    Voice();
+    /** A voice started at once (start()). */
+    Voice (const ChannelState* channel, Zone* zone, std::int32_t note, std::int32_t velocity);
+    ~Voice();
+
+    Voice (const Voice&) = delete;
+    Voice& operator= (const Voice&) = delete;
+
+    /** RT: (re)starts the voice for a note of a zone: links, gate open,
+        modulation 0, position 0 (last frame when reversed), envelope copies
+        triggered, LFO copies reset (drawing rand() for random phases), filter
+        copied with clear memory, then the voice's random value from rand(). */
+    void start (const ChannelState* channel, Zone* zone, std::int32_t note, std::int32_t velocity) noexcept;
+
+    /** RT: adds the next count samples into left and right. Returns false when
+        the voice ended during the block; what it played up to its end is still
+        added (silence after it), so a sound shorter than a block is heard.
+        Every read stays on the wave's frames: a loop that cannot hold the
+        position (empty or inverted, or shorter than the step) folds it back
+        into the loop or holds the read at the wave's edge, and a wave without
+        frames is never read (loop voices play silence, the others end). */
+    bool render (float* left, float* right, std::uint64_t count, double sampleRate, double tempo) noexcept;
+
+    /** The plain per-sample form of render: every sample reads the wave through
+        its converter and asks the modulation evaluation, and the filter always
+        runs. render gives bit for bit the same result faster; this one is kept
+        as the yardstick it is checked against. */
+    bool renderReference (float* left, float* right, std::uint64_t count, double sampleRate, double tempo) noexcept;
+
+    /** Frames of the wave per output sample for the zone's settings, the part's
+        pitch bend and the current pitch modulation (negative when reversed);
+        render fixes it at the start of every block. */
+    double computeStep (double sampleRate) const noexcept;
+
+    /** Closes the gate and releases both envelopes, if the gate is open. */
+    void noteOff() noexcept;
+    /** The key went up while the sustain pedal is down: the gate stays open
+        until releaseFromPedal. Does nothing once the gate is closed. */
+    void holdForPedal() noexcept { pedalHeld = gate; }
+    /** The pedal went up: a voice the pedal held is released (noteOff). */
+    void releaseFromPedal() noexcept;
+    bool isHeldByPedal() const noexcept { return pedalHeld; }
+
+    /** (left gain, right gain) from pan, pan and amplitude modulation, gain and the AEG. */
+    std::pair<double, double> computeGains() const noexcept;
+
+    Zone* getZone() const noexcept { return zone; }
+    std::int32_t getNote() const noexcept { return note; }
+    std::int32_t getVelocity() const noexcept { return velocity; }
+    bool isGateOpen() const noexcept { return gate; }
+    double getPosition() const noexcept { return position; }
+    std::int32_t getControlCounter() const noexcept { return controlCounter; }
+    double getRandomValue() const noexcept { return randomValue; }
+    double getPitchMod() const noexcept { return pitchMod; }
+    double getPanMod() const noexcept { return panMod; }
+    double getAmpMod() const noexcept { return ampMod; }
+
+    Envelope& getAEG() noexcept { return aeg; }
+    Envelope& getEG2() noexcept { return eg2; }
+    const Envelope& getAEG() const noexcept { return aeg; }
+    const Envelope& getEG2() const noexcept { return eg2; }
+    Filter& getFilter() noexcept { return filter; }
+    const Filter& getFilter() const noexcept { return filter; }
+    /** The voice's copy of the zone's LFO at the index, or none. */
+    Lfo* getLfo (std::size_t index) noexcept { return index < liveLfos.size() ? liveLfos[index] : nullptr; }
+    const Lfo* getLfo (std::size_t index) const noexcept { return index < liveLfos.size() ? liveLfos[index] : nullptr; }
+    std::size_t getNumLfos() const noexcept { return numLfos; }
+
+    /** Output samples between two modulation evaluations. */
+    static constexpr std::uint32_t controlInterval = 128;
+
+    /** RT, once before every output sample of the voice: counts the sample
+        and, on the first sample and every controlInterval samples after it,
+        routes the zone's modulation slots (read live) into the voice's pitch,
+        pan, amplitude and filter modulation, then steps its envelopes and
+        LFOs. True when an evaluation took place. (VoiceModulation.cpp) */
+    bool evaluateModulation (double sampleRate, double tempo) noexcept;
+
+    /** The current value of a modulation source of the voice; defaultValue for
+        None and for any value outside the sources. */
+    double modulationSource (ModSource source, double defaultValue) const noexcept;
+
+    /** RT: asks the processor to fetch the voice's own state, or the wave
+        around its position, ahead of its next render (while another voice
+        renders). Changes nothing. */
+    void prefetchState() const noexcept;
+    void prefetchRead() const noexcept;
+
+    /** Gives the voice scratch of its own for blocks of up to this many samples. */
+    void reserveScratch (std::size_t samples);
+    /** Points the voice at scratch it does not own (a slot of the pool's,
+        shared by all its voices: a part renders a few at a time, and a few
+        shared blocks stay in cache where a thousand private ones would not). */
+    void useScratch (float* left, float* right, std::size_t samples) noexcept;
+
+private:
+    friend class VoicePool;
+    Voice* nextIdle = nullptr;   // the pool's idle list runs through its voices: giving one back never allocates
+
+    /* render in two steps, for VoiceGroup, which runs the filters of several
+       voices side by side: renderDry for each voice (each with scratch of its
+       own), then finishGroup over the living ones. The result is render's,
+       bit for bit. */
+    friend class VoiceGroup;
+
+    /** RT: the next count samples, unfiltered, into the voice's scratch.
+        False when the voice ended during the block: the scratch then holds
+        what it played before its end and silence after it, and
+        playedBeforeEnding says whether that is anything worth mixing. */
+    bool renderDry (std::uint64_t count, double sampleRate, double tempo) noexcept;
+    /** After renderDry returned false: some samples came before the end. */
+    bool playedBeforeEnding() const noexcept { return samplesBeforeEnd > 0; }
+    /** RT: filters the blocks of count samples renderDry left in the voices'
+        scratch and adds voice v's into lefts[v] and rights[v], in voice order
+        (FilterMix: the filtered samples go straight into the buffers). */
+    static void finishGroup (Voice* const* voices, float* const* lefts, float* const* rights,
+                             std::size_t numVoices, std::uint64_t count, double sampleRate) noexcept;
+    /** Whether filtering a block of count samples takes work on every sample:
+        a switched-off filter only runs over the last two (as of renderDry). */
+    bool filtersEverySample (std::uint64_t count) const noexcept;
+    /** RT: adds the first count samples of the voice's scratch into left and right. */
+    void mixScratchInto (float* left, float* right, std::uint64_t count) const noexcept;
+    /** RT: filters this voice's block in its scratch, then mixScratchInto. */
+    void finishBlock (float* left, float* right, std::uint64_t count, double sampleRate) noexcept;
+
+    struct BlockSetup
+    {
+        double step;
+        float velocityFactor;
+        bool reversed;
+    };
+
+    /** The voice ended before sample `at` of its count-sample block: the rest of the scratch is silence. */
+    void endAt (std::uint64_t at, std::uint64_t count) noexcept;
+    template <typename Frames>
+    bool renderSamples (const Frames& frames, const BlockSetup& block, std::uint64_t count,
+                        double sampleRate, double tempo) noexcept;
+    enum class RunKind;
+    RunKind chooseRun (PlayMode mode, const BlockSetup& block) const noexcept;
+    template <typename Frames>
+    std::uint64_t renderRunOf (const Frames& frames, const BlockSetup& block, PlayMode mode,
+                               std::uint64_t begin, std::uint64_t end, bool& ended) noexcept;
+    template <typename Frames, RunKind kind>
+    std::uint64_t renderRun (const Frames& frames, const BlockSetup& block, PlayMode mode,
+                             std::uint64_t begin, std::uint64_t end, bool& ended) noexcept;
+
+    BlockSetup beginBlock (double sampleRate) noexcept;
+    double pitchStep (double sampleRate) const noexcept;
+    bool ensureScratch (std::uint64_t count) noexcept;
+    bool positionPlays (PlayMode mode, bool reversed) noexcept;
+    /** The head of every sample: the play mode read afresh, the end tests and
+        the modulation evaluation. False when the voice ended before this sample. */
+    bool beginSample (const BlockSetup& block, double sampleRate, double tempo, PlayMode& mode) noexcept;
+    void updateGains() noexcept;
+    /** The two gains the same, bit for bit. */
+    bool sameGains() const noexcept;
+    /** Ends a block's rightIsLeft: the right scratch gets the left's first count samples. */
+    void writeRightUpTo (std::uint64_t count) noexcept;
+    void filterBlock (std::uint64_t count, double sampleRate) noexcept;
+
+    // The modulation evaluation's steps (VoiceModulation.cpp).
+    void routeModulationSlots() noexcept;
+    void stepGenerators (double sampleRate, double tempo) noexcept;
+    double relativeNote() const noexcept;
+    double withinLoop() const noexcept;
+
+    const ChannelState* channel = nullptr;
+    Zone* zone = nullptr;
+    Envelope aeg;
+    Envelope eg2;
+    std::array<Lfo, voiceLfoCount> lfos;   // inside the voice: its state is one block of memory
+    std::array<Lfo*, voiceLfoCount> liveLfos {};   // lfos[i] where the zone has LFO i (of the first numLfos), else null
+    std::array<const Lfo*, voiceLfoCount> zoneLfos {};   // the zone's LFO each live one copies (a zone keeps its LFO objects)
+    std::size_t numLfos = 0;
+    Filter filter;
+    bool gate = true;
+    bool pedalHeld = false;   // key up, gate kept open by the sustain pedal
+    std::int32_t note = 0;
+    double pitchMod = 0.0;
+    double panMod = 0.0;
+    double ampMod = 0.0;
+    std::int32_t velocity = 0;
+    double position = 0.0;
+    std::int32_t controlCounter = 0;
+    std::uint64_t samplesBeforeEnd = 0;   // of the block in which the voice ended
+    double randomValue = 0.0;
+
+    float gainLeft = 0.0f;    // computeGains narrowed to float, as the samples use them
+    float gainRight = 0.0f;
+
+    /* A mono wave under the same left and right gain gives the same samples on
+       both sides: while this holds for the block rendered so far, only the
+       left scratch is written, and the right one is filled from it before
+       anything reads it as such (writeRightUpTo). */
+    bool rightIsLeft = false;
+
+    float* leftScratch = nullptr;
+    float* rightScratch = nullptr;
+    std::size_t scratchSize = 0;
+    std::vector<float> ownScratchLeft;    // only for a voice outside a pool, or a block longer than the pool's
+    std::vector<float> ownScratchRight;
+};
+
+} // namespace SamplerEngine

@@ -1,0 +1,63 @@
+#include "engine/voice/VoiceGroup.h"
+
+#include "engine/voice/Voice.h"
+
+namespace SamplerEngine
+{
+
+VoiceGroup::VoiceGroup (VoicePool& voicePool, double rate, double blockTempo) noexcept
+    : pool (voicePool), sampleRate (rate), tempo (blockTempo)
+{
+}
+
+bool VoiceGroup::render (Voice& voice, BusBuffer& bus) noexcept
+{
+    const auto samples = static_cast<std::uint64_t> (bus.numSamples);
+    if (numVoices > 0 && count != samples)
+        flush();
+
+    pool.useScratchSlot (voice, numVoices);
+    const bool alive = voice.renderDry (samples, sampleRate, tempo);
+    if (alive && numVoices == 0 && ! voice.filtersEverySample (samples))
+    {
+        // No filter work and no voice waiting to be mixed before it:
+        // finished at once, while its scratch is in cache.
+        voice.finishBlock (bus.channels[0], bus.channels[1], samples, sampleRate);
+    }
+    else if (alive)
+    {
+        add (voice, bus, samples);
+        if (numVoices == capacity)
+            flush();
+    }
+    else if (voice.playedBeforeEnding())
+    {
+        // What it played before its end is mixed now, after the voices
+        // before it, since the voice goes back to the pool after this.
+        flush();
+        voice.finishBlock (bus.channels[0], bus.channels[1], samples, sampleRate);
+    }
+    return alive;
+}
+
+void VoiceGroup::add (Voice& voice, BusBuffer& bus, std::uint64_t samples) noexcept
+{
+    voices[numVoices] = &voice;
+    buses[numVoices] = &bus;
+    count = samples;
+    ++numVoices;
+}
+
+void VoiceGroup::flush() noexcept
+{
+    std::array<float*, capacity> lefts, rights;
+    for (std::size_t v = 0; v < numVoices; ++v)
+    {
+        lefts[v] = buses[v]->channels[0];
+        rights[v] = buses[v]->channels[1];
+    }
+    Voice::finishGroup (voices.data(), lefts.data(), rights.data(), numVoices, count, sampleRate);
+    numVoices = 0;
+}
+
+} // namespace SamplerEngine

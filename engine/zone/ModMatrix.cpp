@@ -1,0 +1,58 @@
+#include "engine/zone/ModMatrix.h"
+
+namespace SamplerEngine
+{
+
+ModMatrix::ModMatrix (std::size_t numSlots)
+{
+    slots.reserve (numSlots);
+    for (std::size_t i = 0; i < numSlots; ++i)
+        slots.push_back (std::make_unique<ModSlot>());
+}
+
+ModMatrix::ModMatrix (const ModMatrix& other)
+{
+    slots.reserve (other.slots.size());
+    for (const auto& slot : other.slots)
+        slots.push_back (std::make_unique<ModSlot> (*slot));
+}
+
+} // namespace SamplerEngine
+
+//==============================================================================
+// Document form.
+
+#include "persistence/OwnedElement.h"
+#include "persistence/RecordXml.h"
+
+namespace SamplerEngine
+{
+
+xmlNode* ModMatrix::toXml() const
+{
+    Persistence::OwnedElement element ("modmatrix");
+    for (std::size_t i = 0; i < slots.size() && i < slotCount; ++i)
+        Persistence::addChild (element.get(), slots[i]->toXml());
+    return element.release();
+}
+
+std::unique_ptr<ModMatrix> ModMatrix::fromXml (const xmlNode* element)
+{
+    using namespace Persistence;
+    if (! isElementNamed (element, "modmatrix"))
+        return nullptr;
+
+    // Slots past the fifth are not read at all: the matrix has exactly five.
+    auto matrix = std::make_unique<ModMatrix> (0);
+    forEachChildElement (element, [&] (const xmlNode* child, std::string_view name)
+    {
+        if (name == "modslot" && matrix->slots.size() < slotCount)
+            matrix->slots.push_back (ModSlot::fromXml (child));
+    });
+
+    while (matrix->slots.size() < slotCount)
+        matrix->slots.push_back (std::make_unique<ModSlot>());
+    return matrix;
+}
+
+} // namespace SamplerEngine

@@ -1,0 +1,52 @@
+#include "engine/zone/ModSlot.h"
+
+// ModSlot is a record of relaxed settings with inline accessors; its document
+// form lives with the other readers and writers.
+
+#include "persistence/OwnedElement.h"
+#include "persistence/RecordXml.h"
+
+namespace SamplerEngine
+{
+
+xmlNode* ModSlot::toXml() const
+{
+    using namespace Persistence;
+    OwnedElement element ("modslot");
+    addTextElement (element.get(), "src", modSourceName (getSource()));
+    addTextElement (element.get(), "mod", modSourceName (getModificator()));
+    addTextElement (element.get(), "dest", modDestinationName (getDestination()));
+    addTextElement (element.get(), "mathfunc", modMathFunctionName (getMathFunction()));
+    addTextElement (element.get(), "amt", shortestReal (getAmount()));
+    addTextElement (element.get(), "enabled", flagText (isEnabled()));
+    return element.release();
+}
+
+std::unique_ptr<ModSlot> ModSlot::fromXml (const xmlNode* element)
+{
+    using namespace Persistence;
+    if (! isElementNamed (element, "modslot"))
+        return nullptr;
+
+    auto slot = std::make_unique<ModSlot>();
+    forEachChildElement (element, [&] (const xmlNode* child, std::string_view name)
+    {
+        if (name == "src")
+            slot->setSource (enumFromLenientName (elementText (child), allModSources(), modSourceName, ModSource::None));
+        else if (name == "mod")
+            slot->setModificator (enumFromLenientName (elementText (child), allModSources(), modSourceName, ModSource::None));
+        else if (name == "dest")
+            slot->setDestination (enumFromLenientName (elementText (child), allModDestinations(), modDestinationName,
+                                                       ModDestination::None));
+        else if (name == "mathfunc")
+            slot->setMathFunction (enumFromLenientName (elementText (child), allModMathFunctions(), modMathFunctionName,
+                                                        ModMathFunction::Identity));
+        else if (name == "amt")
+            slot->setAmount (widenedFloatText (child));
+        else if (name == "enabled")
+            slot->setEnabled (parseLenientFlag (elementText (child)));
+    });
+    return slot;
+}
+
+} // namespace SamplerEngine

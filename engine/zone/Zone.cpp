@@ -1,0 +1,243 @@
+#include "engine/zone/Zone.h"
+
+#include "engine/core/EngineConstants.h"
+
+#include <utility>
+
+namespace SamplerEngine
+{
+
+Zone::Zone() = default;
+
+Zone::Zone (std::string zoneName, std::unique_ptr<WaveFile> zoneWave, std::int32_t key, std::int32_t highestKey, std::int32_t zoneLayer)
+    : name (std::move (zoneName)),
+      aeg (std::make_unique<Envelope>()),
+      eg2 (std::make_unique<Envelope>()),
+      wave (std::move (zoneWave)),
+      filter (std::make_unique<Filter>()),
+      modmatrix (std::make_unique<ModMatrix> (ModMatrix::slotCount)),
+      basenote (key),
+      minnote (key),
+      maxnote (highestKey),
+      minvelocity (0),
+      maxvelocity (127),
+      layer (zoneLayer)
+{
+    for (int i = 0; i < voiceLfoCount; ++i)
+        lfos.push_back (std::make_unique<Lfo>());
+}
+
+Zone::~Zone() = default;
+
+Lfo* Zone::getLfo (std::size_t index) const noexcept
+{
+    return index < lfos.size() ? lfos[index].get() : nullptr;
+}
+
+void Zone::normalizeNoteRange() noexcept
+{
+    const auto low = minnote.load();
+    const auto high = maxnote.load();
+    if (high < low)
+    {
+        minnote = high;
+        maxnote = low;
+    }
+}
+
+bool Zone::containsNote (std::int32_t note) const noexcept
+{
+    return minnote.load() <= note && note <= maxnote.load();
+}
+
+bool Zone::containsVelocity (std::int32_t velocity) const noexcept
+{
+    return minvelocity.load() <= velocity && velocity <= maxvelocity.load();
+}
+
+const char* Zone::playModeName (std::int32_t mode) noexcept
+{
+    switch (mode)
+    {
+        case 2: return "Loop";
+        case 3: return "Shot";
+        case 4: return "LoopUntilRelease";
+        default: return "Standard";
+    }
+}
+
+std::int32_t Zone::playModeFromName (const std::string& text) noexcept
+{
+    if (text == "Loop") return 2;
+    if (text == "Shot") return 3;
+    if (text == "LoopUntilRelease") return 4;
+    return 1;
+}
+
+std::set<std::int32_t> Zone::getPlayModes()
+{
+    static const std::set<std::int32_t> modes { 1, 2, 3, 4 };
+    return modes;
+}
+
+} // namespace SamplerEngine
+
+//==============================================================================
+// Document form.
+
+#include "persistence/OwnedElement.h"
+#include "persistence/RecordXml.h"
+
+namespace SamplerEngine
+{
+
+namespace
+{
+    /** The highest `num` of an lfo element the reader keeps. The format sets no
+        bound, and every entry up to it gets an LFO that is written back in
+        full; a larger one is discarded, so a document of tiny zones cannot
+        make each zone dozens of LFOs nobody plays (voices read LFOs 1 … 3). */
+    constexpr std::int32_t highestLfoNumber = 7;
+
+    void addEnvelope (xmlNode* sample, const Envelope* envelope, const char* type)
+    {
+        if (envelope == nullptr)
+            return;
+        auto* element = Persistence::addChild (sample, envelope->toXml());
+        Persistence::setAttribute (element, "type", type);
+    }
+
+    void storeLfo (std::vector<std::unique_ptr<Lfo>>& lfos, std::int32_t number, std::unique_ptr<Lfo> lfo)
+    {
+        if (number < 0 || number > highestLfoNumber)
+            return;
+        const auto index = static_cast<std::size_t> (number);
+        if (lfos.size() <= index)
+            lfos.resize (index + 1);
+        lfos[index] = std::move (lfo);
+    }
+
+    void fillInMissingRecords (Zone& zone)
+    {
+        if (zone.getEG2() == nullptr)
+            zone.setEG2 (std::make_unique<Envelope>());
+        if (zone.getFilter() == nullptr)
+            zone.setFilter (std::make_unique<Filter>());
+        if (zone.getModMatrix() == nullptr)
+            zone.setModMatrix (std::make_unique<ModMatrix> (0));
+
+        auto& lfos = zone.getLfoList();
+        if (lfos.size() < voiceLfoCount)
+            lfos.resize (voiceLfoCount);
+        for (auto& lfo : lfos)
+            if (lfo == nullptr)
+                lfo = std::make_unique<Lfo>();
+    }
+
+    /** Only these are tested; a key of 200 or an upside-down range is kept as read. */
+    bool isPlayable (const Zone& zone) noexcept
+    {
+        return ! zone.getName().empty() && zone.getWave() != nullptr && zone.getAEG() != nullptr
+            && zone.getBaseNote() >= 0 && zone.getMinNote() >= 0 && zone.getMaxNote() >= 0
+            && zone.getMinVelocity() >= 0 && zone.getMaxVelocity() >= 0 && zone.getOutputBus() >= 0;
+    }
+
+    void readZoneChild (Zone& zone, const xmlNode* child, std::string_view name)
+    {
+        using namespace Persistence;
+
+        if (name == "playmode")            zone.setPlayMode (static_cast<PlayMode> (Zone::playModeFromName (elementText (child))));
+        else if (name == "detune")         zone.setDetune (parseFloat (elementText (child)));
+        else if (name == "pan")            zone.setPan (parseFloat (elementText (child)));
+        else if (name == "gain")           zone.setGain (parseFloat (elementText (child)));
+        else if (name == "keytrack")       zone.setKeyTrack (parseFloat (elementText (child)));
+        else if (name == "pitchbendrange") zone.setPitchBendRange (parseFloat (elementText (child)));
+        else if (name == "reverse")        zone.setReverse (parseStrictFlag (elementText (child)));
+        else if (name == "basenote")       zone.setBaseNote (parseInt (elementText (child)));
+        else if (name == "minnote")        zone.setMinNote (parseInt (elementText (child)));
+        else if (name == "maxnote")        zone.setMaxNote (parseInt (elementText (child)));
+        else if (name == "minvelocity")    zone.setMinVelocity (parseInt (elementText (child)));
+        else if (name == "maxvelocity")    zone.setMaxVelocity (parseInt (elementText (child)));
+        else if (name == "layer")          zone.setLayer (parseInt (elementText (child)));
+        else if (name == "outputbus")      zone.setOutputBus (parseInt (elementText (child)));
+        else if (name == "envelope")
+        {
+            // Read whatever its type: a bad number in it still abandons the document.
+            const auto type = attributeValue (child, "type");
+            auto envelope = Envelope::fromXml (child);
+            if (type == "amplitude")
+                zone.setAEG (std::move (envelope));
+            else if (type == "eg2")
+                zone.setEG2 (std::move (envelope));
+        }
+        else if (name == "lfo")
+        {
+            const auto number = hasAttribute (child, "num") ? parseInt (attributeValue (child, "num")) : 0;
+            storeLfo (zone.getLfoList(), number, Lfo::fromXml (child));
+        }
+        else if (name == "filter")    zone.setFilter (Filter::fromXml (child));
+        else if (name == "modmatrix") zone.setModMatrix (ModMatrix::fromXml (child));
+        else if (name == "wave")      zone.setWave (WaveFile::fromXml (child));
+    }
+}
+
+xmlNode* Zone::toXml() const
+{
+    using namespace Persistence;
+    OwnedElement element ("sample");
+    auto* sample = element.get();
+    setAttribute (sample, "name", name);
+
+    addTextElement (sample, "playmode", playModeName (static_cast<std::int32_t> (getPlayMode())));
+    addTextElement (sample, "detune", shortestReal (getDetune()));
+    addTextElement (sample, "pan", shortestReal (getPan()));
+    addTextElement (sample, "gain", shortestReal (getGain()));
+    addTextElement (sample, "keytrack", shortestReal (getKeyTrack()));
+    addTextElement (sample, "pitchbendrange", shortestReal (getPitchBendRange()));
+    addTextElement (sample, "reverse", flagText (isReverse()));
+    addTextElement (sample, "basenote", integerText (getBaseNote()));
+    addTextElement (sample, "minnote", integerText (getMinNote()));
+    addTextElement (sample, "maxnote", integerText (getMaxNote()));
+    addTextElement (sample, "minvelocity", integerText (getMinVelocity()));
+    addTextElement (sample, "maxvelocity", integerText (getMaxVelocity()));
+    addTextElement (sample, "layer", integerText (getLayer()));
+    addTextElement (sample, "outputbus", integerText (getOutputBus()));
+
+    addEnvelope (sample, getAEG(), "amplitude");
+    addEnvelope (sample, getEG2(), "eg2");
+
+    for (std::size_t i = 0; i < lfos.size(); ++i)
+    {
+        if (lfos[i] == nullptr)
+            continue;
+        auto* lfo = addChild (sample, lfos[i]->toXml());
+        setAttribute (lfo, "num", unsignedText (i));
+    }
+
+    if (const auto* zoneFilter = getFilter())
+        addChild (sample, zoneFilter->toXml());
+    if (const auto* matrix = getModMatrix())
+        addChild (sample, matrix->toXml());
+    if (const auto* zoneWave = getWave())
+        addChild (sample, zoneWave->toXml());
+
+    return element.release();
+}
+
+std::unique_ptr<Zone> Zone::fromXml (const xmlNode* element)
+{
+    if (! Persistence::isElementNamed (element, "sample"))
+        return nullptr;
+
+    auto zone = std::make_unique<Zone>();
+    zone->setName (Persistence::attributeValue (element, "name"));
+    Persistence::forEachChildElement (element, [&] (const xmlNode* child, std::string_view childName)
+    {
+        readZoneChild (*zone, child, childName);
+    });
+
+    fillInMissingRecords (*zone);
+    return isPlayable (*zone) ? std::move (zone) : nullptr;
+}
+
+} // namespace SamplerEngine

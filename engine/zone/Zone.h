@@ -1,0 +1,155 @@
+#pragma once
+
+#include "engine/shaping/Envelope.h"
+#include "engine/shaping/Filter.h"
+#include "engine/shaping/Lfo.h"
+#include "engine/zone/ModMatrix.h"
+#include "engine/core/Relaxed.h"
+#include "engine/wave/WaveFile.h"
+#include "persistence/XmlFwd.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace SamplerEngine
+{
+
+enum class PlayMode : std::int32_t
+{
+    Standard = 1,
+    Loop = 2,
+    Shot = 3,
+    LoopUntilRelease = 4
+};
+
+/** One sample mapped over a key and velocity range, with its playback and
+    sound-shaping settings. A zone holds no playing state: it is the record its
+    voices read.
+
+    Threads: every scalar setting is written on the message thread and read by
+    the zone's voices on the audio thread, so each is a relaxed atomic. The
+    owned records are built before the zone is installed in a part and are
+    never replaced afterwards (they are edited in place). The name is only read
+    and written off the audio thread. */
+class Zone
+{
+public:
+    /** OFF: an empty zone: the starting point of the document reader. */
+    Zone();
+    /** OFF: a new-wave zone, as made from a dropped file: basenote and minnote = key,
+        maxnote = highestKey, velocities 0–127, default envelopes, three LFOs,
+        default filter, five modulation slots. */
+    Zone (std::string name, std::unique_ptr<WaveFile> wave, std::int32_t key, std::int32_t highestKey, std::int32_t layer);
+    /** CT, once no voice plays it (after its removal, outside the lock). */
+    ~Zone();
+
+    Zone (const Zone&) = delete;
+    Zone& operator= (const Zone&) = delete;
+
+    // CT, under the edit lock: the name is a plain string.
+    const std::string& getName() const noexcept { return name; }
+    void setName (std::string newName) { name = std::move (newName); }
+
+    // Settings. Getters RT, CT; setters CT.
+    std::int32_t getOutputBus() const noexcept { return outputbus; }
+    void setOutputBus (std::int32_t v) noexcept { outputbus = v; }
+    PlayMode getPlayMode() const noexcept { return playmode; }
+    void setPlayMode (PlayMode v) noexcept { playmode = v; }
+    float getDetune() const noexcept { return detune; }
+    void setDetune (float cents) noexcept { detune = cents; }
+    float getPan() const noexcept { return pan; }
+    void setPan (float v) noexcept { pan = v; }
+    float getGain() const noexcept { return gain; }
+    void setGain (float v) noexcept { gain = v; }
+    float getKeyTrack() const noexcept { return keytrack; }
+    void setKeyTrack (float percent) noexcept { keytrack = percent; }
+    float getPitchBendRange() const noexcept { return pitchbendrange; }
+    void setPitchBendRange (float semitones) noexcept { pitchbendrange = semitones; }
+    bool isReverse() const noexcept { return reverse; }
+    void setReverse (bool v) noexcept { reverse = v; }
+    std::int32_t getBaseNote() const noexcept { return basenote; }
+    void setBaseNote (std::int32_t v) noexcept { basenote = v; }
+    std::int32_t getMinNote() const noexcept { return minnote; }
+    void setMinNote (std::int32_t v) noexcept { minnote = v; }
+    std::int32_t getMaxNote() const noexcept { return maxnote; }
+    void setMaxNote (std::int32_t v) noexcept { maxnote = v; }
+    std::int32_t getMinVelocity() const noexcept { return minvelocity; }
+    void setMinVelocity (std::int32_t v) noexcept { minvelocity = v; }
+    std::int32_t getMaxVelocity() const noexcept { return maxvelocity; }
+    void setMaxVelocity (std::int32_t v) noexcept { maxvelocity = v; }
+    std::int32_t getLayer() const noexcept { return layer; }
+    void setLayer (std::int32_t v) noexcept { layer = v; }
+
+    // RT, CT: the owned records, never replaced once the zone is installed.
+    Envelope* getAEG() const noexcept { return aeg.get(); }
+    Envelope* getEG2() const noexcept { return eg2.get(); }
+    Filter* getFilter() const noexcept { return filter.get(); }
+    ModMatrix* getModMatrix() const noexcept { return modmatrix.get(); }
+    WaveFile* getWave() const noexcept { return wave.get(); }
+    /** The LFO at the index, or none outside the list. */
+    Lfo* getLfo (std::size_t index) const noexcept;
+    std::size_t getNumLfos() const noexcept { return lfos.size(); }
+
+    /** CT: swaps minnote and maxnote when maxnote < minnote. */
+    void normalizeNoteRange() noexcept;
+    // RT, CT.
+    bool containsNote (std::int32_t note) const noexcept;
+    bool containsVelocity (std::int32_t velocity) const noexcept;
+
+    /** RT, CT. */
+    static const char* playModeName (std::int32_t mode) noexcept;
+    /** RT, CT: exact, case-sensitive; any other text gives 1 (Standard). */
+    static std::int32_t playModeFromName (const std::string& text) noexcept;
+    /** CT: {1, 2, 3, 4}, built once, returned as a copy. */
+    static std::set<std::int32_t> getPlayModes();
+
+    /** RT, CT: number of voices playing this zone right now: lets the editor ask
+        isZoneSounding without touching the audio thread's voice map. */
+    int getSoundingVoices() const noexcept { return soundingVoices.load (std::memory_order_relaxed); }
+    // RT: a voice of the zone starts or ends.
+    void voiceStarted() noexcept { soundingVoices.fetch_add (1, std::memory_order_relaxed); }
+    void voiceEnded() noexcept { soundingVoices.fetch_sub (1, std::memory_order_relaxed); }
+
+    /** CT, under the edit lock: the `zone` element. */
+    xmlNode* toXml() const;
+    /** CT: none for another element name or a dropped zone; throws Persistence::ParseError for a bad number. */
+    static std::unique_ptr<Zone> fromXml (const xmlNode* element);
+
+    // OFF: used by the document reader while it builds a zone nobody else sees yet.
+    void setAEG (std::unique_ptr<Envelope> e) noexcept { aeg = std::move (e); }
+    void setEG2 (std::unique_ptr<Envelope> e) noexcept { eg2 = std::move (e); }
+    void setFilter (std::unique_ptr<Filter> f) noexcept { filter = std::move (f); }
+    void setModMatrix (std::unique_ptr<ModMatrix> m) noexcept { modmatrix = std::move (m); }
+    void setWave (std::unique_ptr<WaveFile> w) noexcept { wave = std::move (w); }
+    std::vector<std::unique_ptr<Lfo>>& getLfoList() noexcept { return lfos; }
+
+private:
+    std::string name;
+    Relaxed<std::int32_t> outputbus { 0 };
+    std::unique_ptr<Envelope> aeg;
+    std::unique_ptr<Envelope> eg2;
+    std::vector<std::unique_ptr<Lfo>> lfos;
+    std::unique_ptr<WaveFile> wave;
+    Relaxed<PlayMode> playmode { PlayMode::Standard };
+    std::unique_ptr<Filter> filter;
+    std::unique_ptr<ModMatrix> modmatrix;
+    Relaxed<float> detune { 0.0f };
+    Relaxed<float> pan { 0.0f };
+    Relaxed<float> gain { 1.0f };
+    Relaxed<float> keytrack { 100.0f };
+    Relaxed<float> pitchbendrange { 2.0f };
+    Relaxed<bool> reverse { false };
+    Relaxed<std::int32_t> basenote { -1 };
+    Relaxed<std::int32_t> minnote { -1 };
+    Relaxed<std::int32_t> maxnote { -1 };
+    Relaxed<std::int32_t> minvelocity { -1 };
+    Relaxed<std::int32_t> maxvelocity { -1 };
+    Relaxed<std::int32_t> layer { 0 };
+
+    std::atomic<int> soundingVoices { 0 };
+};
+
+} // namespace SamplerEngine
