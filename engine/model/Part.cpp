@@ -290,17 +290,23 @@ void Part::addZone (std::unique_ptr<Zone> zone)
 
 void Part::addZones (std::vector<std::unique_ptr<Zone>> newZones)
 {
-    EngineLock::EditScope scope (getEngineLock());
-    zones.reserve (zones.size() + newZones.size());
-    for (auto& zone : newZones)
     {
-        if (zone == nullptr)
-            continue;
-        if (containsZone (zone.get()))
-            zone.release();   // already ours: the list keeps its one owner
-        else
-            zones.push_back (std::move (zone));
+        EngineLock::EditScope scope (getEngineLock());
+        zones.reserve (zones.size() + newZones.size());
+        for (auto& zone : newZones)
+        {
+            if (zone == nullptr)
+                continue;
+            if (containsZone (zone.get()))
+                zone.release();   // already ours: the list keeps its one owner
+            else
+                zones.push_back (std::move (zone));
+        }
     }
+    // As for one zone: the voices for the new zones are made here, off the
+    // audio thread, so the first chord over a large drop takes no allocation.
+    if (multi != nullptr && multi->getOwner() != nullptr)
+        multi->topUpVoices();
 }
 
 std::unique_ptr<Zone> Part::detachZone (Zone* zone)

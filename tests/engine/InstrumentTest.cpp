@@ -327,37 +327,47 @@ TEST (Instrument, SamplesThatOverflowAFloatLeaveTheBlockAsSilence)
 TEST (Instrument, NotesOnThousandsOfZonesAllocateNothingOnTheAudioThread)
 {
     constexpr std::size_t zones = 1500;
-    Instrument instrument;
-    instrument.prepare (48000.0, 128);
-    auto& part = *instrument.getMulti().getPart (3);
-    for (std::size_t i = 0; i < zones; ++i)
+    for (const bool oneStep : { false, true })   // zone by zone, or as one drop adds them
     {
-        auto zone = SineZones::makeZone ("z", 0, 127);
-        if (i % 2 == 0)   // zones with more LFOs than voices play: nothing more to make for them
-            for (int extra = 0; extra < 5; ++extra)
-                zone->getLfoList().push_back (std::make_unique<Lfo>());
-        part.addZone (std::move (zone));
+        SCOPED_TRACE (oneStep ? "addZones" : "addZone");
+        Instrument instrument;
+        instrument.prepare (48000.0, 128);
+        auto& part = *instrument.getMulti().getPart (3);
+        std::vector<std::unique_ptr<Zone>> batch;
+        for (std::size_t i = 0; i < zones; ++i)
+        {
+            auto zone = SineZones::makeZone ("z", 0, 127);
+            if (i % 2 == 0)   // zones with more LFOs than voices play: nothing more to make for them
+                for (int extra = 0; extra < 5; ++extra)
+                    zone->getLfoList().push_back (std::make_unique<Lfo>());
+            if (oneStep)
+                batch.push_back (std::move (zone));
+            else
+                part.addZone (std::move (zone));
+        }
+        if (oneStep)
+            part.addZones (std::move (batch));
+        EXPECT_GE (instrument.getMulti().getVoicePool().getNumVoices(), Instrument::minimumVoices + zones);
+
+        Block block;
+        const auto playNote = [&] (int note)
+        {
+            const AllocationProbe::Counting counting;
+            instrument.queueHostNoteOn (3, note, 100);
+            instrument.renderBlock (block.table, 120.0);
+            instrument.renderBlock (block.table, 120.0);
+            return counting.count();
+        };
+
+        EXPECT_EQ (playNote (60), 0);
+        EXPECT_EQ (part.getNumVoices(), zones);
+
+        // The upkeep, off the audio thread, makes the next note's voices.
+        instrument.maintainVoices();
+        EXPECT_GE (instrument.getMulti().getVoicePool().getNumIdle(), zones);
+        EXPECT_EQ (playNote (64), 0);
+        EXPECT_EQ (part.getNumVoices(), 2 * zones);
     }
-    EXPECT_GE (instrument.getMulti().getVoicePool().getNumVoices(), Instrument::minimumVoices + zones);
-
-    Block block;
-    const auto playNote = [&] (int note)
-    {
-        const AllocationProbe::Counting counting;
-        instrument.queueHostNoteOn (3, note, 100);
-        instrument.renderBlock (block.table, 120.0);
-        instrument.renderBlock (block.table, 120.0);
-        return counting.count();
-    };
-
-    EXPECT_EQ (playNote (60), 0);
-    EXPECT_EQ (part.getNumVoices(), zones);
-
-    // The upkeep, off the audio thread, makes the next note's voices.
-    instrument.maintainVoices();
-    EXPECT_GE (instrument.getMulti().getVoicePool().getNumIdle(), zones);
-    EXPECT_EQ (playNote (64), 0);
-    EXPECT_EQ (part.getNumVoices(), 2 * zones);
 }
 
 TEST (Instrument, FullEventBufferStillDeliversNoteOffs)
