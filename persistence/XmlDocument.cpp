@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <new>
 #include <utility>
 
@@ -386,8 +387,29 @@ std::string xmlToText (xmlNode* root)
 
 namespace
 {
-    XmlDocument parseGuarded (const char* bytes, std::size_t length, bool inPieces)
+    /** A NUL is no character of a document. libxml2 stops reading at the first
+        one, so text after it would be ignored rather than refused: the length
+        of the document is what comes before a run of NULs that ends the input
+        (padding, as a C string's terminator), and none when anything follows
+        a NUL. */
+    std::optional<std::size_t> lengthBeforeNulPadding (const char* bytes, std::size_t length) noexcept
     {
+        const auto* nul = static_cast<const char*> (std::memchr (bytes, 0, length));
+        if (nul == nullptr)
+            return length;
+        const auto before = static_cast<std::size_t> (nul - bytes);
+        for (auto i = before; i < length; ++i)
+            if (bytes[i] != 0)
+                return std::nullopt;
+        return before;
+    }
+
+    XmlDocument parseGuarded (const char* bytes, std::size_t fullLength, bool inPieces)
+    {
+        const auto documentLength = lengthBeforeNulPadding (bytes, fullLength);
+        if (! documentLength || *documentLength == 0)
+            return {};
+        const auto length = *documentLength;
         const std::string_view text (bytes, length);
         if (startsLikeAnotherEncoding (text) || carriesDoctype (text) || hasElementWithTooManyAttributes (text))
             return {};

@@ -48,7 +48,10 @@ std::string xmlToText (xmlNode* root);
       zero byte among the first four, EBCDIC): documents are read as UTF-8,
       whatever encoding they declare;
     - an element with more than 32 attributes (libxml2 takes quadratic time
-      over the attributes of one element).
+      over the attributes of one element);
+    - a NUL byte followed by anything but NULs (libxml2 would stop at it and
+      ignore the rest; NULs that only end the input are padding, and the
+      document is what comes before them).
     Parses with XML_PARSE_NONET and XML_PARSE_HUGE so that every document the
     instrument writes, whatever the size of its waves, reads back; no external
     entity, DTD or XInclude is ever loaded. Documents longer than 2^31 - 1

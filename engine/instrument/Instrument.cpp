@@ -237,6 +237,15 @@ bool Instrument::renderPieces (BusTable& buses, double tempo)
 {
     const std::uint32_t length = sharedBlockLength (buses);
     bool someEnded = false;
+    if (length == 0)
+    {
+        // No sample for an event to act at: every one lies at or past the end,
+        // so all of them take effect after the (empty) block.
+        someEnded = multi->render (buses, getSampleRate(), tempo);
+        audioEvents.takeAll (applyTo (*multi));
+        return someEnded;
+    }
+
     std::uint32_t position = 0;
     for (;;)
     {
@@ -251,8 +260,6 @@ bool Instrument::renderPieces (BusTable& buses, double tempo)
     if (position == 0)
     {
         // No event inside the block: rendered whole, the table untouched.
-        if (length == 0)
-            audioEvents.takeAll (applyTo (*multi));
         someEnded = multi->render (buses, getSampleRate(), tempo) || someEnded;
     }
     else

@@ -435,3 +435,25 @@ TEST (Instrument, SoloRestrictsNoteOnsOnlyWhileAnEditorExists)
     solo.setSolo (false);
     EXPECT_EQ (voicesFor60(), 2u);
 }
+
+TEST (Instrument, EventsOfAnEmptyBlockActAfterIt)
+{
+    // An empty block has no sample for an event to act at: its events take
+    // effect after it, so the next block plays as if they had come with it.
+    const auto render = [] (bool emptyBlockFirst)
+    {
+        Instrument instrument;
+        instrument.prepare (48000.0, 128);
+        addLoopZone (instrument, 0);
+        instrument.queueHostNoteOn (0, 60, 100);
+        if (emptyBlockFirst)
+        {
+            Block empty (0);
+            instrument.renderBlock (empty.table, 120.0);
+        }
+        Block block (300);
+        instrument.renderBlock (block.table, 120.0);
+        return block.left;
+    };
+    EXPECT_EQ (render (true), render (false));
+}

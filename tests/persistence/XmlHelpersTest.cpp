@@ -125,6 +125,7 @@ TEST (XmlHelpers, RefusesBytesThatAreNotOneWellFormedDocument)
     const std::string cases[] = {
         "", "not xml", "<a>", "<a></b>", "<a/><b/>", "<a>&undefined;</a>", "<a x='1' x='2'/>",
         std::string ("<a>\0</a>", 8),
+        std::string ("<a/>\0junk", 9), std::string ("<a/>\0\0<b/>", 10),   // a NUL would hide what follows it
     };
     for (const auto& text : cases)
         EXPECT_FALSE (parse (text)) << text;
@@ -133,6 +134,12 @@ TEST (XmlHelpers, RefusesBytesThatAreNotOneWellFormedDocument)
     const std::string good = "<a/>";
     EXPECT_FALSE (parseXmlText (good.data(), 0));
     EXPECT_TRUE (parseXmlText (good.data(), good.size()));
+
+    // NULs that only end the input are padding: the document before them reads.
+    const std::string padded ("<a/>\0\0", 6);
+    EXPECT_TRUE (parse (padded));
+    EXPECT_TRUE (parseXmlTextInPieces (padded.data(), padded.size()));
+    EXPECT_FALSE (parse (std::string ("\0\0", 2)));
 }
 
 TEST (XmlHelpers, RefusesEveryDocumentWithADoctype)
