@@ -49,18 +49,22 @@ namespace
     /** The last guard before the host: a sample that is not finite (from
         settings whose product overflows a float) is written as silence. Finite
         samples are left exactly as they are. */
-    void silenceNonFiniteSamples (BusTable& buses) noexcept
+    void boundOutputSamples (BusTable& buses) noexcept
     {
         for (auto& bus : buses)
         {
             if (! bus.active || bus.numSamples <= 0)
                 continue;
-            // The exponent bits all set: infinite or NaN. Written as a select
-            // on the bits, so the loop runs in vectors.
+            // The exponent bits all set: infinite or NaN, silenced; a finite
+            // sample beyond the ceiling is held at it. Written as selects on
+            // the bits and a clamp, so the loop runs in vectors.
             constexpr std::uint32_t exponentBits = 0x7f800000u;
+            constexpr float ceiling = Instrument::outputCeiling;
             for (auto* channel : bus.channels)
                 for (std::int64_t i = 0; i < bus.numSamples; ++i)
-                    channel[i] = (std::bit_cast<std::uint32_t> (channel[i]) & exponentBits) == exponentBits ? 0.0f : channel[i];
+                    channel[i] = (std::bit_cast<std::uint32_t> (channel[i]) & exponentBits) == exponentBits
+                                     ? 0.0f
+                                     : std::clamp (channel[i], -ceiling, ceiling);
         }
     }
 
@@ -288,7 +292,7 @@ bool Instrument::renderBlock (BusTable& buses, double tempo) noexcept
         changed = renderPieces (buses, tempo);
         const std::size_t after = countVoices();
         changed = changed || after > before;   // note-ons started voices
-        silenceNonFiniteSamples (buses);
+        boundOutputSamples (buses);
         activeVoices.store (after, std::memory_order_relaxed);
     }
     catch (...)

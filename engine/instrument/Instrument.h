@@ -101,6 +101,9 @@ public:
     std::uint64_t getBusyBlocks() const noexcept { return busyBlocks.load (std::memory_order_relaxed); }
 
     static constexpr std::size_t minimumVoices = 256;
+    /** The largest sample the instrument hands the host (+36 dBFS): a finite
+        sample beyond it leaves the block at it, so sums downstream stay finite. */
+    static constexpr float outputCeiling = 64.0f;
 
     /** CT: tops the voice pool up off the audio thread (Multi::topUpVoices)
         for the multi installed now: after a large chord, the next one finds

@@ -1,5 +1,9 @@
 #include "engine/zone/ModSlot.h"
 
+#include "engine/zone/ModDestinationInfo.h"
+
+#include <algorithm>
+
 // ModSlot is a record of relaxed settings with inline accessors; its document
 // form lives with the other readers and writers.
 
@@ -46,6 +50,13 @@ std::unique_ptr<ModSlot> ModSlot::fromXml (const xmlNode* element)
         else if (name == "enabled")
             slot->setEnabled (parseLenientFlag (elementText (child)));
     });
+    // An amount beyond what the editor can set reads as its bound; a slot
+    // without a destination plays nothing and keeps whatever it holds.
+    if (slot->getDestination() != ModDestination::None)
+    {
+        const auto& range = ModDestinationInfo::get (slot->getDestination());
+        slot->setAmount (std::clamp (slot->getAmount(), range.minimum, range.maximum));
+    }
     return slot;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/EngineConstants.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace SamplerEngine
@@ -149,7 +150,7 @@ namespace
         if (name == "playmode")            zone.setPlayMode (static_cast<PlayMode> (Zone::playModeFromName (elementText (child))));
         else if (name == "detune")         zone.setDetune (parseFloat (elementText (child)));
         else if (name == "pan")            zone.setPan (parseFloat (elementText (child)));
-        else if (name == "gain")           zone.setGain (parseFloat (elementText (child)));
+        else if (name == "gain")           zone.setGain (std::clamp (parseFloat (elementText (child)), -Zone::maximumGain, Zone::maximumGain));
         else if (name == "keytrack")       zone.setKeyTrack (parseFloat (elementText (child)));
         else if (name == "pitchbendrange") zone.setPitchBendRange (parseFloat (elementText (child)));
         else if (name == "reverse")        zone.setReverse (parseStrictFlag (elementText (child)));

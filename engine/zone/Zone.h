@@ -64,6 +64,8 @@ public:
     void setPan (float v) noexcept { pan = v; }
     float getGain() const noexcept { return gain; }
     void setGain (float v) noexcept { gain = v; }
+    /** The largest gain a document gives a zone (+24 dB; either sign). */
+    static constexpr float maximumGain = 16.0f;
     float getKeyTrack() const noexcept { return keytrack; }
     void setKeyTrack (float percent) noexcept { keytrack = percent; }
     float getPitchBendRange() const noexcept { return pitchbendrange; }

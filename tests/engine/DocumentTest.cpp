@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <tuple>
 
 using namespace SamplerEngine;
 using namespace TestDocuments;
@@ -666,6 +667,19 @@ namespace
         add ("an out-of-range integer abandons", multiWithSample (sampleWith (element ("layer", "2147483648"))), nullptr);
         add ("an overflowing float abandons", multiWithSample (sampleWith (element ("gain", "1e39"))), nullptr);
         add ("a negative part num abandons", multiText ({ partText ("-1", {}) }), nullptr);
+
+        // Levels beyond what a musician could set read as the bound.
+        for (const auto& [text, expected] : std::vector<std::pair<std::string, float>> {
+                 { "3.4e38", 16.0f }, { "-100", -16.0f }, { "5.5", 5.5f }, { "-0.5", -0.5f } })
+            add ("a gain beyond the bound reads as it", multiWithSample (sampleWith (element ("gain", text))),
+                 withZone ([expected] (const Zone& zone) { EXPECT_EQ (zone.getGain(), expected); }));
+        for (const auto& [destination, amount, expected] : std::vector<std::tuple<std::string, std::string, double>> {
+                 { "Pitch", "1000", 96.0 }, { "FilterCutoff", "-50", -8.0 }, { "Amp", "-1e30", -100.0 },
+                 { "Pan", "42.5", 42.5 }, { "None", "1000", 1000.0 } })
+            add ("an amount beyond its destination's range reads as the bound",
+                 multiWithSample (sampleWith ("<modmatrix><modslot>" + element ("dest", destination) + element ("amt", amount)
+                                              + "</modslot></modmatrix>")),
+                 withZone ([expected] (const Zone& zone) { EXPECT_EQ (zone.getModMatrix()->getSlot (0)->getAmount(), expected); }));
 
         // Reals that are not finite abandon the document like any number that does not parse.
         static const std::vector<std::string> nonFinite { "nan", "-NaN", "inf", "-INF", "+Infinity", " nan(7)" };

@@ -322,6 +322,11 @@ TEST (Instrument, SamplesThatOverflowAFloatLeaveTheBlockAsSilence)
     EXPECT_TRUE (std::all_of (block.left.begin(), block.left.end(), [] (float s) { return std::isfinite (s); }));
     EXPECT_TRUE (std::all_of (block.right.begin(), block.right.end(), [] (float s) { return std::isfinite (s); }));
     EXPECT_TRUE (std::any_of (block.left.begin(), block.left.end(), [] (float s) { return s != 0.0f; }));
+    // The finite samples beyond the ceiling leave at it.
+    const auto withinCeiling = [] (float s) { return std::abs (s) <= Instrument::outputCeiling; };
+    EXPECT_TRUE (std::all_of (block.left.begin(), block.left.end(), withinCeiling));
+    EXPECT_TRUE (std::all_of (block.right.begin(), block.right.end(), withinCeiling));
+    EXPECT_TRUE (std::any_of (block.left.begin(), block.left.end(), [] (float s) { return std::abs (s) == Instrument::outputCeiling; }));
 }
 
 TEST (Instrument, NotesOnThousandsOfZonesAllocateNothingOnTheAudioThread)
