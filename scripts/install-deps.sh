@@ -11,7 +11,7 @@ packages=(
 )
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev
-               clang-14 libclang-rt-14-dev xvfb xauth xdotool imagemagick)
+               clang-14 libclang-rt-14-dev g++-aarch64-linux-gnu xvfb xauth xdotool imagemagick)
     no_recommends=(ardour)
 else
     no_recommends=()

@@ -2,7 +2,8 @@
 # Builds everything and runs every test, stage by stage: the Release build
 # (engine, plug-in, editor, host tests, the editor's window under Xvfb, the
 # Ardour session, tools), the engine, processor and editor tests under
-# AddressSanitizer and ThreadSanitizer, and each fuzz target for a minute.
+# AddressSanitizer and ThreadSanitizer, each fuzz target for a minute, and the
+# engine compiled for 64-bit ARM.
 #
 # Every stage runs, whatever the stages before it gave; a table at the end
 # says how each one went, and the script fails when any stage failed. A stage
@@ -14,7 +15,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-stages=(release asan tsan fuzz)
+stages=(release asan tsan fuzz arm)
 
 jobs=${ZEN_JOBS:-$(nproc)}
 fuzz_seconds=${ZEN_FUZZ_SECONDS:-60}
@@ -64,6 +65,18 @@ stage_fuzz() {
     configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEN_BUILD_FUZZ=ON \
         -DZEN_BUILD_PLUGIN=OFF -DZEN_BUILD_TESTS=OFF -DZEN_BUILD_BENCH=OFF
     bash scripts/run-fuzzers.sh build-fuzz "$fuzz_seconds"
+}
+
+# The engine and persistence libraries compiled for 64-bit ARM with Debian's
+# cross compiler, warnings as errors: the code without its AVX2 paths must
+# build. Compiled only, never linked or run, so no arm64 libxml2 is needed: its
+# headers are the same for every architecture (the build machine's serve),
+# and the library is only named.
+stage_arm() {
+    cmake -S . -B build-arm -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
+        -DZEN_BUILD_PLUGIN=OFF -DZEN_BUILD_TESTS=OFF -DZEN_BUILD_BENCH=OFF -DZEN_WARNINGS_AS_ERRORS=ON \
+        -DLIBXML2_LIBRARY=xml2 >/dev/null
+    cmake --build build-arm -j"$jobs" --target zentraphine_engine zentraphine_persistence
 }
 
 if [[ $# -gt 0 ]]; then

@@ -14,7 +14,7 @@
 // Setup and teardown cost the same for every length: the slope between two
 // song lengths is the cost of the held notes alone.
 
-#include "engine/core/Avx2Dispatch.h"
+#include "engine/core/BaselineScope.h"
 #include "engine/shaping/Filter.h"
 #include "engine/shaping/Lfo.h"
 #include "engine/zone/ModMatrix.h"
@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,8 +117,10 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    // Open for the whole run, render and teardown included.
+    std::optional<BaselineScope> baselineOnly;
     if (const char* baseline = std::getenv ("ZEN_BASELINE"); baseline != nullptr && std::string (baseline) == "1")
-        Avx2Dispatch::forceBaseline (true);
+        baselineOnly.emplace();
 
     auto multi = std::make_unique<Multi>();
     multi->prepare (voices, blockSize);

@@ -4,7 +4,9 @@
 #include "engine/shaping/Filter.h"
 
 #include <cstring>
-#include <immintrin.h>
+#if ZEN_AVX2_PATHS
+ #include <immintrin.h>
+#endif
 
 // Every function that takes or returns the wide vectors below is inlined, so
 // none passes them across the baseline and AVX2 calling conventions.
@@ -40,6 +42,7 @@ namespace
 #include "engine/voice/FilterMixKernel.inl"
     }
 
+#if ZEN_AVX2_PATHS
 #include "engine/core/Avx2CodeBegin.inl"
     namespace Avx2
     {
@@ -52,6 +55,11 @@ namespace
 #include "engine/voice/FilterMixKernel.inl"
     }
 #include "engine/core/Avx2CodeEnd.inl"
+#else
+    // No AVX2 code on this target: Avx2Dispatch never enables it, and the
+    // dispatching below finds the baseline copy under either name.
+    namespace Avx2 = Baseline;
+#endif
 
     bool sameBits (const float* a, const float* b, std::uint32_t count) noexcept
     {
@@ -74,11 +82,6 @@ FilterMix::FilterMix (std::uint32_t samples, double rate, Output mode) noexcept
 bool FilterMix::usesWidePath() noexcept
 {
     return Avx2Dispatch::enabled();
-}
-
-void FilterMix::forceBaseline (bool baseline) noexcept
-{
-    Avx2Dispatch::forceBaseline (baseline);
 }
 
 void FilterMix::addInto (float* to, const float* from, std::uint64_t samples) noexcept

@@ -53,9 +53,6 @@ public:
 
     /** Whether the AVX2 path runs (the processor has it and it is not switched off). */
     static bool usesWidePath() noexcept;
-    /** For tests and benchmarks: true runs the baseline path even where AVX2
-        exists (every AVX2 path of the engine's: Avx2Dispatch). */
-    static void forceBaseline (bool baseline) noexcept;
 
     struct Lane
     {

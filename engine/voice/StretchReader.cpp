@@ -3,11 +3,14 @@
 #include "engine/core/Avx2Dispatch.h"
 
 #include <cstring>
-#include <immintrin.h>
+#if ZEN_AVX2_PATHS
+ #include <immintrin.h>
+#endif
 
 namespace SamplerEngine
 {
 
+#if ZEN_AVX2_PATHS
 #include "engine/core/Avx2CodeBegin.inl"
 namespace
 {
@@ -89,15 +92,21 @@ namespace
     }
 }
 #include "engine/core/Avx2CodeEnd.inl"
+#endif
 
 std::size_t StretchReader::read16 (const std::uint8_t* data, int channels, double& pos, double step, float factor,
                                    float gainLeft, float gainRight, float* outLeft, float* outRight,
                                    std::size_t count) noexcept
 {
+   #if ZEN_AVX2_PATHS
     if (! Avx2Dispatch::enabled() || count < 8)
         return 0;
     return channels == 2 ? readStereo (data, pos, step, factor, gainLeft, gainRight, outLeft, outRight, count)
                          : readMono (data, pos, step, factor, gainLeft, gainRight, outLeft, outRight, count);
+   #else
+    // No AVX2 code on this target: the voice's scalar loop reads everything.
+    return 0;
+   #endif
 }
 
 } // namespace SamplerEngine

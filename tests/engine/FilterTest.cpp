@@ -1,3 +1,4 @@
+#include "engine/core/BaselineScope.h"
 #include "engine/shaping/Filter.h"
 #include "engine/voice/FilterMix.h"
 
@@ -6,9 +7,11 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <vector>
 
+using SamplerEngine::BaselineScope;
 using SamplerEngine::Filter;
 using SamplerEngine::FilterMix;
 using SamplerEngine::FilterType;
@@ -283,7 +286,9 @@ TEST (Filter, GroupsGiveEachFilterItsOwnSamplesBitForBit)
     for (std::size_t run = 0; run < 2 * (2 * Filter::maxGroup + 2); ++run)
     {
         const auto size = run / 2;
-        FilterMix::forceBaseline (run % 2 == 0);
+        std::optional<BaselineScope> baselineOnly;
+        if (run % 2 == 0)
+            baselineOnly.emplace();
         SCOPED_TRACE (size);
         std::vector<Filter> grouped, alone;
         std::vector<Stereo> groupedSamples, aloneSamples;
@@ -325,7 +330,6 @@ TEST (Filter, GroupsGiveEachFilterItsOwnSamplesBitForBit)
             }
         }
     }
-    FilterMix::forceBaseline (false);
 }
 
 TEST (Filter, ChannelsShareCoefficientsButNotMemory)
@@ -397,7 +401,9 @@ TEST (Filter, MixesAddIntoTheBusesWhatProcessAndAPlainMixGiveOnEitherPath)
     for (const bool baseline : { true, false })
     {
         SCOPED_TRACE (baseline ? "baseline" : "dispatched");
-        FilterMix::forceBaseline (baseline);
+        std::optional<BaselineScope> baselineOnly;
+        if (baseline)
+            baselineOnly.emplace();
         std::vector<Filter> mixed, alone;
         for (std::size_t v = 0; v < numVoices; ++v)
         {
@@ -455,6 +461,9 @@ TEST (Filter, MixesAddIntoTheBusesWhatProcessAndAPlainMixGiveOnEitherPath)
                 ASSERT_EQ (mixed[v].getMemory(), alone[v].getMemory()) << "voice " << v << ", block " << b;
         }
     }
-    FilterMix::forceBaseline (false);
+   #if ZEN_AVX2_PATHS
     EXPECT_EQ (FilterMix::usesWidePath(), __builtin_cpu_supports ("avx2") != 0);
+   #else
+    EXPECT_FALSE (FilterMix::usesWidePath());
+   #endif
 }

@@ -1,4 +1,4 @@
-#include "engine/core/Avx2Dispatch.h"
+#include "engine/core/BaselineScope.h"
 #include "engine/core/CRandom.h"
 #include "engine/model/Part.h"
 #include "engine/voice/Voice.h"
@@ -631,7 +631,9 @@ TEST (VoiceTest, ReadsWithoutATestStopExactlyWhereTheTestedReadWould)
         for (const float pan : { 0.0f, 0.4f })
             for (const std::uint16_t channels : { 1, 2 })
         {
-            Avx2Dispatch::forceBaseline (baseline);
+            std::optional<BaselineScope> baselineOnly;
+            if (baseline)
+                baselineOnly.emplace();
             SCOPED_TRACE (std::string (c.name) + (pan == 0.0f ? ", centre" : ", off centre") + (channels == 1 ? ", mono" : ", stereo")
                           + (baseline ? ", baseline" : ""));
             auto zone = makeZone ({ .frames = 3000, .sampleRate = c.waveRate, .channels = channels,
@@ -658,7 +660,6 @@ TEST (VoiceTest, ReadsWithoutATestStopExactlyWhereTheTestedReadWould)
                     break;
             }
         }
-    Avx2Dispatch::forceBaseline (false);
 }
 
 TEST (VoiceTest, BlockRenderFollowsPlayModeChangesBetweenBlocks)
