@@ -143,7 +143,7 @@ TEST (SoundFontImport, APianoAndADrumKitBecomePrograms)
     auto piano = readProgram (folder.file ("piano.xml"));
     ASSERT_NE (piano, nullptr);
     ASSERT_EQ (piano->getZones().size(), 33u);
-    // The piano's zones cover the whole keyboard, every zone looped.
+    // The piano's zones split the piano's keys (0 to 108, as the bank has them) between them, every zone looped.
     std::vector<int> zonesOnKey (128, 0);
     for (const auto& zone : piano->getZones())
     {
@@ -152,7 +152,8 @@ TEST (SoundFontImport, APianoAndADrumKitBecomePrograms)
         EXPECT_EQ (zone->getPlayMode(), SamplerEngine::PlayMode::Loop) << zone->getName();
         EXPECT_EQ (zone->getWave()->getSampleRate(), 22050);
     }
-    EXPECT_EQ (std::count (zonesOnKey.begin(), zonesOnKey.end(), 0), 0);
+    EXPECT_EQ (std::count (zonesOnKey.begin(), zonesOnKey.begin() + 109, 1), 109);
+    EXPECT_EQ (std::count (zonesOnKey.begin() + 109, zonesOnKey.end(), 0), 128 - 109);
 
     // By name; the drum kit's kick (36) and snare (38) play once through, each on its own key.
     run = runTool ({ "import", "--out", folder.path ("drums.xml"), "--preset", "standard", bankPath() });
