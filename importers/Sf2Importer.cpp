@@ -341,6 +341,23 @@ std::vector<std::unique_ptr<SamplerEngine::Zone>> Sf2Importer::importPreset (std
                     && zones[j].velocityLow == zone.velocityLow && zones[j].velocityHigh == zone.velocityHigh)
                     partner = j;
 
+        // Banks whose links are wrong (pointing nowhere, or not back) still mark their sides:
+        // the next zone of the other side on the same keys and velocities is the partner.
+        const bool linkHolds = header.link < headers.size() && headers[header.link].link == zone.sampleIndex
+                               && (headers[header.link].isLeft() || headers[header.link].isRight());
+        if (! partner && ! linkHolds && (header.isLeft() || header.isRight()))
+            for (std::size_t j = i + 1; j < zones.size() && ! partner; ++j)
+            {
+                const auto& other = headers[zones[j].sampleIndex];
+                if (! used[j] && (header.isLeft() ? other.isRight() : other.isLeft()) && zones[j].keyLow == zone.keyLow
+                    && zones[j].keyHigh == zone.keyHigh && zones[j].velocityLow == zone.velocityLow
+                    && zones[j].velocityHigh == zone.velocityHigh)
+                {
+                    partner = j;
+                    report.countApproximated ("stereo pairs found by their keys (the bank's sample links are wrong)");
+                }
+            }
+
         if (! partner)
         {
             result.push_back (makeZone (zone, sliceOf (*pcm, window), 1, pcm->bits, window));
