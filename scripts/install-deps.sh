@@ -5,14 +5,16 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config ccache python3
-    juce-modules-source libxml2-dev
+    juce-modules-source libxml2-dev libflac-dev libvorbis-dev libogg-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxext-dev
 )
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev
-               clang-14 libclang-rt-14-dev g++-aarch64-linux-gnu xvfb xauth xdotool imagemagick)
-    no_recommends=(ardour)
+               clang-14 libclang-rt-14-dev g++-aarch64-linux-gnu xvfb xauth xdotool imagemagick
+               timgm6mb-soundfont)
+    # fluidsynth: the reference the SoundFont import's level is measured against.
+    no_recommends=(ardour fluidsynth)
 else
     no_recommends=()
 fi

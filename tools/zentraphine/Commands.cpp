@@ -11,6 +11,7 @@
 #include "tools/zentraphine/ProgramBuilder.h"
 #include "tools/zentraphine/ProgressBar.h"
 #include "tools/zentraphine/SameFileCheck.h"
+#include "tools/zentraphine/SoundFontCommands.h"
 #include "tools/zentraphine/ToolError.h"
 #include "tools/zentraphine/WavRenderSink.h"
 
@@ -25,7 +26,7 @@ namespace ZentraphineTool
 {
 
 const char* Commands::renderUsage =
-    "render (--multi SONG.xml | --program PRG.xml [--channel N]) --midi SONG.mid --out SONG.wav\n"
+    "render (--multi SONG.xml | --program PRG.xml [--channel N] | --soundfont FONT.sf2) --midi SONG.mid --out SONG.wav\n"
     "       [--rate 48000] [--block 512] [--tail-max 30] [--max-length 14400] [--bits 24 | --float]\n"
     "       [--buses[=files|multichannel]]";
 const char* Commands::programUsage = "program --out PRG.xml [--start-key 60] [--map-names] [--middle-c C3|C4] A.wav B.wav ...";
@@ -38,6 +39,8 @@ const char* Commands::renderHelp =
     "\n"
     "  --multi FILE       the multi document to play (every part on its own channel)\n"
     "  --program FILE     a program document instead, played on --channel (1 to 16, default 1)\n"
+    "  --soundfont FILE   a SoundFont 2 bank instead: each channel plays the preset its first program\n"
+    "                     change names (with the bank select before it), channel 10 the drum bank 128\n"
     "  --midi FILE        the song\n"
     "  --out FILE.wav     the WAV file to write (replaced only when the render succeeded)\n"
     "  --rate HZ          sample rate, 8000 to 384000 (default 48000)\n"
@@ -254,15 +257,18 @@ void Commands::render (const juce::ArgumentList& arguments)
     const auto multiPath = options.takeValue ("--multi");
     const auto programPath = options.takeValue ("--program");
     const auto channelText = options.takeValue ("--channel");
-    if (multiPath.has_value() == programPath.has_value())
-        throw ToolError::usage ("give exactly one of --multi and --program (see zentraphine render --help)");
+    const auto fontPath = options.takeValue ("--soundfont");
+    if (int (multiPath.has_value()) + int (programPath.has_value()) + int (fontPath.has_value()) != 1)
+        throw ToolError::usage ("give exactly one of --multi, --program and --soundfont (see zentraphine render --help)");
+    if (fontPath && channelText)
+        throw ToolError::usage ("--channel goes with --program: a bank plays every channel of the song");
     if (multiPath && channelText)
         throw ToolError::usage ("--channel goes with --program: a multi plays every part on its own channel");
     const int channel = channelText ? OptionReader::parseInteger ("--channel", *channelText, 1, 16) : 1;
     refuseLeftovers (options.finish(), "render");
 
     SameFileCheck inputs;
-    for (const auto& input : { std::optional<std::string> (midiPath), multiPath, programPath })
+    for (const auto& input : { std::optional<std::string> (midiPath), multiPath, programPath, fontPath })
         if (input)
             inputs.addInput (resolve (*input));
     const auto out = resolve (outPath);
@@ -275,8 +281,9 @@ void Commands::render (const juce::ArgumentList& arguments)
     }
     checkOutputs (outPath, targets, ".wav", "a WAV file", inputs);
 
-    auto multi = loadInstrument (multiPath, programPath, channel);
     const auto song = MidiSong::load (resolve (midiPath));
+    auto multi = fontPath ? SoundFontCommands::multiForSong (resolve (*fontPath), song)
+                          : loadInstrument (multiPath, programPath, channel);
     if (song.getLengthSeconds() > maximumSongSeconds)
     {
         char length[64];

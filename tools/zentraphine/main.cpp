@@ -1,6 +1,7 @@
 // zentraphine: the instrument outside a host. Renders MIDI files through the
 // plug-in's own processor, builds programs and multis, lists documents.
 #include "tools/zentraphine/Commands.h"
+#include "tools/zentraphine/SoundFontCommands.h"
 #include "tools/zentraphine/ToolError.h"
 
 #include <iostream>
@@ -21,6 +22,7 @@ namespace
         "  program  makes a program document from WAV files, as dropping them on the editor's keyboard\n"
         "  multi    makes a multi document from programs, each on its MIDI channel\n"
         "  info     lists the parts and zones of a program or multi document\n"
+        "  import   makes a program document from a preset of a SoundFont 2 bank, or lists its presets\n"
         "\n"
         "zentraphine COMMAND --help (or zentraphine help COMMAND) tells more about a command.\n";
 
@@ -37,6 +39,8 @@ namespace
         { "program", Commands::programUsage, Commands::programHelp, &Commands::program },
         { "multi", Commands::multiUsage, Commands::multiHelp, &Commands::multi },
         { "info", Commands::infoUsage, Commands::infoHelp, &Commands::info },
+        { "import", ZentraphineTool::SoundFontCommands::importUsage, ZentraphineTool::SoundFontCommands::importHelp,
+          &ZentraphineTool::SoundFontCommands::import },
     };
 
     const CommandInfo* findCommand (const juce::String& name)
