@@ -38,7 +38,7 @@ stage_release() {
 # The sanitizer builds run the engine (with persistence), processor and editor tests (the
 # editor's JUCE code is built with them); the hosted bundle, the tools and the
 # window test are the Release stage's.
-sanitizer_targets=(engine_tests persistence_tests plugin_tests editor_tests)
+sanitizer_targets=(engine_tests persistence_tests importer_tests plugin_tests editor_tests)
 
 # build_and_run_sanitized BUILD_FOLDER CMAKE_ARGUMENTS...: builds those
 # targets only and runs their tests (labelled engine, plugin, editor) in parallel.
