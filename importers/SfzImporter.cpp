@@ -122,6 +122,8 @@ namespace
         gives, Q = 10, is a peak of about 20 dB. */
     double resonanceKnobFor (double decibels, ImportReport& report)
     {
+        if (! (decibels > 0.0))
+            return 0.0;
         const double g = std::pow (10.0, std::max (0.0, decibels) / 20.0);
         const double q = std::sqrt ((g * g + std::sqrt (std::max (0.0, g * g * g * g - g * g))) / 2.0);
         const double m = 1.0 / std::max (q, 1.0 / std::sqrt (2.0));
