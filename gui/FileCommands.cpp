@@ -1,7 +1,10 @@
 #include "gui/FileCommands.h"
 
+#include "importers/SfzImporter.h"
+
 #include "engine/model/Multi.h"
 #include "engine/model/Part.h"
+#include "engine/zone/Zone.h"
 #include "gui/framework/EditorContext.h"
 #include "engine/documents/DocumentReader.h"
 #include "engine/documents/DocumentWriter.h"
@@ -21,6 +24,18 @@ namespace
 
 bool FileCommands::importProgram (EditorContext& context, const juce::File& file)
 {
+    if (Importers::SfzImporter::canImport (file))
+    {
+        // Read and decoded outside any lock, as a program document is parsed.
+        auto imported = Importers::SfzImporter::importFile (file);
+        if (imported.zones.empty() || context.getCurrentPart() >= SamplerEngine::partCount)
+            return false;
+        auto part = std::make_unique<SamplerEngine::Part> (0, nullptr);
+        part->addZones (std::move (imported.zones));
+        context.installPart (context.getCurrentPart(), std::move (part));
+        return true;
+    }
+
     juce::MemoryBlock bytes;
     if (! readWhole (file, bytes))
         return false;

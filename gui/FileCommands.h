@@ -13,7 +13,7 @@ class EditorContext;
 class FileCommands
 {
 public:
-    /** Reads a program document into the current part. */
+    /** Reads a program document into the current part; an SFZ instrument (.sfz) is imported into it instead. */
     static bool importProgram (EditorContext& context, const juce::File& file);
     /** Reads a multi document and installs it. */
     static bool importMulti (EditorContext& context, const juce::File& file);

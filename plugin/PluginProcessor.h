@@ -94,7 +94,7 @@ public:
     /** The tempo used by the last block (120 without host tempo). */
     double getLastTempo() const noexcept { return lastTempo.load (std::memory_order_relaxed); }
 
-    static constexpr int numOutputBuses = 8;
+    static constexpr int numOutputBuses = SamplerEngine::outputBusCount;
 
 private:
     /** Message thread: the voice upkeep (Instrument::maintainVoices), so that

@@ -9,6 +9,9 @@ inline constexpr int partCount = 16;
 /** MIDI note numbers, 0 … noteCount - 1. */
 inline constexpr int noteCount = 128;
 
+/** Stereo output buses a zone can play on ("Output 1" … "Output 8"). */
+inline constexpr int outputBusCount = 8;
+
 /** MIDI controller numbers, 0 … controllerCount - 1. */
 inline constexpr int controllerCount = 128;
 

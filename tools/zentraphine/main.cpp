@@ -1,7 +1,7 @@
 // zentraphine: the instrument outside a host. Renders MIDI files through the
-// plug-in's own processor, builds programs and multis, lists documents.
+// plug-in's own processor, builds programs and multis, imports instruments, lists documents.
 #include "tools/zentraphine/Commands.h"
-#include "tools/zentraphine/SoundFontCommands.h"
+#include "tools/zentraphine/ImportCommand.h"
 #include "tools/zentraphine/ToolError.h"
 
 #include <iostream>
@@ -15,14 +15,14 @@ namespace
     constexpr const char* helpText =
         "zentraphine: the Zentraphine instrument on the command line.\n"
         "Renders MIDI files through the plug-in's own processor, builds programs from WAV files and\n"
-        "multis from programs, and lists what program and multi documents hold.\n"
+        "multis from programs, imports SFZ instruments and SoundFont 2 presets, and lists what program and multi documents hold.\n"
         "\n"
         "  render   plays a Standard MIDI File through a multi, or a program on one channel, and\n"
         "           writes a WAV file (the stereo mix, one file per output bus, or all 16 channels)\n"
         "  program  makes a program document from WAV files, as dropping them on the editor's keyboard\n"
+        "  import   makes a program document from an SFZ instrument or a SoundFont 2 preset\n"
         "  multi    makes a multi document from programs, each on its MIDI channel\n"
         "  info     lists the parts and zones of a program or multi document\n"
-        "  import   makes a program document from a preset of a SoundFont 2 bank, or lists its presets\n"
         "\n"
         "zentraphine COMMAND --help (or zentraphine help COMMAND) tells more about a command.\n";
 
@@ -37,10 +37,9 @@ namespace
     const CommandInfo commands[] = {
         { "render", Commands::renderUsage, Commands::renderHelp, &Commands::render },
         { "program", Commands::programUsage, Commands::programHelp, &Commands::program },
+        { "import", ZentraphineTool::ImportCommand::usage, ZentraphineTool::ImportCommand::help, &ZentraphineTool::ImportCommand::run },
         { "multi", Commands::multiUsage, Commands::multiHelp, &Commands::multi },
         { "info", Commands::infoUsage, Commands::infoHelp, &Commands::info },
-        { "import", ZentraphineTool::SoundFontCommands::importUsage, ZentraphineTool::SoundFontCommands::importHelp,
-          &ZentraphineTool::SoundFontCommands::import },
     };
 
     const CommandInfo* findCommand (const juce::String& name)
