@@ -2,9 +2,9 @@
 
 #include "engine/model/Multi.h"
 #include "engine/model/Part.h"
+#include "gui/PluginEditor.h"
 #include "engine/documents/DocumentReader.h"
 #include "engine/documents/DocumentWriter.h"
-#include "gui/PluginEditor.h"
 #include "plugin/ProcessorListener.h"
 
 #include <algorithm>

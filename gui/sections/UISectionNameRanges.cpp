@@ -13,7 +13,7 @@ namespace
     constexpr int keyRow = 68;
     constexpr int velocityRow = 88;
     constexpr int rowHeight = 14;
-    constexpr int keytrackOffset = 400;
+    constexpr int keytrackLimit = 400;
     constexpr double pitchBendMinimum = -12.0;
     constexpr double pitchBendStep = 0.1;
 
@@ -68,7 +68,7 @@ juce::StringArray UISectionNameRanges::noteNames()
 UISectionNameRanges::UISectionNameRanges (UIPage& owner)
     : UISection (owner, "Name & Ranges"), lowVelocityCycle (numberTexts (128)), highVelocityCycle (numberTexts (128))
 {
-    keytrackCycle.setRange (-keytrackOffset, keytrackOffset, 1.0, "{:.0f}", "%");
+    keytrackCycle.setRange (-keytrackLimit, keytrackLimit, 1.0, "{:.0f}", "%");
     pitchBendCycle.setRange (pitchBendMinimum, -pitchBendMinimum, pitchBendStep, "{:.1f}", "st");
 
     makeCaption (lowCaption, { 32, 52, 32, rowHeight });
