@@ -252,6 +252,11 @@ void PluginEditor::installMulti (std::unique_ptr<SamplerEngine::Multi> multi)
     markStructureSeen();
 }
 
+void PluginEditor::installRestoredMulti (std::unique_ptr<SamplerEngine::Multi> multi)
+{
+    installMulti (std::move (multi));
+}
+
 void PluginEditor::renameZone (SamplerEngine::Zone& zone, std::string name)
 {
     const auto scope = access();

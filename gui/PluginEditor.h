@@ -2,6 +2,7 @@
 
 #include "engine/core/EngineConstants.h"
 #include "gui/framework/EditorContext.h"
+#include "plugin/ProcessorListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,13 +25,15 @@ class UISectionSamplerKeyboard;
 /** The plug-in window: a fixed 1024 × 640 area with the sixteen part buttons
     and the four file buttons on top and the zones page below. It is the
     editor's door to the processor and the engine (SamplerGUI::EditorContext):
-    pages and sections reach both only through it.
+    pages and sections reach both only through it. The processor reaches it
+    only as its ProcessorListener.
 
     It polls on its own timer for what the audio thread or another thread did
     (voices started or ended, host notes relayed, a state restored), so nothing
     is ever posted to the message thread. */
 class PluginEditor : public juce::AudioProcessorEditor,
                      public SamplerGUI::EditorContext,
+                     public ProcessorListener,
                      private juce::Button::Listener,
                      private juce::Timer
 {
@@ -47,11 +50,14 @@ public:
     void selectPart (std::size_t part) override;
     std::size_t getCurrentPart() const override { return currentPart; }
     SamplerGUI::UIPageZones* getZonesPage() const;
-    const std::vector<std::unique_ptr<SamplerGUI::UIPage>>& getPages() const noexcept { return pages; }
 
+    // ProcessorListener
     /** The refresh protocol: every section of every page takes the keyboard's
         effective selection and refreshes; the engine's Solo sees it too. */
-    void selectionChanged (SamplerGUI::UISectionSamplerKeyboard& keyboard);
+    void selectionChanged (SamplerGUI::UISectionSamplerKeyboard& keyboard) override;
+    /** The same as installMulti. */
+    void installRestoredMulti (std::unique_ptr<SamplerEngine::Multi> multi) override;
+
     /** Forgets every zone the editor refers to (selection, sections' copies,
         the published Solo selection), without touching any of them. */
     void dropZoneReferences();
@@ -61,10 +67,6 @@ public:
     void catchUpWithEngine();
 
     juce::TextButton& getPartButton (std::size_t part) const { return *partButtons[part]; }
-    juce::TextButton& getImportMultiButton() noexcept { return importMultiButton; }
-    juce::TextButton& getExportMultiButton() noexcept { return exportMultiButton; }
-    juce::TextButton& getImportProgramButton() noexcept { return importProgramButton; }
-    juce::TextButton& getExportProgramButton() noexcept { return exportProgramButton; }
 
     // SamplerGUI::EditorContext
     Access access() override;

@@ -5,6 +5,7 @@
 #include "gui/PluginEditor.h"
 #include "engine/documents/DocumentReader.h"
 #include "engine/documents/DocumentWriter.h"
+#include "plugin/ProcessorListener.h"
 
 #include <algorithm>
 #include <limits>
@@ -257,6 +258,7 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
     auto* made = new PluginEditor (*this);
     editor.store (made);
+    editorListener.store (made);
     instrument.getSoloState().setEditorPresent (true);
     return made;
 }
@@ -266,6 +268,7 @@ void PluginProcessor::editorClosing (juce::AudioProcessorEditor* closing) noexce
     if (closing == editor.load())
     {
         instrument.getSoloState().setEditorPresent (false);
+        editorListener = nullptr;
         editor = nullptr;
     }
 }
@@ -301,9 +304,9 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     // On the message thread the editor lets go of the old zones before they are
     // freed. On any other thread the swap happens under the edit lock, which
     // every editor read holds, and the editor catches up at its next look.
-    auto* open = juce::MessageManager::existsAndIsCurrentThread() ? dynamic_cast<PluginEditor*> (editor.load()) : nullptr;
+    auto* open = juce::MessageManager::existsAndIsCurrentThread() ? editorListener.load() : nullptr;
     if (open != nullptr)
-        open->installMulti (std::move (multi));
+        open->installRestoredMulti (std::move (multi));
     else
         setMulti (std::move (multi));
 }
@@ -316,7 +319,7 @@ void PluginProcessor::zoneDeleted (std::size_t partIndex, SamplerEngine::Zone* z
 
 void PluginProcessor::zoneSelectionChanged (SamplerGUI::UISectionSamplerKeyboard* keyboard)
 {
-    if (auto* open = dynamic_cast<PluginEditor*> (editor.load()); open != nullptr && keyboard != nullptr)
+    if (auto* open = editorListener.load(); open != nullptr && keyboard != nullptr)
         open->selectionChanged (*keyboard);
 }
 

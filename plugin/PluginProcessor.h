@@ -18,6 +18,8 @@ namespace SamplerEngine
 class Multi;
 }
 
+class ProcessorListener;
+
 /** The object the host talks to: bus layout, MIDI intake, block rendering,
     editor creation and the host's state. The engine behind it is an
     SamplerEngine::Instrument; this class only translates between JUCE and it.
@@ -86,7 +88,6 @@ public:
     void attachRelay (juce::MidiKeyboardState::Listener& relayListener, juce::MidiKeyboardState& relayState);
     /** CT: undoes attachRelay; when it returns, relayListener is called no more. */
     void detachRelay();
-    bool hasRelay() const noexcept { return relay.load() != nullptr; }
 
     /** Message thread: true once after a block in which some voice started or ended (the editor polls it). */
     bool consumeRepaintRequest() noexcept { return repaintRequested.exchange (false); }
@@ -119,7 +120,10 @@ private:
 
     juce::MidiKeyboardState keyboardState;
     SamplerEngine::Instrument instrument;
-    std::atomic<juce::AudioProcessorEditor*> editor { nullptr };   // set and cleared on the message thread
+    // The open editor, and the same object as the processor's listener; both
+    // set and cleared on the message thread.
+    std::atomic<juce::AudioProcessorEditor*> editor { nullptr };
+    std::atomic<ProcessorListener*> editorListener { nullptr };
 
     std::atomic<juce::MidiKeyboardState::Listener*> relay { nullptr };
     juce::MidiKeyboardState* relayState = nullptr;

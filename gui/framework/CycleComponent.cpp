@@ -68,6 +68,12 @@ void CycleComponent::setIndex (int newIndex)
     }
 }
 
+void CycleComponent::choose (int newIndex)
+{
+    setIndex (newIndex);
+    callChangeListeners();
+}
+
 void CycleComponent::setValue (double value)
 {
     setIndex (static_cast<int> ((value - minimum) / step + 0.5));
@@ -120,10 +126,7 @@ void CycleComponent::mouseDrag (const juce::MouseEvent& event)
 
     const int newIndex = juce::jlimit (0, juce::jmax (0, getNumItems() - 1), index - steps);
     if (newIndex != index && getNumItems() > 0)
-    {
-        setIndex (newIndex);
-        callChangeListeners();
-    }
+        choose (newIndex);
 }
 
 void CycleComponent::mouseUp (const juce::MouseEvent&)

@@ -11,7 +11,7 @@ namespace SamplerGUI
     (higher index) or down (lower index), 16 pixels per item. The pointer is
     hidden and held at the press position, so a drag never runs out of screen.
     Listeners (juce::Label::Listener, onTextChange) hear of a drag that changes
-    the shown item; setIndex and setValue never notify. */
+    the shown item and of choose; setIndex and setValue never notify. */
 class CycleComponent : public juce::Label
 {
 public:
@@ -25,11 +25,13 @@ public:
     void setRange (double minimum, double maximum, double step, const juce::String& format, const juce::String& suffix);
 
     void setIndex (int index);
+    /** Shows the item and tells the listeners, as a drag that lands on it does
+        (they hear of it even when the item was shown already). */
+    void choose (int index);
     int getIndex() const noexcept { return index; }
     void setValue (double value);
     double getValue() const noexcept { return index * step + minimum; }
     double getMinimum() const noexcept { return minimum; }
-    double getStep() const noexcept { return step; }
     int getNumItems() const noexcept { return static_cast<int> (items.size()); }
     const juce::String& getItem (int i) const { return items[static_cast<std::size_t> (i)]; }
 

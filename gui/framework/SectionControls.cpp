@@ -14,11 +14,4 @@ void setUpZoneSlider (juce::Slider& slider, juce::LookAndFeel& look, const ZoneS
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0u));
 }
 
-void showControls (juce::Component& section, const juce::Component* titleBar, bool shown)
-{
-    for (auto* child : section.getChildren())
-        if (child != titleBar)
-            child->setVisible (shown);
-}
-
 } // namespace SamplerGUI

@@ -21,7 +21,4 @@ struct ZoneSliderSettings
     mouse on a click, the section's look and no text-box outline. */
 void setUpZoneSlider (juce::Slider& slider, juce::LookAndFeel& look, const ZoneSliderSettings& settings);
 
-/** Shows or hides every child of a section but its title bar. */
-void showControls (juce::Component& section, const juce::Component* titleBar, bool shown);
-
 } // namespace SamplerGUI

@@ -26,6 +26,18 @@ UISection::~UISection()
     page.unregisterSection (this);
 }
 
+void UISection::paint (juce::Graphics& g)
+{
+    g.fillAll (EditorColours::sectionBackground);
+}
+
+void UISection::showControls (bool shown)
+{
+    for (auto* child : getChildren())
+        if (child != titleLabel.get())
+            child->setVisible (shown);
+}
+
 void UISection::resized()
 {
     if (titleLabel != nullptr)

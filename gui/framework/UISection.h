@@ -36,7 +36,8 @@ public:
     UISection (UIPage& page, const juce::String& title);
     ~UISection() override;
 
-    void paint (juce::Graphics&) override {}
+    /** The section's background; sections that draw their own area override it. */
+    void paint (juce::Graphics& g) override;
     void resized() override;
 
     /** Make the controls show the zones of the selection. */
@@ -52,7 +53,6 @@ public:
     EditorContext& getContext() const noexcept;
     juce::Label* getTitleLabel() const noexcept { return titleLabel.get(); }
 
-protected:
     /** Writes an edit into every selected zone, holding the editor's access;
         does nothing (and returns false) when the zones are stale. */
     template <typename Edit>
@@ -66,18 +66,13 @@ protected:
         return true;
     }
 
-    /** The same for the representative zone only (sections that edit one zone). */
-    template <typename Edit>
-    bool editRepresentativeZone (Edit&& edit)
-    {
-        const auto access = getContext().access();
-        auto* zone = getRepresentativeZone();
-        if (! access || zone == nullptr)
-            return false;
-        edit (*zone);
-        return true;
-    }
+protected:
+    /** Shows or hides every child but the title bar (a section without zones to show shows only its title). */
+    void showControls (bool shown);
 
+    /** The look of the section's sliders. It belongs to this base, so it
+        outlives every control of the section (they are members of the
+        subclasses, destroyed first): no control needs its look reset. */
     SliderLookAndFeel sliderLookAndFeel;
     ZoneSet selectedZones;
 

@@ -2,7 +2,6 @@
 
 #include "engine/shaping/Envelope.h"
 #include "engine/zone/Zone.h"
-#include "gui/framework/EditorColours.h"
 
 namespace SamplerGUI
 {
@@ -42,7 +41,6 @@ UISectionEG::UISectionEG (UIPage& owner, const juce::String& title) : UISection 
         slider.setSliderStyle (juce::Slider::LinearVertical);
         slider.setSliderSnapsToMousePosition (false);
         slider.setLookAndFeel (&sliderLookAndFeel);
-        slider.addListener (this);
         addAndMakeVisible (slider);
 
         auto& caption = *(captions[static_cast<std::size_t> (i)] = std::make_unique<juce::Label> (juce::String(), stage.caption));
@@ -61,12 +59,6 @@ UISectionEG::UISectionEG (UIPage& owner, const juce::String& title) : UISection 
     }
 }
 
-UISectionEG::~UISectionEG()
-{
-    for (auto& slider : sliders)
-        slider->setLookAndFeel (nullptr);
-}
-
 juce::Rectangle<int> UISectionEG::sliderBounds (int stage)
 {
     return { 8 + columnShift (stage), 16, 14, 100 };
@@ -75,11 +67,6 @@ juce::Rectangle<int> UISectionEG::sliderBounds (int stage)
 juce::Rectangle<int> UISectionEG::captionBounds (int stage)
 {
     return { 5 + columnShift (stage), 108, 18, 16 };
-}
-
-void UISectionEG::paint (juce::Graphics& g)
-{
-    g.fillAll (EditorColours::sectionBackground);
 }
 
 void UISectionEG::resized()
@@ -98,12 +85,7 @@ void UISectionEG::refresh()
     auto* zone = access ? getRepresentativeZone() : nullptr;
     if (zone != nullptr)
         binding.show (*zone);
-    ZoneSettingBinding::showControls (*this, zone != nullptr);
-}
-
-void UISectionEG::sliderValueChanged (juce::Slider* slider)
-{
-    editSelectedZones ([&] (SamplerEngine::Zone& zone) { binding.store (*slider, zone); });
+    showControls (zone != nullptr);
 }
 
 } // namespace SamplerGUI

@@ -18,19 +18,15 @@ namespace SamplerGUI
     envelope of the selected zones. Shows the representative zone's envelope
     and writes a moved slider into every selected zone. Subclasses choose the
     envelope. */
-class UISectionEG : public UISection,
-                    public juce::Slider::Listener
+class UISectionEG : public UISection
 {
 public:
     static constexpr int numStages = 4;
 
     UISectionEG (UIPage& page, const juce::String& title);
-    ~UISectionEG() override;
 
-    void paint (juce::Graphics& g) override;
     void resized() override;
     void refresh() override;
-    void sliderValueChanged (juce::Slider* slider) override;
 
     /** The envelope of the zone this section edits. */
     virtual SamplerEngine::Envelope* getEnvelope (const SamplerEngine::Zone& zone) const = 0;
@@ -46,7 +42,7 @@ public:
 private:
     std::array<std::unique_ptr<juce::Slider>, numStages> sliders;
     std::array<std::unique_ptr<juce::Label>, numStages> captions;
-    ZoneSettingBinding binding;
+    ZoneSettingBinding binding { *this };
 };
 
 } // namespace SamplerGUI

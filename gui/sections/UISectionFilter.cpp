@@ -2,7 +2,6 @@
 
 #include "engine/shaping/Filter.h"
 #include "engine/zone/Zone.h"
-#include "gui/framework/EditorColours.h"
 
 namespace SamplerGUI
 {
@@ -37,17 +36,20 @@ UISectionFilter::UISectionFilter (UIPage& owner) : UISection (owner, "Filter")
 
     for (const auto type : SamplerEngine::allFilterTypes())
         typeBox.addItem (SamplerEngine::filterTypeName (type), static_cast<int> (type));
-    typeBox.addListener (this);
     addAndMakeVisible (typeBox);
 
     binding.bind (cutoffSlider, readFilter<&Filter::getCutoff>, writeFilter<&Filter::setCutoff>);
     binding.bind (resonanceSlider, readFilter<&Filter::getResonance>, writeFilter<&Filter::setResonance>);
-}
-
-UISectionFilter::~UISectionFilter()
-{
-    cutoffSlider.setLookAndFeel (nullptr);
-    resonanceSlider.setLookAndFeel (nullptr);
+    binding.bind (
+        typeBox,
+        [] (const Zone& zone) {
+            const auto* filter = zone.getFilter();
+            return filter != nullptr ? static_cast<int> (filter->getType()) : 0;
+        },
+        [] (Zone& zone, int id) {
+            if (auto* filter = zone.getFilter())
+                filter->setType (static_cast<SamplerEngine::FilterType> (id));
+        });
 }
 
 void UISectionFilter::makeSlider (juce::Slider& slider)
@@ -56,14 +58,8 @@ void UISectionFilter::makeSlider (juce::Slider& slider)
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
     slider.setSliderSnapsToMousePosition (false);
     slider.setLookAndFeel (&sliderLookAndFeel);
-    slider.addListener (this);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 1, 1);
     addAndMakeVisible (slider);
-}
-
-void UISectionFilter::paint (juce::Graphics& g)
-{
-    g.fillAll (EditorColours::sectionBackground);
 }
 
 void UISectionFilter::resized()
@@ -81,27 +77,8 @@ void UISectionFilter::refresh()
     const auto access = getContext().access();
     auto* zone = access ? getRepresentativeZone() : nullptr;
     if (zone != nullptr && zone->getFilter() != nullptr)
-    {
         binding.show (*zone);
-        typeBox.setSelectedId (static_cast<int> (zone->getFilter()->getType()), juce::dontSendNotification);
-    }
-    ZoneSettingBinding::showControls (*this, zone != nullptr);
-}
-
-void UISectionFilter::sliderValueChanged (juce::Slider* slider)
-{
-    editSelectedZones ([&] (Zone& zone) { binding.store (*slider, zone); });
-}
-
-void UISectionFilter::comboBoxChanged (juce::ComboBox* box)
-{
-    if (box->getSelectedId() <= 0)
-        return;   // the box shows no item (a type outside the list was refreshed into it)
-    const auto type = static_cast<SamplerEngine::FilterType> (box->getSelectedId());
-    editSelectedZones ([type] (Zone& zone) {
-        if (auto* filter = zone.getFilter())
-            filter->setType (type);
-    });
+    showControls (zone != nullptr);
 }
 
 } // namespace SamplerGUI

@@ -8,19 +8,13 @@ namespace SamplerGUI
 
 /** "Filter": type, cutoff and resonance of the selected zones' filter. Shows
     the representative zone's filter; every edit goes to all selected zones. */
-class UISectionFilter : public UISection,
-                        public juce::Slider::Listener,
-                        public juce::ComboBox::Listener
+class UISectionFilter : public UISection
 {
 public:
     explicit UISectionFilter (UIPage& page);
-    ~UISectionFilter() override;
 
-    void paint (juce::Graphics& g) override;
     void resized() override;
     void refresh() override;
-    void sliderValueChanged (juce::Slider* slider) override;
-    void comboBoxChanged (juce::ComboBox* box) override;
 
     juce::Slider& getCutoffSlider() noexcept { return cutoffSlider; }
     juce::Slider& getResonanceSlider() noexcept { return resonanceSlider; }
@@ -34,7 +28,7 @@ private:
     juce::Slider resonanceSlider { "Resonance" };
     juce::Label resonanceLabel { {}, "Reso:" };
     juce::ComboBox typeBox { "Type" };
-    ZoneSettingBinding binding;
+    ZoneSettingBinding binding { *this };
 };
 
 } // namespace SamplerGUI

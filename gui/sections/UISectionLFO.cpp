@@ -3,7 +3,6 @@
 #include "engine/shaping/Lfo.h"
 #include "engine/zone/Zone.h"
 #include "gui/framework/EditorColours.h"
-#include "gui/framework/ZoneSettingBinding.h"
 
 namespace SamplerGUI
 {
@@ -13,14 +12,7 @@ namespace
     using SamplerEngine::Lfo;
 
     /** The values a field offers in one mode. */
-    struct FieldRange
-    {
-        double minimum;
-        double maximum;
-        double step;
-        const char* format;
-        const char* unit;
-    };
+    using FieldRange = ZoneSettingBinding::CycleRange;
 
     /** A row's setting: a sync flag chooses between a free value and one in beats. */
     struct TimedSetting
@@ -51,10 +43,11 @@ namespace
 
 UISectionLFO::UISectionLFO (UIPage& owner) : UISection (owner, "LFO")
 {
-    for (int i = 0; i < numLfos; ++i)
+    for (std::size_t i = 0; i < numLfos; ++i)
     {
-        auto& button = *(chooserButtons[static_cast<std::size_t> (i)] = std::make_unique<juce::TextButton> (juce::String (i + 1)));
-        makeToggle (button, { 2 + 18 * i, 1, 16, 16 });
+        auto& button = *(chooserButtons[i] = std::make_unique<juce::TextButton> (juce::String (i + 1)));
+        makeToggle (button, { 2 + 18 * static_cast<int> (i), 1, 16, 16 });
+        button.onClick = [this, i] { choose (i); };
     }
 
     waveLabel.setBounds (0, 22, 48, 18);
@@ -62,7 +55,6 @@ UISectionLFO::UISectionLFO (UIPage& owner) : UISection (owner, "LFO")
     for (const auto waveform : SamplerEngine::allLfoWaveforms())
         waveformBox.addItem (SamplerEngine::lfoWaveformName (waveform), static_cast<int> (waveform));
     waveformBox.setBounds (46, 22, 88, 18);
-    waveformBox.addListener (this);
     addAndMakeVisible (waveformBox);
 
     for (int row = 0; row < numRows; ++row)
@@ -73,6 +65,7 @@ UISectionLFO::UISectionLFO (UIPage& owner) : UISection (owner, "LFO")
     stepEditor.setBounds (stepEditorBounds);
     addAndMakeVisible (stepEditor);
 
+    bindSettings();
     for (std::size_t i = 0; i < numLfos; ++i)
         chooserButtons[i]->setToggleState (i == 0, juce::dontSendNotification);
     refresh();
@@ -86,7 +79,6 @@ void UISectionLFO::makeToggle (juce::TextButton& button, juce::Rectangle<int> bo
     button.setBounds (bounds);
     button.setClickingTogglesState (true);
     button.setColour (juce::TextButton::buttonOnColourId, EditorColours::buttonOn);
-    button.addListener (this);
     addAndMakeVisible (button);
 }
 
@@ -101,15 +93,67 @@ void UISectionLFO::buildRow (Row row)
     controls.field.setBounds (46, 47 + offset, 47, 13);
     controls.field.setColour (juce::Label::outlineColourId, EditorColours::cycleOutline);
     controls.field.setJustificationType (juce::Justification::centred);
-    controls.field.addListener (this);
     addAndMakeVisible (controls.field);
 
     makeToggle (controls.sync, { 103, 46 + offset, 30, 16 });
 }
 
-void UISectionLFO::paint (juce::Graphics& g)
+void UISectionLFO::bindSettings()
 {
-    g.fillAll (EditorColours::sectionBackground);
+    using SamplerEngine::Zone;
+    const auto chosenOf = [this] (const Zone& zone) { return zone.getLfo (getChosenLfo()); };
+    const auto bindSwitch = [this, chosenOf] (juce::Button& button, auto isOn, auto setOn) {
+        switchBinding.bind (
+            button,
+            [chosenOf, isOn] (const Zone& zone) {
+                const auto* lfo = chosenOf (zone);
+                return lfo != nullptr && (lfo->*isOn)();
+            },
+            [chosenOf, setOn] (Zone& zone, bool on) {
+                if (auto* lfo = chosenOf (zone))
+                    (lfo->*setOn) (on);
+            });
+    };
+
+    valueBinding.bind (
+        waveformBox,
+        [chosenOf] (const Zone& zone) {
+            const auto* lfo = chosenOf (zone);
+            return lfo != nullptr ? static_cast<int> (lfo->getWaveform()) : 0;
+        },
+        [chosenOf] (Zone& zone, int id) {
+            if (auto* lfo = chosenOf (zone))
+                lfo->setWaveform (static_cast<SamplerEngine::LfoWaveform> (id));
+        });
+
+    for (int row = 0; row < numRows; ++row)
+    {
+        const auto& setting = timedSettings[row];
+        auto& controls = *rows[row];
+        valueBinding.bind (
+            controls.field,
+            [chosenOf, &setting] (const Zone& zone) {
+                const auto* lfo = chosenOf (zone);
+                if (lfo == nullptr)
+                    return 0.0;
+                return (lfo->*setting.isSynced)() ? (lfo->*setting.getBeats)() : (lfo->*setting.getFree)();
+            },
+            [chosenOf, &setting, &sync = controls.sync] (Zone& zone, double value) {
+                // Zones whose flag differs from the button's keep their value: the field shows another unit.
+                const bool synced = sync.getToggleState();
+                auto* lfo = chosenOf (zone);
+                if (lfo != nullptr && (lfo->*setting.isSynced)() == synced)
+                    (lfo->*(synced ? setting.setBeats : setting.setFree)) (value);
+            },
+            [chosenOf, &setting] (const Zone& zone) {
+                const auto* lfo = chosenOf (zone);
+                return lfo != nullptr && (lfo->*setting.isSynced)() ? setting.synced : setting.free;
+            });
+        bindSwitch (controls.sync, setting.isSynced, setting.setSynced);
+    }
+    bindSwitch (onceButton, &Lfo::isOnceEnabled, &Lfo::setOnceEnabled);
+    bindSwitch (randomPhaseButton, &Lfo::isRandomPhaseEnabled, &Lfo::setRandomPhaseEnabled);
+    switchBinding.onEdit = [this] { update(); };
 }
 
 void UISectionLFO::resized()
@@ -135,7 +179,7 @@ void UISectionLFO::refresh()
 {
     const auto access = getContext().access();
     const bool shown = access && getRepresentativeZone() != nullptr;
-    ZoneSettingBinding::showControls (*this, shown);
+    showControls (shown);
     if (shown)
         update();
 }
@@ -143,44 +187,11 @@ void UISectionLFO::refresh()
 void UISectionLFO::update()
 {
     const auto access = getContext().access();
-    const auto* lfo = access ? getShownLfo() : nullptr;
-    if (lfo == nullptr)
+    if (! access || getShownLfo() == nullptr)
         return;
     stepEditor.update();
-    waveformBox.setSelectedId (static_cast<int> (lfo->getWaveform()), juce::dontSendNotification);
-    for (int row = 0; row < numRows; ++row)
-        showRow (static_cast<Row> (row), *lfo);
-    onceButton.setToggleState (lfo->isOnceEnabled(), juce::dontSendNotification);
-    randomPhaseButton.setToggleState (lfo->isRandomPhaseEnabled(), juce::dontSendNotification);
-}
-
-void UISectionLFO::showRow (Row row, const SamplerEngine::Lfo& lfo)
-{
-    const auto& setting = timedSettings[row];
-    auto& controls = *rows[row];
-    const bool synced = (lfo.*setting.isSynced)();
-    controls.sync.setToggleState (synced, juce::dontSendNotification);
-    const auto& range = synced ? setting.synced : setting.free;
-    controls.field.setRange (range.minimum, range.maximum, range.step, range.format, range.unit);
-    controls.field.setValue (synced ? (lfo.*setting.getBeats)() : (lfo.*setting.getFree)());
-}
-
-template <typename Edit>
-void UISectionLFO::editChosenLfos (Edit&& edit)
-{
-    const auto chosen = getChosenLfo();
-    editSelectedZones ([&] (SamplerEngine::Zone& zone) {
-        if (auto* lfo = zone.getLfo (chosen))
-            edit (*lfo);
-    });
-}
-
-void UISectionLFO::buttonClicked (juce::Button* button)
-{
-    for (std::size_t i = 0; i < numLfos; ++i)
-        if (button == chooserButtons[i].get())
-            return choose (i);
-    writeFlag (*button);
+    valueBinding.show (*getRepresentativeZone());
+    switchBinding.show (*getRepresentativeZone());
 }
 
 void UISectionLFO::choose (std::size_t lfo)
@@ -188,47 +199,6 @@ void UISectionLFO::choose (std::size_t lfo)
     for (std::size_t i = 0; i < numLfos; ++i)
         chooserButtons[i]->setToggleState (i == lfo, juce::dontSendNotification);
     refresh();
-}
-
-void UISectionLFO::writeFlag (const juce::Button& button)
-{
-    const bool on = button.getToggleState();
-    if (&button == &onceButton)
-        editChosenLfos ([on] (Lfo& lfo) { lfo.setOnceEnabled (on); });
-    else if (&button == &randomPhaseButton)
-        editChosenLfos ([on] (Lfo& lfo) { lfo.setRandomPhaseEnabled (on); });
-    else
-        for (int row = 0; row < numRows; ++row)
-            if (&button == &rows[row]->sync)
-                editChosenLfos ([on, &setting = timedSettings[row]] (Lfo& lfo) { (lfo.*setting.setSynced) (on); });
-    update();
-}
-
-void UISectionLFO::comboBoxChanged (juce::ComboBox* box)
-{
-    if (box != &waveformBox || box->getSelectedId() <= 0)
-        return;
-    const auto waveform = static_cast<SamplerEngine::LfoWaveform> (box->getSelectedId());
-    editChosenLfos ([waveform] (Lfo& lfo) { lfo.setWaveform (waveform); });
-}
-
-void UISectionLFO::labelTextChanged (juce::Label* label)
-{
-    for (int row = 0; row < numRows; ++row)
-        if (label == &rows[row]->field)
-            writeRowValue (static_cast<Row> (row));
-}
-
-void UISectionLFO::writeRowValue (Row row)
-{
-    const auto& setting = timedSettings[row];
-    const double value = rows[row]->field.getValue();
-    const bool synced = rows[row]->sync.getToggleState();
-    // Zones whose flag differs from the button's keep their value: the field shows another unit.
-    editChosenLfos ([&] (Lfo& lfo) {
-        if ((lfo.*setting.isSynced)() == synced)
-            (lfo.*(synced ? setting.setBeats : setting.setFree)) (value);
-    });
 }
 
 } // namespace SamplerGUI

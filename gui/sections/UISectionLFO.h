@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/framework/UISection.h"
+#include "gui/framework/ZoneSettingBinding.h"
 #include "gui/sections/StepEditor.h"
 
 #include <array>
@@ -21,10 +22,7 @@ namespace SamplerGUI
     custom waveform. Shows the chosen LFO of the representative zone; edits go
     to the chosen LFO of every selected zone, except the step editor's, which
     edits the representative zone only. */
-class UISectionLFO : public UISection,
-                     public juce::Button::Listener,
-                     public juce::ComboBox::Listener,
-                     public juce::Label::Listener
+class UISectionLFO : public UISection
 {
 public:
     static constexpr int numLfos = 3;
@@ -40,15 +38,10 @@ public:
     explicit UISectionLFO (UIPage& page);
     ~UISectionLFO() override;
 
-    void paint (juce::Graphics& g) override;
     void resized() override;
     void refresh() override;
     /** Loads every control from the chosen LFO of the representative zone. */
     void update();
-
-    void buttonClicked (juce::Button* button) override;
-    void comboBoxChanged (juce::ComboBox* box) override;
-    void labelTextChanged (juce::Label* label) override;
 
     /** The index of the first chooser button that is on. */
     std::size_t getChosenLfo() const;
@@ -73,12 +66,8 @@ private:
 
     void makeToggle (juce::TextButton& button, juce::Rectangle<int> bounds);
     void buildRow (Row row);
-    void showRow (Row row, const SamplerEngine::Lfo& lfo);
+    void bindSettings();
     void choose (std::size_t lfo);
-    void writeFlag (const juce::Button& button);
-    void writeRowValue (Row row);
-    template <typename Edit>
-    void editChosenLfos (Edit&& edit);
 
     std::array<std::unique_ptr<juce::TextButton>, numLfos> chooserButtons;
     juce::Label waveLabel { {}, "Wave:" };
@@ -87,6 +76,10 @@ private:
     juce::TextButton onceButton { "once" };
     juce::TextButton randomPhaseButton { "rndphase" };
     StepEditor stepEditor { *this };
+    // Both write the chosen LFO of every selected zone. After a switch flips,
+    // every control is shown again: a sync switch changes its row's unit.
+    ZoneSettingBinding valueBinding { *this };
+    ZoneSettingBinding switchBinding { *this };
 };
 
 } // namespace SamplerGUI

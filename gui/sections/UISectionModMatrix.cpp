@@ -2,7 +2,6 @@
 
 #include "engine/zone/ModMatrix.h"
 #include "engine/zone/Zone.h"
-#include "gui/framework/EditorColours.h"
 
 namespace SamplerGUI
 {
@@ -14,11 +13,6 @@ UISectionModMatrix::UISectionModMatrix (UIPage& owner) : UISection (owner, "Modu
 UISectionModMatrix::~UISectionModMatrix()
 {
     rows.clear();   // the rows take their controls out of this section
-}
-
-void UISectionModMatrix::paint (juce::Graphics& g)
-{
-    g.fillAll (EditorColours::sectionBackground);
 }
 
 void UISectionModMatrix::refresh()

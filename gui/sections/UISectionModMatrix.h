@@ -23,7 +23,6 @@ public:
     explicit UISectionModMatrix (UIPage& page);
     ~UISectionModMatrix() override;
 
-    void paint (juce::Graphics& g) override;
     void refresh() override;
 
     const std::vector<std::unique_ptr<UIModSlot>>& getRows() const noexcept { return rows; }

@@ -2,7 +2,6 @@
 
 #include "engine/zone/Zone.h"
 #include "gui/framework/EditorColours.h"
-#include "gui/framework/SectionControls.h"
 #include "gui/sections/NoteNames.h"
 
 namespace SamplerGUI
@@ -14,7 +13,7 @@ namespace
     constexpr int keyRow = 68;
     constexpr int velocityRow = 88;
     constexpr int rowHeight = 14;
-    constexpr int keytrackOffset = 400;
+    constexpr int keytrackLimit = 400;
     constexpr double pitchBendMinimum = -12.0;
     constexpr double pitchBendStep = 0.1;
 
@@ -24,6 +23,37 @@ namespace
         for (int i = 0; i < count; ++i)
             texts.add (juce::String (i));
         return texts;
+    }
+
+    using SamplerEngine::Zone;
+    using ZoneGetter = std::int32_t (Zone::*)() const noexcept;
+    using ZoneSetter = void (Zone::*)(std::int32_t) noexcept;
+
+    void bindNumber (ZoneSettingBinding& binding, CycleComponent& cycle, ZoneGetter get, ZoneSetter set)
+    {
+        binding.bind (
+            cycle, [get] (const Zone& zone) { return static_cast<double> ((zone.*get)()); },
+            [set] (Zone& zone, double value) { (zone.*set) (juce::roundToInt (value)); });
+    }
+
+    /** The two ends of a range: an end moved past the other pushes it along, so the range stays ordered. */
+    void bindRange (ZoneSettingBinding& binding, CycleComponent& lowCycle, CycleComponent& highCycle,
+                    ZoneGetter getLow, ZoneSetter setLow, ZoneGetter getHigh, ZoneSetter setHigh)
+    {
+        binding.bind (
+            lowCycle, [getLow] (const Zone& zone) { return static_cast<double> ((zone.*getLow)()); },
+            [=] (Zone& zone, double value) {
+                (zone.*setLow) (juce::roundToInt (value));
+                if ((zone.*getHigh)() < (zone.*getLow)())
+                    (zone.*setHigh) ((zone.*getLow)());
+            });
+        binding.bind (
+            highCycle, [getHigh] (const Zone& zone) { return static_cast<double> ((zone.*getHigh)()); },
+            [=] (Zone& zone, double value) {
+                (zone.*setHigh) (juce::roundToInt (value));
+                if ((zone.*getHigh)() < (zone.*getLow)())
+                    (zone.*setLow) ((zone.*getHigh)());
+            });
     }
 }
 
@@ -38,7 +68,7 @@ juce::StringArray UISectionNameRanges::noteNames()
 UISectionNameRanges::UISectionNameRanges (UIPage& owner)
     : UISection (owner, "Name & Ranges"), lowVelocityCycle (numberTexts (128)), highVelocityCycle (numberTexts (128))
 {
-    keytrackCycle.setRange (-keytrackOffset, keytrackOffset, 1.0, "{:.0f}", "%");
+    keytrackCycle.setRange (-keytrackLimit, keytrackLimit, 1.0, "{:.0f}", "%");
     pitchBendCycle.setRange (pitchBendMinimum, -pitchBendMinimum, pitchBendStep, "{:.1f}", "st");
 
     makeCaption (lowCaption, { 32, 52, 32, rowHeight });
@@ -58,9 +88,30 @@ UISectionNameRanges::UISectionNameRanges (UIPage& owner)
     makeCycle (pitchBendCycle, { 156, 108, 44, rowHeight });
     makeNameLabel();
     makeCycle (rootNoteCycle, { 80, keyRow, 38, rowHeight });
+    bindSettings();
 }
 
-UISectionNameRanges::~UISectionNameRanges() = default;
+void UISectionNameRanges::bindSettings()
+{
+    bindRange (binding, lowNoteCycle, highNoteCycle, &Zone::getMinNote, &Zone::setMinNote, &Zone::getMaxNote, &Zone::setMaxNote);
+    bindNumber (binding, rootNoteCycle, &Zone::getBaseNote, &Zone::setBaseNote);
+    bindRange (binding, lowVelocityCycle, highVelocityCycle, &Zone::getMinVelocity, &Zone::setMinVelocity,
+               &Zone::getMaxVelocity, &Zone::setMaxVelocity);
+    binding.bind (
+        nameLabel, [] (const Zone& zone) { return juce::String (zone.getName()); },
+        [this] (Zone& zone, const juce::String& name) { getContext().renameZone (zone, name.toStdString()); });
+    binding.bind (
+        keytrackCycle, [] (const Zone& zone) { return static_cast<double> (zone.getKeyTrack()); },
+        [] (Zone& zone, double percent) { zone.setKeyTrack (static_cast<float> (percent)); });
+    binding.bind (
+        pitchBendCycle, [] (const Zone& zone) { return static_cast<double> (zone.getPitchBendRange()); },
+        [] (Zone& zone, double semitones) { zone.setPitchBendRange (static_cast<float> (semitones)); });
+
+    binding.onEdit = [this] {
+        getContext().getEditorComponent().repaint();   // the keyboard shows the new ranges
+        refresh();                                     // an end pushed along shows its new value
+    };
+}
 
 void UISectionNameRanges::makeCaption (juce::Label& caption, juce::Rectangle<int> bounds)
 {
@@ -72,7 +123,6 @@ void UISectionNameRanges::makeCycle (CycleComponent& cycle, juce::Rectangle<int>
 {
     cycle.setColour (juce::Label::outlineColourId, EditorColours::cycleOutline);
     cycle.setJustificationType (juce::Justification::centred);
-    cycle.addListener (this);
     cycle.setBounds (bounds);
     addAndMakeVisible (cycle);
 }
@@ -83,14 +133,8 @@ void UISectionNameRanges::makeNameLabel()
     nameLabel.setEditable (true, false, false);
     nameLabel.setColour (juce::Label::outlineColourId, EditorColours::cycleOutline);
     nameLabel.setColour (juce::Label::outlineWhenEditingColourId, EditorColours::editingOutline);
-    nameLabel.addListener (this);
     nameLabel.setBounds (8, 28, 188, 18);
     addAndMakeVisible (nameLabel);
-}
-
-void UISectionNameRanges::paint (juce::Graphics& g)
-{
-    g.fillAll (EditorColours::sectionBackground);
 }
 
 void UISectionNameRanges::resized()
@@ -104,72 +148,9 @@ void UISectionNameRanges::refresh()
 {
     const auto access = getContext().access();
     auto* zone = access && selectedZones.size() == 1 ? getRepresentativeZone() : nullptr;
-    showControls (*this, getTitleLabel(), zone != nullptr);
-    if (zone == nullptr)
-        return;
-
-    lowNoteCycle.setIndex (zone->getMinNote());
-    highNoteCycle.setIndex (zone->getMaxNote());
-    rootNoteCycle.setIndex (zone->getBaseNote());
-    lowVelocityCycle.setIndex (zone->getMinVelocity());
-    highVelocityCycle.setIndex (zone->getMaxVelocity());
-    nameLabel.setText (zone->getName(), juce::dontSendNotification);
-    keytrackCycle.setIndex (static_cast<int> (static_cast<double> (zone->getKeyTrack()) + keytrackOffset + 0.5));
-    pitchBendCycle.setIndex (static_cast<int> ((zone->getPitchBendRange() - pitchBendMinimum) / pitchBendStep + 0.5));
-}
-
-void UISectionNameRanges::labelTextChanged (juce::Label* label)
-{
-    {
-        const auto access = getContext().access();
-        if (! access || selectedZones.size() != 1 || label == nullptr)
-            return;
-        applyEdit (*label, *getRepresentativeZone());
-    }
-    getContext().getEditorComponent().repaint();   // the keyboard shows the new ranges
-    refresh();                                     // an end pushed along shows its new value
-}
-
-void UISectionNameRanges::applyEdit (juce::Label& label, SamplerEngine::Zone& zone)
-{
-    if (&label == &nameLabel)
-        getContext().renameZone (zone, nameLabel.getText().toStdString());
-    else if (&label == &rootNoteCycle)
-        zone.setBaseNote (rootNoteCycle.getIndex());
-    else if (&label == &keytrackCycle)
-        zone.setKeyTrack (static_cast<float> (keytrackCycle.getIndex() - keytrackOffset));
-    else if (&label == &pitchBendCycle)
-        zone.setPitchBendRange (static_cast<float> (pitchBendCycle.getIndex() * pitchBendStep + pitchBendMinimum));
-    else
-        applyRangeEdit (label, zone);
-}
-
-void UISectionNameRanges::applyRangeEdit (juce::Label& label, SamplerEngine::Zone& zone)
-{
-    if (&label == &lowVelocityCycle)
-    {
-        zone.setMinVelocity (lowVelocityCycle.getIndex());
-        if (zone.getMaxVelocity() < zone.getMinVelocity())
-            zone.setMaxVelocity (zone.getMinVelocity());
-    }
-    else if (&label == &highVelocityCycle)
-    {
-        zone.setMaxVelocity (highVelocityCycle.getIndex());
-        if (zone.getMaxVelocity() < zone.getMinVelocity())
-            zone.setMinVelocity (zone.getMaxVelocity());
-    }
-    else if (&label == &lowNoteCycle)
-    {
-        zone.setMinNote (lowNoteCycle.getIndex());
-        if (zone.getMaxNote() < zone.getMinNote())
-            zone.setMaxNote (zone.getMinNote());
-    }
-    else if (&label == &highNoteCycle)
-    {
-        zone.setMaxNote (highNoteCycle.getIndex());
-        if (zone.getMaxNote() < zone.getMinNote())
-            zone.setMinNote (zone.getMaxNote());
-    }
+    showControls (zone != nullptr);
+    if (zone != nullptr)
+        binding.show (*zone);
 }
 
 } // namespace SamplerGUI

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/framework/UISection.h"
+#include "gui/framework/ZoneSettingBinding.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,18 +12,13 @@ namespace SamplerGUI
     and pitch-bend range of the one selected zone. A range edit keeps the
     range ordered by pushing its other end along, and the editor repaints so
     the keyboard shows the new range at once. */
-class UISectionNameRanges : public UISection,
-                            public juce::Label::Listener
+class UISectionNameRanges : public UISection
 {
 public:
     explicit UISectionNameRanges (UIPage& page);
-    ~UISectionNameRanges() override;
 
     void refresh() override;
-    void paint (juce::Graphics& g) override;
     void resized() override;
-
-    void labelTextChanged (juce::Label* label) override;
 
     /** The 128 note names, note 0 first. */
     static juce::StringArray noteNames();
@@ -40,8 +36,7 @@ private:
     void makeCaption (juce::Label& caption, juce::Rectangle<int> bounds);
     void makeCycle (CycleComponent& cycle, juce::Rectangle<int> bounds);
     void makeNameLabel();
-    void applyEdit (juce::Label& label, SamplerEngine::Zone& zone);
-    void applyRangeEdit (juce::Label& label, SamplerEngine::Zone& zone);
+    void bindSettings();
 
     juce::Label lowCaption { {}, "low" };
     CycleComponent lowNoteCycle { noteNames() };
@@ -60,6 +55,7 @@ private:
     CycleComponent pitchBendCycle;
     juce::Label nameLabel;
     CycleComponent rootNoteCycle { noteNames() };
+    ZoneSettingBinding binding { *this, ZoneSettingBinding::Reach::singleSelectionOnly };
 };
 
 } // namespace SamplerGUI

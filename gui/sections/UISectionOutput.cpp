@@ -1,7 +1,6 @@
 #include "gui/sections/UISectionOutput.h"
 
 #include "engine/zone/Zone.h"
-#include "gui/framework/EditorColours.h"
 #include "gui/framework/SectionControls.h"
 
 #include <cmath>
@@ -18,29 +17,26 @@ UISectionOutput::UISectionOutput (UIPage& owner) : UISection (owner, "Output")
 {
     for (const auto& [index, name] : getContext().getOutputBuses())
         outputBusBox.addItem (name, index + 1);
-    outputBusBox.addListener (this);
     addAndMakeVisible (outputBusBox);
 
     setUpZoneSlider (panSlider, sliderLookAndFeel, { -100.0, 100.0, 1.0, "%", 48, 28 });
-    panSlider.addListener (this);
     addAndMakeVisible (panSlider);
     addAndMakeVisible (panCaption);
 
     setUpZoneSlider (gainSlider, sliderLookAndFeel, { minimumDecibels, 12.0, 0.25, "dB", 64, 28 });
-    gainSlider.addListener (this);
     addAndMakeVisible (gainSlider);
     addAndMakeVisible (gainCaption);
-}
 
-UISectionOutput::~UISectionOutput()
-{
-    panSlider.setLookAndFeel (nullptr);
-    gainSlider.setLookAndFeel (nullptr);
-}
-
-void UISectionOutput::paint (juce::Graphics& g)
-{
-    g.fillAll (EditorColours::sectionBackground);
+    using SamplerEngine::Zone;
+    binding.bind (
+        panSlider, [] (const Zone& zone) { return zone.getPan() * 100.0; },
+        [] (Zone& zone, double percent) { zone.setPan (static_cast<float> (percent / 100.0)); });
+    binding.bind (
+        gainSlider, [] (const Zone& zone) { return decibelsOfGain (zone.getGain()); },
+        [] (Zone& zone, double decibels) { zone.setGain (gainOfDecibels (decibels)); });
+    binding.bind (
+        outputBusBox, [] (const Zone& zone) { return zone.getOutputBus() + 1; },
+        [] (Zone& zone, int id) { zone.setOutputBus (id - 1); });
 }
 
 void UISectionOutput::resized()
@@ -69,37 +65,9 @@ void UISectionOutput::refresh()
 {
     const auto access = getContext().access();
     auto* zone = access ? getRepresentativeZone() : nullptr;
-    showControls (*this, getTitleLabel(), zone != nullptr);
-    if (zone == nullptr)
-        return;
-
-    panSlider.setValue (zone->getPan() * 100.0, juce::dontSendNotification);
-    gainSlider.setValue (decibelsOfGain (zone->getGain()), juce::dontSendNotification);
-    outputBusBox.setSelectedId (zone->getOutputBus() + 1, juce::dontSendNotification);
-}
-
-void UISectionOutput::sliderValueChanged (juce::Slider* slider)
-{
-    if (selectedZones.empty())
-        return;
-    if (slider == &panSlider)
-    {
-        const auto pan = static_cast<float> (panSlider.getValue() / 100.0);
-        editSelectedZones ([pan] (SamplerEngine::Zone& zone) { zone.setPan (pan); });
-    }
-    else if (slider == &gainSlider)
-    {
-        const auto gain = gainOfDecibels (gainSlider.getValue());
-        editSelectedZones ([gain] (SamplerEngine::Zone& zone) { zone.setGain (gain); });
-    }
-}
-
-void UISectionOutput::comboBoxChanged (juce::ComboBox* box)
-{
-    if (box != &outputBusBox || selectedZones.empty() || outputBusBox.getSelectedId() == 0)
-        return;
-    const auto bus = outputBusBox.getSelectedId() - 1;
-    editSelectedZones ([bus] (SamplerEngine::Zone& zone) { zone.setOutputBus (bus); });
+    showControls (zone != nullptr);
+    if (zone != nullptr)
+        binding.show (*zone);
 }
 
 } // namespace SamplerGUI

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/framework/UISection.h"
+#include "gui/framework/ZoneSettingBinding.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,20 +10,13 @@ namespace SamplerGUI
 
 /** "Output": output bus, pan and gain of every selected zone. Gain shows in
     dB and is stored as a linear factor; pan shows in percent. */
-class UISectionOutput : public UISection,
-                        public juce::Slider::Listener,
-                        public juce::ComboBox::Listener
+class UISectionOutput : public UISection
 {
 public:
     explicit UISectionOutput (UIPage& page);
-    ~UISectionOutput() override;
 
     void refresh() override;
-    void paint (juce::Graphics& g) override;
     void resized() override;
-
-    void sliderValueChanged (juce::Slider* slider) override;
-    void comboBoxChanged (juce::ComboBox* box) override;
 
     /** The slider value (dB) a linear gain shows: no gain at all shows the minimum. */
     static double decibelsOfGain (float gain) noexcept;
@@ -39,6 +33,7 @@ private:
     juce::Label panCaption { {}, "Pan" };
     juce::Slider gainSlider { "Gain" };
     juce::Label gainCaption { {}, "Gain" };
+    ZoneSettingBinding binding { *this };
 };
 
 } // namespace SamplerGUI

@@ -12,28 +12,26 @@ UISectionSample::UISectionSample (UIPage& owner) : UISection (owner, "Sample")
     addAndMakeVisible (detuneLabel);
 
     setUpZoneSlider (detuneSlider, sliderLookAndFeel, { -100.0, 100.0, 1.0, "cts", 48, 14 });
-    detuneSlider.addListener (this);
     addAndMakeVisible (detuneSlider);
 
     for (const auto mode : SamplerEngine::Zone::getPlayModes())
         playModeBox.addItem (SamplerEngine::Zone::playModeName (mode), mode);
-    playModeBox.addListener (this);
     addAndMakeVisible (playModeBox);
 
     reverseButton.setClickingTogglesState (true);
     reverseButton.setColour (juce::TextButton::buttonOnColourId, EditorColours::buttonOn);
-    reverseButton.addListener (this);
     addAndMakeVisible (reverseButton);
-}
 
-UISectionSample::~UISectionSample()
-{
-    detuneSlider.setLookAndFeel (nullptr);
-}
-
-void UISectionSample::paint (juce::Graphics& g)
-{
-    g.fillAll (EditorColours::sectionBackground);
+    using SamplerEngine::Zone;
+    binding.bind (
+        detuneSlider, [] (const Zone& zone) { return static_cast<double> (zone.getDetune()); },
+        [] (Zone& zone, double cents) { zone.setDetune (static_cast<float> (cents)); });
+    binding.bind (
+        reverseButton, [] (const Zone& zone) { return zone.isReverse(); },
+        [] (Zone& zone, bool on) { zone.setReverse (on); });
+    binding.bind (
+        playModeBox, [] (const Zone& zone) { return static_cast<int> (zone.getPlayMode()); },
+        [] (Zone& zone, int id) { zone.setPlayMode (static_cast<SamplerEngine::PlayMode> (id)); });
 }
 
 void UISectionSample::resized()
@@ -49,37 +47,9 @@ void UISectionSample::refresh()
 {
     const auto access = getContext().access();
     auto* zone = access ? getRepresentativeZone() : nullptr;
-    showControls (*this, getTitleLabel(), zone != nullptr);
-    if (zone == nullptr)
-        return;
-
-    detuneSlider.setValue (zone->getDetune(), juce::dontSendNotification);
-    reverseButton.setToggleState (zone->isReverse(), juce::dontSendNotification);
-    playModeBox.setSelectedId (static_cast<int> (zone->getPlayMode()), juce::dontSendNotification);
-}
-
-void UISectionSample::sliderValueChanged (juce::Slider* slider)
-{
-    if (slider != &detuneSlider)
-        return;
-    const auto cents = static_cast<float> (detuneSlider.getValue());
-    editSelectedZones ([cents] (SamplerEngine::Zone& zone) { zone.setDetune (cents); });
-}
-
-void UISectionSample::buttonClicked (juce::Button* button)
-{
-    if (button != &reverseButton)
-        return;
-    const bool on = reverseButton.getToggleState();
-    editSelectedZones ([on] (SamplerEngine::Zone& zone) { zone.setReverse (on); });
-}
-
-void UISectionSample::comboBoxChanged (juce::ComboBox* box)
-{
-    if (box != &playModeBox || playModeBox.getSelectedId() == 0)
-        return;
-    const auto mode = static_cast<SamplerEngine::PlayMode> (playModeBox.getSelectedId());
-    editSelectedZones ([mode] (SamplerEngine::Zone& zone) { zone.setPlayMode (mode); });
+    showControls (zone != nullptr);
+    if (zone != nullptr)
+        binding.show (*zone);
 }
 
 } // namespace SamplerGUI

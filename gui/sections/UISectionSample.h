@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/framework/UISection.h"
+#include "gui/framework/ZoneSettingBinding.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -8,22 +9,13 @@ namespace SamplerGUI
 {
 
 /** "Sample": detune, reverse and play mode of every selected zone. */
-class UISectionSample : public UISection,
-                        public juce::Slider::Listener,
-                        public juce::Button::Listener,
-                        public juce::ComboBox::Listener
+class UISectionSample : public UISection
 {
 public:
     explicit UISectionSample (UIPage& page);
-    ~UISectionSample() override;
 
     void refresh() override;
-    void paint (juce::Graphics& g) override;
     void resized() override;
-
-    void sliderValueChanged (juce::Slider* slider) override;
-    void buttonClicked (juce::Button* button) override;
-    void comboBoxChanged (juce::ComboBox* box) override;
 
     juce::Label& getDetuneLabel() noexcept { return detuneLabel; }
     juce::Slider& getDetuneSlider() noexcept { return detuneSlider; }
@@ -35,6 +27,7 @@ private:
     juce::Slider detuneSlider { "Detune" };
     juce::ComboBox playModeBox { "Play Mode" };
     juce::TextButton reverseButton { "Reverse" };
+    ZoneSettingBinding binding { *this };
 };
 
 } // namespace SamplerGUI

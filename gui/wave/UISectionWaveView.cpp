@@ -3,7 +3,6 @@
 #include "engine/wave/WaveFile.h"
 #include "engine/zone/Zone.h"
 #include "gui/framework/EditorColours.h"
-#include "gui/framework/SectionControls.h"
 #include "gui/wave/WaveInfoText.h"
 
 #include <algorithm>
@@ -93,7 +92,7 @@ void UISectionWaveView::refresh()
 
     const auto access = getContext().access();
     const bool single = access && selectedZones.size() == 1;
-    showControls (*this, nullptr, single);
+    showControls (single);
 
     if (single)
     {

@@ -13,14 +13,13 @@
 #include "gui/sections/UISectionOutput.h"
 #include "gui/sections/UISectionSample.h"
 #include "gui/wave/UISectionWaveView.h"
+#include "gui/zones/ZonesPageLayout.h"
 
 namespace SamplerGUI
 {
 
 namespace
 {
-    const juce::Rectangle<int> pageBounds { 0, 32, 1024, 608 };
-    const juce::Rectangle<int> keyboardBounds { 0, 48, 192, 592 };
     constexpr int keyWidth = 64;
 
     juce::Rectangle<int> layerButtonBounds (int layer) { return { 4 + 24 * layer, 0, 18, 18 }; }
@@ -28,7 +27,7 @@ namespace
 
 UIPageZones::UIPageZones (EditorContext& editorContext) : UIPage (editorContext)
 {
-    setBounds (pageBounds);
+    setBounds (ZonesPageLayout::page);
 
     for (int layer = 0; layer < numLayers; ++layer)
     {
@@ -41,15 +40,15 @@ UIPageZones::UIPageZones (EditorContext& editorContext) : UIPage (editorContext)
     makeButton (selectAllButton, { 132, 24, 60, 18 }, false);
 
     buildSamplerKeyboard();
-    waveView = makeSection<UISectionWaveView> ({ 196, 0, 828, 196 });
-    sampleSection = makeSection<UISectionSample> ({ 194, 198, 204, 133 });
-    filterSection = makeSection<UISectionFilter> ({ 402, 198, 204, 133 });
-    outputSection = makeSection<UISectionOutput> ({ 818, 198, 204, 133 });   // x 606 to 818 of this row stays empty
-    nameRangesSection = makeSection<UISectionNameRanges> ({ 194, 335, 204, 133 });
-    lfoSection = makeSection<UISectionLFO> ({ 402, 335, 412, 133 });
-    aegSection = makeSection<UISectionAEG> ({ 194, 472, 100, 133 });
-    eg2Section = makeSection<UISectionEG2> ({ 298, 472, 100, 133 });
-    modMatrixSection = makeSection<UISectionModMatrix> ({ 402, 472, 620, 133 });
+    waveView = makeSection<UISectionWaveView> (ZonesPageLayout::waveView);
+    sampleSection = makeSection<UISectionSample> (ZonesPageLayout::sample);
+    filterSection = makeSection<UISectionFilter> (ZonesPageLayout::filter);
+    outputSection = makeSection<UISectionOutput> (ZonesPageLayout::output);
+    nameRangesSection = makeSection<UISectionNameRanges> (ZonesPageLayout::nameRanges);
+    lfoSection = makeSection<UISectionLFO> (ZonesPageLayout::lfo);
+    aegSection = makeSection<UISectionAEG> (ZonesPageLayout::aeg);
+    eg2Section = makeSection<UISectionEG2> (ZonesPageLayout::eg2);
+    modMatrixSection = makeSection<UISectionModMatrix> (ZonesPageLayout::modMatrix);
 
     for (auto* section : getSections())
         section->refresh();   // every selection is empty: the sections hide their controls
@@ -88,7 +87,7 @@ void UIPageZones::buildSamplerKeyboard()
 {
     samplerKeyboard = std::make_unique<UISectionSamplerKeyboard> (*this);
     getContext().getEditorComponent().addKeyListener (samplerKeyboard.get());
-    samplerKeyboard->setBounds (keyboardBounds);
+    samplerKeyboard->setBounds (ZonesPageLayout::samplerKeyboard);
     samplerKeyboard->addListener (&getContext().getKeyboardListener());
     samplerKeyboard->setKeyWidth (keyWidth);
     // Host notes now reach the engine only through the keyboard's own state.

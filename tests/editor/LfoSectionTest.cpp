@@ -13,18 +13,12 @@ using TestSupport::SectionFixture;
 
 namespace
 {
-    /** What a drag that lands on the item does: the field shows it and tells its listener. */
-    void turn (CycleComponent& field, juce::Label::Listener& listener, int index)
-    {
-        field.setIndex (index);
-        listener.labelTextChanged (&field);
-    }
-
-    void turnTo (CycleComponent& field, juce::Label::Listener& listener, const juce::String& text)
+    /** What a drag that lands on the item does: the field shows it and tells its listeners. */
+    void turnTo (CycleComponent& field, const juce::String& text)
     {
         for (int i = 0; i < field.getNumItems(); ++i)
             if (field.getItem (i) == text)
-                return turn (field, listener, i);
+                return field.choose (i);
         ADD_FAILURE() << "no item " << text;
     }
 }
@@ -105,7 +99,7 @@ TEST_F (SectionFixture, LfoSyncSwitchingShowsTheStoredValueOfEachMode)
     click (section.getSyncButton (UISectionLFO::fadeIn));
     EXPECT_EQ (fadeIn.getText(), "0.0b");
     EXPECT_EQ (fadeIn.getNumItems(), 101);
-    turnTo (fadeIn, section, "2.5b");
+    turnTo (fadeIn, "2.5b");
     EXPECT_DOUBLE_EQ (lfo.getFadeInBeats(), 2.5);
     EXPECT_DOUBLE_EQ (lfo.getFadeInSecs(), 1.25);
 
@@ -124,7 +118,7 @@ TEST_F (SectionFixture, LfoValueFieldWritesOnlyZonesInTheFieldsMode)
     selectAll();
     EXPECT_FALSE (section.getSyncButton (UISectionLFO::rate).getToggleState());
 
-    turnTo (section.getField (UISectionLFO::rate), section, "5.00Hz");
+    turnTo (section.getField (UISectionLFO::rate), "5.00Hz");
     EXPECT_DOUBLE_EQ (zones[0]->getLfo (0)->getFrequency(), 0.01 + 499 * 0.01);
     EXPECT_NEAR (zones[0]->getLfo (0)->getFrequency(), 5.0, 1e-12);
     EXPECT_DOUBLE_EQ (zones[1]->getLfo (0)->getSyncBeats(), 2.0);
@@ -147,16 +141,16 @@ TEST_F (SectionFixture, StepCountLengthensWithZerosAndShortensFromTheEnd)
     EXPECT_EQ (editor.getQuantizeField().getNumItems(), 32);
     EXPECT_EQ (editor.getQuantizeField().getText(), "12");
 
-    turnTo (editor.getStepCountField(), editor, "4");
+    turnTo (editor.getStepCountField(), "4");
     EXPECT_EQ (lfo.getSteps(), (std::vector<double> { 1.0, -1.0, 0.0, 0.0 }));
-    turnTo (editor.getStepCountField(), editor, "1");
+    turnTo (editor.getStepCountField(), "1");
     EXPECT_EQ (lfo.getSteps(), (std::vector<double> { 1.0 }));
     EXPECT_EQ (editor.getStepCountField().getText(), "1");
     EXPECT_EQ (zones[1]->getLfo (0)->getNumSteps(), 2u) << "the step editor edits the first zone only";
 
     click (editor.getQuantizeButton());
     EXPECT_TRUE (lfo.isQuantizeEnabled());
-    turnTo (editor.getQuantizeField(), editor, "4");
+    turnTo (editor.getQuantizeField(), "4");
     EXPECT_EQ (lfo.getQuantize(), 4u);
     EXPECT_FALSE (zones[1]->getLfo (0)->isQuantizeEnabled());
     EXPECT_EQ (zones[1]->getLfo (0)->getQuantize(), 12u);

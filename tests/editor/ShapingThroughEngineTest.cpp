@@ -37,10 +37,10 @@ namespace
         box.setSelectedId (id, juce::sendNotificationSync);
     }
 
-    void turn (SamplerGUI::CycleComponent& field, juce::Label::Listener& listener, int index)
+    /** What a drag that lands on the item does: the field shows it and tells its listeners. */
+    void turn (SamplerGUI::CycleComponent& field, int index)
     {
-        field.setIndex (index);
-        listener.labelTextChanged (&field);
+        field.choose (index);
     }
 
     /** Every zone starts like this: LFO 1 bends the pitch, EG2 takes amplitude away. */
@@ -86,7 +86,7 @@ namespace
           [] (auto& page) {
               auto& lfo = page.getLFOSection();
               choose (lfo.getWaveformBox(), static_cast<int> (LfoWaveform::Sine));
-              turn (lfo.getField (UISectionLFO::rate), lfo, 749);
+              turn (lfo.getField (UISectionLFO::rate), 749);
           },
           [] (Zone& zone) {
               zone.getLfo (0)->setWaveform (LfoWaveform::Sine);
@@ -97,8 +97,8 @@ namespace
           [] (auto& page) {
               auto& lfo = page.getLFOSection();
               choose (lfo.getWaveformBox(), static_cast<int> (LfoWaveform::Custom));
-              turn (lfo.getField (UISectionLFO::rate), lfo, 999);
-              turn (lfo.getStepEditor().getStepCountField(), lfo.getStepEditor(), 2);
+              turn (lfo.getField (UISectionLFO::rate), 999);
+              turn (lfo.getStepEditor().getStepCountField(), 2);
               MouseDriver::down (lfo.getStepEditor(), { 200.0f, 10.0f });
           },
           [] (Zone& zone) {
@@ -114,7 +114,7 @@ namespace
               row.getEnableButton().setToggleState (true, juce::sendNotificationSync);
               choose (row.getSourceBox(), static_cast<int> (ModSource::Velocity));
               choose (row.getDestinationBox(), static_cast<int> (ModDestination::Pan));
-              turn (row.getAmountField(), row, 1500);
+              turn (row.getAmountField(), 1500);
           },
           [] (Zone& zone) {
               auto& slot = *zone.getModMatrix()->getSlot (2);
@@ -196,17 +196,17 @@ TEST_F (SectionFixture, EditsAfterAStateRestoreOnAnotherThreadTouchNoZone)
     page().getFilterSection().getCutoffSlider().setValue (0.3, juce::sendNotificationSync);
     choose (page().getFilterSection().getTypeBox(), static_cast<int> (FilterType::HighPass));
     choose (lfo.getWaveformBox(), static_cast<int> (LfoWaveform::Pulse));
-    turn (lfo.getField (UISectionLFO::rate), lfo, 10);
+    turn (lfo.getField (UISectionLFO::rate), 10);
     // No message loop runs here: the editor's timer would catch up at once.
     lfo.getSyncButton (UISectionLFO::delay).setToggleState (true, juce::sendNotificationSync);
     lfo.getChooserButton (2).setToggleState (true, juce::sendNotificationSync);
     lfo.getStepEditor().getQuantizeButton().setToggleState (true, juce::sendNotificationSync);
-    turn (lfo.getStepEditor().getStepCountField(), lfo.getStepEditor(), 7);
+    turn (lfo.getStepEditor().getStepCountField(), 7);
     MouseDriver::down (lfo.getStepEditor(), { 10.0f, 10.0f });
     lfo.getStepEditor().createComponentSnapshot (lfo.getStepEditor().getLocalBounds());
     row.getEnableButton().setToggleState (true, juce::sendNotificationSync);
     choose (row.getDestinationBox(), static_cast<int> (ModDestination::Pitch));
-    turn (row.getAmountField(), row, 3);
+    turn (row.getAmountField(), 3);
 
     const auto& restored = *part (0).getZones().at (0);
     EXPECT_EQ (restored.getAEG()->getAttack(), 0.0);
@@ -257,16 +257,16 @@ TEST_F (SectionFixture, StepEditorAndSectionsEditWhileHostNotesRender)
     choose (row.getDestinationBox(), static_cast<int> (ModDestination::FilterCutoff));
     for (int i = 0; i < 400; ++i)
     {
-        turn (steps.getStepCountField(), steps, (i * 7) % 128);
+        turn (steps.getStepCountField(), (i * 7) % 128);
         MouseDriver::drag (steps, { 0.0f, 0.0f }, { static_cast<float> ((i * 13) % 272), static_cast<float> ((i * 5) % 89) });
-        turn (steps.getQuantizeField(), steps, i % 32);
+        turn (steps.getQuantizeField(), i % 32);
         if (i % 10 == 0)
             steps.getQuantizeButton().setToggleState (i % 20 == 0, juce::sendNotificationSync);
         page().getAEGSection().getSlider (i % 4).setValue ((i % 11) / 10.0, juce::sendNotificationSync);
         page().getFilterSection().getCutoffSlider().setValue ((i % 13) / 12.0, juce::sendNotificationSync);
         choose (page().getFilterSection().getTypeBox(), 1 + i % 3);
-        turn (lfo.getField (UISectionLFO::fadeIn), lfo, i % 50);
-        turn (row.getAmountField(), row, (i * 17) % 193);
+        turn (lfo.getField (UISectionLFO::fadeIn), i % 50);
+        turn (row.getAmountField(), (i * 17) % 193);
     }
     editing.store (false);
     audio.join();

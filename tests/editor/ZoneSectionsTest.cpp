@@ -23,12 +23,8 @@ namespace
         SamplerGUI::UISectionSample& sample() { return page().getSampleSection(); }
         SamplerGUI::UISectionOutput& output() { return page().getOutputSection(); }
 
-        /** What a drag that lands on an item does: the cycle shows it and tells the section. */
-        void choose (SamplerGUI::CycleComponent& cycle, int index)
-        {
-            cycle.setIndex (index);
-            names().labelTextChanged (&cycle);
-        }
+        /** What a drag that lands on an item does: the cycle shows it and tells its listeners. */
+        static void choose (SamplerGUI::CycleComponent& cycle, int index) { cycle.choose (index); }
 
         static juce::String sliderText (juce::Slider& slider) { return slider.getTextFromValue (slider.getValue()); }
 
