@@ -207,6 +207,7 @@ TEST (ImportCommand, RefusesWhatItCannotImportAndWritesNothing)
     folder.file ("hostile.sfz").replaceWithText ("<region> sample=/dev/zero key=60\n<region> sample=a folder.wav key=61\n"
                                                  "<region> sample=../../../../../../../../dev/zero\n#include \"/dev/zero\"\n");
     folder.file ("bank.sf2").replaceWithText ("RIFF");
+    folder.file ("notes.txt").replaceWithText ("<region> sample=a.wav");
 
     struct Case
     {
@@ -218,7 +219,8 @@ TEST (ImportCommand, RefusesWhatItCannotImportAndWritesNothing)
         { { "import", "--out", folder.path ("out.xml"), folder.path ("hostile.sfz") }, 1,
           { "/dev/zero: not a regular file: region skipped", "a folder.wav: a folder, not a file: region skipped",
             "#include \"/dev/zero\": no such file", "no zones" } },
-        { { "import", "--out", folder.path ("out.xml"), folder.path ("bank.sf2") }, 2, { "not a format zentraphine imports" } },
+        { { "import", "--out", folder.path ("out.xml"), folder.path ("bank.sf2") }, 1, { "not a SoundFont 2 bank" } },
+        { { "import", "--out", folder.path ("out.xml"), folder.path ("notes.txt") }, 2, { "not a format zentraphine imports" } },
         { { "import", "--out", folder.path ("out.xml"), folder.path ("none.sfz") }, 1, { "none.sfz: no such file" } },
         { { "import", "--out", folder.path ("out.wav"), folder.path ("hostile.sfz") }, 2, { "a name ending in .xml" } },
         { { "import", folder.path ("hostile.sfz") }, 2, { "missing --out" } },
