@@ -11,7 +11,8 @@ packages=(
 )
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev
-               clang-14 libclang-rt-14-dev xvfb xauth xdotool imagemagick)
+               clang-14 libclang-rt-14-dev xvfb xauth xdotool imagemagick
+               lilv-utils liblilv-dev)
     no_recommends=(ardour)
 else
     no_recommends=()
