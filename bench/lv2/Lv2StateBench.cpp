@@ -90,7 +90,7 @@ namespace
             state.SetLabel (state.range (0) == 0 ? "demo multi" : "large document");
             if (! host.getError().empty())
                 state.SkipWithError (host.getError().c_str());
-            else if (text.empty() || ! host.restoreProperty (stateProperty, text))
+            else if (text.empty() || host.restoreProperty (stateProperty, text) != LV2_STATE_SUCCESS)
                 state.SkipWithError ("the document could not be handed to the instance");
             state.counters["document_MB"] = megabytes (text.size());
         }

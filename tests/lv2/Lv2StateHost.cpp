@@ -22,7 +22,6 @@ Lv2StateHost::Lv2StateHost (const std::string& searchPath, const std::string& ur
         return;
     }
 
-    stringType = map (LV2_ATOM__String);
     options = {
         { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (blockLength), map (LV2_ATOM__Int), &blockLength },
         { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (blockLength), map (LV2_ATOM__Int), &blockLength },
@@ -78,22 +77,47 @@ const void* Lv2StateHost::retrieveProperty (LV2_State_Handle handle, std::uint32
     auto& host = *static_cast<Lv2StateHost*> (handle);
     if (key != host.pendingKey || host.pendingValue == nullptr)
         return nullptr;
-    *size = host.pendingValue->size() + 1;   // an atom string counts its terminating zero
-    *type = host.stringType;
+    *size = host.pendingValue->size() + 1;   // c_str() has the terminating zero
+    *type = host.pendingType;
     *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
     return host.pendingValue->c_str();
 }
 
-bool Lv2StateHost::restoreProperty (const std::string& propertyUri, const std::string& value)
+LV2_State_Status Lv2StateHost::storeProperty (LV2_State_Handle handle, std::uint32_t key, const void* value, std::size_t size,
+                                              std::uint32_t type, std::uint32_t flags)
+{
+    auto& host = *static_cast<Lv2StateHost*> (handle);
+    const auto* keyUri = unmapUri (handle, key);
+    const auto* typeUri = unmapUri (handle, type);
+    if (host.storedProperties == nullptr || keyUri == nullptr)
+        return LV2_STATE_ERR_UNKNOWN;
+    (*host.storedProperties)[keyUri] = { typeUri != nullptr ? typeUri : "", std::string (static_cast<const char*> (value), size), flags };
+    return LV2_STATE_SUCCESS;
+}
+
+LV2_State_Status Lv2StateHost::restoreProperty (const std::string& propertyUri, const std::string& value, const std::string& typeUri)
 {
     const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
     if (state == nullptr)
-        return false;
+        return LV2_STATE_ERR_NO_FEATURE;
     pendingKey = map (propertyUri);
+    pendingType = map (typeUri);
     pendingValue = &value;
     const auto status = state->restore (lilv_instance_get_handle (instance), retrieveProperty, this, 0, features.data());
     pendingValue = nullptr;
-    return status == LV2_STATE_SUCCESS;
+    return status;
+}
+
+std::map<std::string, Lv2StateHost::Property> Lv2StateHost::storeProperties()
+{
+    std::map<std::string, Property> properties;
+    const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+    if (state == nullptr)
+        return properties;
+    storedProperties = &properties;
+    state->save (lilv_instance_get_handle (instance), storeProperty, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+    storedProperties = nullptr;
+    return properties;
 }
 
 LilvState* Lv2StateHost::capture()

@@ -6,12 +6,13 @@
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-/** A minimal LV2 host around one plug-in instance, for measuring how its
-    state travels: it gives the instance a saved document the way the
+/** A minimal LV2 host around one plug-in instance, for testing and measuring
+    how its state travels: it gives the instance a saved document the way the
     plug-in's LV2 wrapper keeps it (one string property), captures the
     instance's state as a host does on save, writes it to a state folder and
     reads it back. The features are the few the plug-in requires: URID map
@@ -30,9 +31,22 @@ public:
     /** Empty when the plug-in was loaded, otherwise what went wrong. */
     const std::string& getError() const noexcept { return error; }
 
-    /** Hands the instance `value` as the string property `propertyUri`
-        through its state interface, as a host does when it opens a project. */
-    bool restoreProperty (const std::string& propertyUri, const std::string& value);
+    /** Hands the instance `value` as the property `propertyUri` of type
+        `typeUri` (an atom string unless told) through its state interface,
+        as a host does when it opens a project; the instance's answer. A
+        string's size counts a terminating zero, as an atom string's does. */
+    LV2_State_Status restoreProperty (const std::string& propertyUri, const std::string& value,
+                                      const std::string& typeUri = "http://lv2plug.in/ns/ext/atom#String");
+
+    struct Property
+    {
+        std::string type;
+        std::string value;   // the bytes stored, a string's terminating zero included
+        std::uint32_t flags = 0;
+    };
+
+    /** What the instance stores through its state interface, by property URI. */
+    std::map<std::string, Property> storeProperties();
 
     /** The instance's state as a host captures it when it saves; the caller frees it. */
     LilvState* capture();
@@ -49,6 +63,8 @@ public:
 private:
     static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri);
     static const char* unmapUri (LV2_URID_Unmap_Handle handle, LV2_URID urid);
+    static LV2_State_Status storeProperty (LV2_State_Handle handle, std::uint32_t key, const void* value, std::size_t size,
+                                           std::uint32_t type, std::uint32_t flags);
     static const void* retrieveProperty (LV2_State_Handle handle, std::uint32_t key, std::size_t* size,
                                          std::uint32_t* type, std::uint32_t* flags);
 
@@ -71,6 +87,7 @@ private:
     std::string error;
 
     LV2_URID pendingKey = 0;
+    LV2_URID pendingType = 0;
     const std::string* pendingValue = nullptr;
-    LV2_URID stringType = 0;
+    std::map<std::string, Property>* storedProperties = nullptr;
 };
