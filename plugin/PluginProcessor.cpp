@@ -28,9 +28,15 @@ namespace
 
 PluginProcessor::BusesProperties PluginProcessor::makeBusesProperties()
 {
+    // An LV2 host reads from the bundle's description which outputs it may leave
+    // unconnected; JUCE marks those of the buses not on by default. The LV2
+    // wrapper turns every bus on all the same, so the instrument still renders
+    // all sixteen outputs. Other formats keep every bus on by default.
+    const bool auxiliaryBusesOptional = juce::PluginHostType::getPluginLoadedAs() == wrapperType_LV2;
     BusesProperties properties;
     for (int bus = 1; bus <= numOutputBuses; ++bus)
-        properties = properties.withOutput ("Output " + juce::String (bus), juce::AudioChannelSet::stereo(), true);
+        properties = properties.withOutput ("Output " + juce::String (bus), juce::AudioChannelSet::stereo(),
+                                            bus == 1 || ! auxiliaryBusesOptional);
     return properties;
 }
 

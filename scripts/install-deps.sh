@@ -12,7 +12,7 @@ packages=(
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev
                clang-14 libclang-rt-14-dev g++-aarch64-linux-gnu xvfb xauth xdotool imagemagick
-               timgm6mb-soundfont)
+               timgm6mb-soundfont lilv-utils liblilv-dev)
     # fluidsynth: the reference the SoundFont import's level is measured against.
     no_recommends=(ardour fluidsynth)
 else

@@ -32,7 +32,7 @@ configure_and_build() {
 }
 
 stage_release() {
-    configure_and_build build -DCMAKE_BUILD_TYPE=Release -DZEN_REQUIRE_ARDOUR_TEST=ON -DZEN_WARNINGS_AS_ERRORS=ON
+    configure_and_build build -DCMAKE_BUILD_TYPE=Release -DZEN_REQUIRE_ARDOUR_TEST=ON -DZEN_REQUIRE_LV2_TEST=ON -DZEN_WARNINGS_AS_ERRORS=ON
     cd build && ctest --output-on-failure -j"$jobs"
 }
 

@@ -1,6 +1,8 @@
--- Drives one headless Ardour session around the Zentraphine VST3 instrument.
--- Run by ardour_session_test.sh through ardour7-lua, one phase per process;
--- settings come from the environment:
+-- Drives one headless Ardour session around the Zentraphine instrument, as a
+-- VST3 or an LV2 plug-in. Run by ardour_session_test.sh through ardour7-lua,
+-- one phase per process; settings come from the environment:
+--   ZEN_PLUGIN_FORMAT "VST3" or "LV2": the plug-in the track is made with, and
+--                     the one every phase expects to find on it
 --   ZEN_PHASE         "create": new session, MIDI track with the instrument and
 --                     the note generator before it, the track's panner
 --                     bypassed, its sixteen outputs wired one to one into a
@@ -28,6 +30,7 @@ local function env (name)
 end
 
 local phase = env ("ZEN_PHASE")
+local pluginFormat = env ("ZEN_PLUGIN_FORMAT")
 local sessionDir = env ("ZEN_SESSION_DIR")
 local sessionName = env ("ZEN_SESSION_NAME")
 
@@ -48,6 +51,9 @@ end
 local function check (condition, reason)
     if not condition then fail (reason) end
 end
+
+check (pluginFormat == "VST3" or pluginFormat == "LV2", "unknown plug-in format " .. pluginFormat)
+local pluginType = ARDOUR.PluginType[pluginFormat]
 
 local function startEngine ()
     local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
@@ -76,7 +82,7 @@ local function findInstrument (route)
     check (not insert:isnil (), "the instrument is not a plug-in insert")
     local plugin = insert:plugin (0)
     check (plugin:name () == instrumentName, "the instrument is " .. plugin:name ())
-    check (insert:type () == ARDOUR.PluginType.VST3, "the instrument is not the VST3 plug-in")
+    check (insert:type () == pluginType, "the instrument is not the " .. pluginFormat .. " plug-in")
     return insert
 end
 
@@ -131,8 +137,8 @@ local function wireOutputs (route)
 end
 
 local function createTrack ()
-    local info = ARDOUR.LuaAPI.new_plugin_info (instrumentName, ARDOUR.PluginType.VST3)
-    check (not info:isnil (), "Ardour does not know the VST3 plug-in (scan cache missing?)")
+    local info = ARDOUR.LuaAPI.new_plugin_info (instrumentName, pluginType)
+    check (not info:isnil (), "Ardour does not know the " .. pluginFormat .. " plug-in (not found or not scanned)")
 
     local tracks = Session:new_midi_track (
         ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1),

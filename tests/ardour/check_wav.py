@@ -4,13 +4,15 @@ every sample is finite and, when asked, silent. Standard library only: the
 RIFF chunks are read here because the wave module reads no float data.
 
 usage: check_wav.py FILE --rate HZ --channels N --min-seconds S
-                    [--silent | --audible | --bus-per-step B1,B2,...]
+                    [--silent | --audible | --bus-per-step B1,B2,...] [--same-samples-as FILE]
 --bus-per-step: the file holds stereo buses side by side (channels 2b and
 2b + 1 are bus b), and step k of the test's note pattern (a note every
 --step seconds) must sound on bus Bk only: inside the step's window
 (--window FROM:TO seconds after the step starts, away from its note-on and
 note-off) that bus has a nonzero sample and every other channel is exactly 0.
 A bus no step names must be silent from start to end.
+--same-samples-as: another WAV file with the same format whose sample data
+must be the same, byte for byte.
 Prints one summary line (and one per failure); exits 1 when a check fails."""
 
 import argparse
@@ -88,6 +90,24 @@ def check_routing(samples, channels, rate, bus_per_step, step, window):
     return failures
 
 
+def compare_samples(data, fmt, other_file):
+    """Failures of the comparison with another file's format and sample bytes."""
+    with open(other_file, "rb") as stream:
+        other = read_chunks(stream.read())
+    if b"fmt " not in other or b"data" not in other:
+        return ["%s has no fmt or data chunk" % other_file]
+    if decode_format(other[b"fmt "]) != fmt:
+        return ["the format differs from %s's" % other_file]
+    if other[b"data"] == data:
+        print("check_wav: the samples are those of %s" % other_file)
+        return []
+    tag, _, _, _, bits = fmt
+    mine, theirs = decode_samples(data, tag, bits), decode_samples(other[b"data"], tag, bits)
+    differing = sum(1 for a, b in zip(mine, theirs) if a != b) + abs(len(mine) - len(theirs))
+    largest = max((abs(a - b) for a, b in zip(mine, theirs)), default=0.0)
+    return ["%d of %d samples differ from %s's (largest difference %g)" % (differing, len(theirs), other_file, largest)]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("file")
@@ -100,6 +120,7 @@ def main():
     loudness.add_argument("--bus-per-step", help="comma-separated bus of each step of the note pattern")
     parser.add_argument("--step", type=float, default=0.25, help="seconds from one note of the pattern to the next")
     parser.add_argument("--window", default="0.02:0.18", help="FROM:TO seconds into each step that are checked")
+    parser.add_argument("--same-samples-as", help="a WAV file whose format and sample bytes this one must have")
     args = parser.parse_args()
 
     try:
@@ -138,6 +159,12 @@ def main():
     if args.bus_per_step is not None and not failures:
         failures += check_routing(samples, channels, rate, [int(bus) for bus in args.bus_per_step.split(",")],
                                   args.step, [float(value) for value in args.window.split(":")])
+
+    if args.same_samples_as is not None and not failures:
+        try:
+            failures += compare_samples(chunks[b"data"], decode_format(chunks[b"fmt "]), args.same_samples_as)
+        except (OSError, ValueError, struct.error) as error:
+            failures.append("%s: %s" % (args.same_samples_as, error))
 
     for failure in failures:
         print("check_wav: FAIL: " + failure)

@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
 """The Zentraphine instrument's saved state inside Ardour session files.
 
-Ardour keeps a VST3 plug-in's state as a base64 VST3 preset in the <chunk>
+--format vst3 (the default): Ardour keeps a VST3 plug-in's state as a base64 VST3 preset in the <chunk>
 of the plug-in's processor; the preset's "Comp" entry is the component state,
 which a JUCE-built plug-in ends with a trailer of its wrapper (8 zero bytes,
 private data, its size, "JUCEPrivateData"). What is left is exactly what the
 processor's getStateInformation wrote.
 
-usage: session_state.py SESSION.ardour [--dump FILE]     print (and save) the state
+--format lv2: Ardour keeps an LV2 plug-in's state in a state folder beside
+the session, plugins/<processor id>/<state-dir>/state.ttl, which the session
+file names; the plug-in keeps what getStateInformation wrote there as one
+string property, <URI>:StateText, a Turtle string literal.
+
+usage: session_state.py [--format vst3|lv2] SESSION.ardour ...
+       session_state.py SESSION.ardour [--dump FILE]     print (and save) the state
        session_state.py FIRST.ardour SECOND.ardour       both must hold the same state
        --root NAME     the state must be an XML document with this root element
        --expect FILE   the state must be exactly the bytes of FILE
@@ -19,16 +25,20 @@ or the state is not the expected one.
 "Comp" entry becomes FILE's bytes followed by the wrapper trailer it had, the
 other entries stay, and the rest of the session file is left byte for byte as
 Ardour wrote it. On reload Ardour hands that component state to the plug-in
-exactly as if the plug-in had saved it."""
+exactly as if the plug-in had saved it. For an LV2 plug-in --inject rewrites
+only the string literal in state.ttl, and the session file stays as it is."""
 
 import argparse
 import base64
+import os
+import re
 import struct
 import sys
 import xml.etree.ElementTree as ElementTree
 
 PLUGIN_NAME = "Zentraphine"
 TRAILER_MAGIC = b"JUCEPrivateData"
+LV2_STATE_KEY = "<https://zentraphine.org/plugins/zentraphine:StateText>"
 
 
 PRESET_HEADER_SIZE = 48   # "VST3", version, 32-character class id, offset of the chunk list
@@ -116,9 +126,77 @@ def inject_state(session_file, state):
         raise ValueError("the injected state does not read back")
 
 
+def lv2_state_file(session_file):
+    """The state.ttl the session file names for the instrument."""
+    root = ElementTree.parse(session_file).getroot()
+    for processor in root.iter("Processor"):
+        if processor.get("type") == "lv2" and processor.get("name") == PLUGIN_NAME:
+            lv2 = processor.find("lv2")
+            if lv2 is None or not lv2.get("state-dir"):
+                raise ValueError("the %s processor names no state folder" % PLUGIN_NAME)
+            return os.path.join(os.path.dirname(os.path.abspath(session_file)), "plugins",
+                                processor.get("id"), lv2.get("state-dir"), "state.ttl")
+    raise ValueError("no %s LV2 processor in the session" % PLUGIN_NAME)
+
+
+TURTLE_ESCAPES = {"t": "\t", "b": "\b", "n": "\n", "r": "\r", "f": "\f", '"': '"', "'": "'", "\\": "\\"}
+
+
+def lv2_literal(turtle):
+    """(start, end, text) of the state property's string literal in state.ttl:
+    where the literal (quotes included) lies, and its value unescaped."""
+    key = turtle.find(LV2_STATE_KEY)
+    if key < 0:
+        raise ValueError("state.ttl has no %s property" % LV2_STATE_KEY)
+    start = key + len(LV2_STATE_KEY)
+    while turtle[start] in " \t\r\n":
+        start += 1
+    quote = '"""' if turtle.startswith('"""', start) else '"'
+    if not turtle.startswith(quote, start):
+        raise ValueError("the state property is not a string literal")
+    value, position = [], start + len(quote)
+    while not turtle.startswith(quote, position):
+        if position >= len(turtle):
+            raise ValueError("the state property's literal does not end")
+        character = turtle[position]
+        if character == "\\":
+            escape = turtle[position + 1]
+            if escape in "uU":
+                digits = 4 if escape == "u" else 8
+                value.append(chr(int(turtle[position + 2:position + 2 + digits], 16)))
+                position += 2 + digits
+                continue
+            if escape not in TURTLE_ESCAPES:
+                raise ValueError("unknown escape \\%s in the state property" % escape)
+            value.append(TURTLE_ESCAPES[escape])
+            position += 2
+        else:
+            value.append(character)
+            position += 1
+    return start, position + len(quote), "".join(value)
+
+
+def lv2_processor_state(session_file):
+    with open(lv2_state_file(session_file), encoding="utf-8") as stream:
+        return lv2_literal(stream.read())[2].encode("utf-8")
+
+
+def lv2_inject_state(session_file, state):
+    path = lv2_state_file(session_file)
+    with open(path, encoding="utf-8") as stream:
+        turtle = stream.read()
+    start, end, _ = lv2_literal(turtle)
+    text = state.decode("utf-8").replace("\\", "\\\\").replace('"', '\\"').replace("\r", "\\r")
+    with open(path, "w", encoding="utf-8") as stream:
+        stream.write(turtle[:start] + '"""' + text + '"""' + turtle[end:])
+    if lv2_processor_state(session_file) != state:
+        raise ValueError("the injected state does not read back")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("sessions", nargs="+")
+    parser.add_argument("--format", choices=["vst3", "lv2"], default="vst3")
     parser.add_argument("--dump")
     parser.add_argument("--root")
     parser.add_argument("--expect")
@@ -129,17 +207,19 @@ def main():
     if args.inject and len(args.sessions) != 1:
         parser.error("--inject takes one session file")
 
+    read_state = lv2_processor_state if args.format == "lv2" else processor_state
+    write_state = lv2_inject_state if args.format == "lv2" else inject_state
     try:
         if args.inject:
             with open(args.inject, "rb") as stream:
-                inject_state(args.sessions[0], stream.read())
+                write_state(args.sessions[0], stream.read())
             print("session_state: %s: state replaced by %s" % (args.sessions[0], args.inject))
         expected = None
         if args.expect:
             with open(args.expect, "rb") as stream:
                 expected = stream.read()
-        states = [processor_state(session) for session in args.sessions]
-    except (OSError, ValueError, ElementTree.ParseError, struct.error) as error:
+        states = [read_state(session) for session in args.sessions]
+    except (OSError, ValueError, UnicodeError, ElementTree.ParseError, struct.error) as error:
         print("session_state: FAIL: %s" % error)
         return 1
 
