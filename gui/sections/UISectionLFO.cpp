@@ -1,6 +1,6 @@
 #include "gui/sections/UISectionLFO.h"
 
-#include "engine/shaping/Lfo.h"
+#include "engine/shaping/LfoSettings.h"
 #include "engine/zone/Zone.h"
 #include "gui/framework/EditorColours.h"
 #include "gui/framework/ZoneSettingBinding.h"
@@ -10,7 +10,7 @@ namespace SamplerGUI
 
 namespace
 {
-    using SamplerEngine::Lfo;
+    using SamplerEngine::LfoSettings;
 
     /** The values a field offers in one mode. */
     struct FieldRange
@@ -26,23 +26,23 @@ namespace
     struct TimedSetting
     {
         const char* caption;
-        bool (Lfo::*isSynced)() const noexcept;
-        void (Lfo::*setSynced) (bool) noexcept;
-        double (Lfo::*getFree)() const noexcept;
-        void (Lfo::*setFree) (double) noexcept;
-        double (Lfo::*getBeats)() const noexcept;
-        void (Lfo::*setBeats) (double) noexcept;
+        bool (LfoSettings::*isSynced)() const noexcept;
+        void (LfoSettings::*setSynced) (bool) noexcept;
+        double (LfoSettings::*getFree)() const noexcept;
+        void (LfoSettings::*setFree) (double) noexcept;
+        double (LfoSettings::*getBeats)() const noexcept;
+        void (LfoSettings::*setBeats) (double) noexcept;
         FieldRange free;
         FieldRange synced;
     };
 
     const TimedSetting timedSettings[UISectionLFO::numRows] = {
-        { "Rate:", &Lfo::isSyncEnabled, &Lfo::setSyncEnabled, &Lfo::getFrequency, &Lfo::setFrequency,
-          &Lfo::getSyncBeats, &Lfo::setSyncBeats, { 0.01, 10.0, 0.01, "{:.2f}", "Hz" }, { 0.1, 10.0, 0.1, "{:.1f}", "b" } },
-        { "Delay:", &Lfo::isDelaySyncEnabled, &Lfo::setDelaySyncEnabled, &Lfo::getDelaySecs, &Lfo::setDelaySecs,
-          &Lfo::getDelayBeats, &Lfo::setDelayBeats, { 0.0, 10.0, 0.01, "{:.2f}", "s" }, { 0.0, 10.0, 0.1, "{:.1f}", "b" } },
-        { "Fade In:", &Lfo::isFadeInSyncEnabled, &Lfo::setFadeInSyncEnabled, &Lfo::getFadeInSecs, &Lfo::setFadeInSecs,
-          &Lfo::getFadeInBeats, &Lfo::setFadeInBeats, { 0.0, 10.0, 0.01, "{:.2f}", "s" }, { 0.0, 10.0, 0.1, "{:.1f}", "b" } },
+        { "Rate:", &LfoSettings::isSyncEnabled, &LfoSettings::setSyncEnabled, &LfoSettings::getFrequency, &LfoSettings::setFrequency,
+          &LfoSettings::getSyncBeats, &LfoSettings::setSyncBeats, { 0.01, 10.0, 0.01, "{:.2f}", "Hz" }, { 0.1, 10.0, 0.1, "{:.1f}", "b" } },
+        { "Delay:", &LfoSettings::isDelaySyncEnabled, &LfoSettings::setDelaySyncEnabled, &LfoSettings::getDelaySecs, &LfoSettings::setDelaySecs,
+          &LfoSettings::getDelayBeats, &LfoSettings::setDelayBeats, { 0.0, 10.0, 0.01, "{:.2f}", "s" }, { 0.0, 10.0, 0.1, "{:.1f}", "b" } },
+        { "Fade In:", &LfoSettings::isFadeInSyncEnabled, &LfoSettings::setFadeInSyncEnabled, &LfoSettings::getFadeInSecs, &LfoSettings::setFadeInSecs,
+          &LfoSettings::getFadeInBeats, &LfoSettings::setFadeInBeats, { 0.0, 10.0, 0.01, "{:.2f}", "s" }, { 0.0, 10.0, 0.1, "{:.1f}", "b" } },
     };
 
     constexpr int rowPitch = 22;
@@ -125,7 +125,7 @@ std::size_t UISectionLFO::getChosenLfo() const
     return 0;
 }
 
-SamplerEngine::Lfo* UISectionLFO::getShownLfo() const
+SamplerEngine::LfoSettings* UISectionLFO::getShownLfo() const
 {
     auto* zone = getRepresentativeZone();
     return zone != nullptr ? zone->getLfo (getChosenLfo()) : nullptr;
@@ -154,7 +154,7 @@ void UISectionLFO::update()
     randomPhaseButton.setToggleState (lfo->isRandomPhaseEnabled(), juce::dontSendNotification);
 }
 
-void UISectionLFO::showRow (Row row, const SamplerEngine::Lfo& lfo)
+void UISectionLFO::showRow (Row row, const SamplerEngine::LfoSettings& lfo)
 {
     const auto& setting = timedSettings[row];
     auto& controls = *rows[row];
@@ -194,13 +194,13 @@ void UISectionLFO::writeFlag (const juce::Button& button)
 {
     const bool on = button.getToggleState();
     if (&button == &onceButton)
-        editChosenLfos ([on] (Lfo& lfo) { lfo.setOnceEnabled (on); });
+        editChosenLfos ([on] (LfoSettings& lfo) { lfo.setOnceEnabled (on); });
     else if (&button == &randomPhaseButton)
-        editChosenLfos ([on] (Lfo& lfo) { lfo.setRandomPhaseEnabled (on); });
+        editChosenLfos ([on] (LfoSettings& lfo) { lfo.setRandomPhaseEnabled (on); });
     else
         for (int row = 0; row < numRows; ++row)
             if (&button == &rows[row]->sync)
-                editChosenLfos ([on, &setting = timedSettings[row]] (Lfo& lfo) { (lfo.*setting.setSynced) (on); });
+                editChosenLfos ([on, &setting = timedSettings[row]] (LfoSettings& lfo) { (lfo.*setting.setSynced) (on); });
     update();
 }
 
@@ -209,7 +209,7 @@ void UISectionLFO::comboBoxChanged (juce::ComboBox* box)
     if (box != &waveformBox || box->getSelectedId() <= 0)
         return;
     const auto waveform = static_cast<SamplerEngine::LfoWaveform> (box->getSelectedId());
-    editChosenLfos ([waveform] (Lfo& lfo) { lfo.setWaveform (waveform); });
+    editChosenLfos ([waveform] (LfoSettings& lfo) { lfo.setWaveform (waveform); });
 }
 
 void UISectionLFO::labelTextChanged (juce::Label* label)
@@ -225,7 +225,7 @@ void UISectionLFO::writeRowValue (Row row)
     const double value = rows[row]->field.getValue();
     const bool synced = rows[row]->sync.getToggleState();
     // Zones whose flag differs from the button's keep their value: the field shows another unit.
-    editChosenLfos ([&] (Lfo& lfo) {
+    editChosenLfos ([&] (LfoSettings& lfo) {
         if ((lfo.*setting.isSynced)() == synced)
             (lfo.*(synced ? setting.setBeats : setting.setFree)) (value);
     });

@@ -9,7 +9,7 @@
 
 namespace SamplerEngine
 {
-class Lfo;
+class LfoSettings;
 }
 
 namespace SamplerGUI
@@ -53,7 +53,7 @@ public:
     /** The index of the first chooser button that is on. */
     std::size_t getChosenLfo() const;
     /** The chosen LFO of the representative zone, or none (the caller holds the editor's access). */
-    SamplerEngine::Lfo* getShownLfo() const;
+    SamplerEngine::LfoSettings* getShownLfo() const;
 
     juce::TextButton& getChooserButton (int i) const { return *chooserButtons[static_cast<std::size_t> (i)]; }
     juce::ComboBox& getWaveformBox() noexcept { return waveformBox; }
@@ -73,7 +73,7 @@ private:
 
     void makeToggle (juce::TextButton& button, juce::Rectangle<int> bounds);
     void buildRow (Row row);
-    void showRow (Row row, const SamplerEngine::Lfo& lfo);
+    void showRow (Row row, const SamplerEngine::LfoSettings& lfo);
     void choose (std::size_t lfo);
     void writeFlag (const juce::Button& button);
     void writeRowValue (Row row);

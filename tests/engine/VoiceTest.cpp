@@ -103,7 +103,7 @@ TEST (VoiceTest, StandardWaveEndsInsideABlockAndItsLastFramesStillSound)
         ASSERT_EQ (block.right[i], i < 488 ? rampRight (512 + i) : 0.0f) << i;
     }
     EXPECT_EQ (voice.getPosition(), 1000.0);
-    EXPECT_EQ (voice.getControlCounter(), 512 + 488);
+    EXPECT_EQ (voice.getControlCounter(), 512u + 488u);
 }
 
 TEST (VoiceTest, ASoundShorterThanABlockIsHeardWhateverTheBlockSize)
@@ -376,7 +376,7 @@ TEST (VoiceTest, StartResetsAPooledVoiceCompletely)
     EXPECT_EQ (voice.getVelocity(), 90);
     EXPECT_TRUE (voice.isGateOpen());
     EXPECT_EQ (voice.getPosition(), 499.0);
-    EXPECT_EQ (voice.getControlCounter(), 0);
+    EXPECT_EQ (voice.getControlCounter(), 0u);
     EXPECT_EQ (voice.getPanMod(), 0.0);
     EXPECT_EQ (voice.getAEG().getStage(), EnvelopeStage::Attack);
     EXPECT_EQ (voice.getAEG().getValue(), 0.0);
