@@ -267,7 +267,10 @@ void Voice::start (const ChannelState* owner, Zone* played, std::int32_t noteNum
             zoneLfos[i] = zoneLfo;
         }
 
-    filter.startFrom (zone->getFilter() != nullptr ? *zone->getFilter() : FilterSettings());
+    if (const auto* settings = zone->getFilter())
+        filter.startFrom (*settings);
+    else
+        filter = FilterState();
 
     randomValue = nextRandom() / static_cast<double> (randomMaximum) * 2.0 - 1.0;
 }
