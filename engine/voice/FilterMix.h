@@ -51,7 +51,8 @@ public:
     /** Runs the queued filters and empties the queue. */
     void flush() noexcept;
 
-    /** A group of one, run at once: the filter over count samples of left and
+    /** A group of one, run at once and in plain doubles (one voice would fill
+        a vector only in part): the filter over count samples of left and
         right (which may be the same buffer), added into outLeft and outRight,
         bit for bit as add and flush would. No input may overlap an output. */
     static void addOne (FilterState& filter, const float* left, const float* right, float* outLeft, float* outRight,
