@@ -1,6 +1,7 @@
-#include "engine/shaping/Envelope.h"
-#include "engine/shaping/Filter.h"
-#include "engine/shaping/Lfo.h"
+#include "engine/shaping/EnvelopeState.h"
+#include "engine/shaping/FilterState.h"
+#include "engine/shaping/LfoState.h"
+#include "engine/voice/FilterMix.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,22 +22,24 @@ static void BM_FilterLowPassPerStereoSample (benchmark::State& state)
 {
     std::mt19937 generator (1);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    std::vector<float> left (blockSize), right (blockSize);
+    std::vector<float> left (blockSize), right (blockSize), busLeft (blockSize), busRight (blockSize);
     for (std::uint32_t i = 0; i < blockSize; ++i)
     {
         left[i] = noise (generator);
         right[i] = noise (generator);
     }
 
-    Filter filter;
-    filter.setType (FilterType::LowPass);
-    filter.setCutoff (0.4);
-    filter.setResonance (0.5);
+    FilterSettings settings;
+    settings.setType (FilterType::LowPass);
+    settings.setCutoff (0.4);
+    settings.setResonance (0.5);
+    FilterState filter;
+    filter.startFrom (settings);
     for (auto _ : state)
     {
-        filter.process (left.data(), right.data(), blockSize, sampleRate);
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
+        FilterMix::addOne (filter, left.data(), right.data(), busLeft.data(), busRight.data(), blockSize, sampleRate);
+        benchmark::DoNotOptimize (busLeft.data());
+        benchmark::DoNotOptimize (busRight.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed (static_cast<std::int64_t> (state.iterations()) * blockSize);
@@ -47,8 +50,10 @@ BENCHMARK (BM_FilterLowPassPerStereoSample);
 
 static void BM_EnvelopeStep (benchmark::State& state)
 {
-    Envelope envelope;
-    envelope.setAttack (1.0);   // a 10 s attack stays in one stage for the whole run
+    EnvelopeSettings settings;
+    settings.setAttack (1.0);   // a 10 s attack stays in one stage for the whole run
+    EnvelopeState envelope;
+    envelope.copySettingsFrom (settings);
     envelope.trigger();
     for (auto _ : state)
     {
@@ -62,9 +67,9 @@ BENCHMARK (BM_EnvelopeStep);
 
 static void BM_LfoStep (benchmark::State& state)
 {
-    Lfo zoneLfo;
+    LfoSettings zoneLfo;
     zoneLfo.setWaveform (static_cast<LfoWaveform> (state.range (0)));
-    Lfo lfo;
+    LfoState lfo;
     lfo.startFrom (zoneLfo);
     for (auto _ : state)
     {

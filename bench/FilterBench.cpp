@@ -1,8 +1,10 @@
-// Cost of the stereo filter per voice-sample: one filter at a time (process)
-// against groups of filters interleaved (processGroup), on blocks of 512
-// samples of noise in buffers that stay in cache.
+// Cost of the stereo filter per voice-sample: one filter at a time (a group
+// of one, FilterMix::addOne) against groups of filters interleaved
+// (FilterMix), on blocks of 512 samples of noise in buffers that stay in
+// cache, the output added into a bus as voices do.
 
-#include "engine/shaping/Filter.h"
+#include "engine/shaping/FilterState.h"
+#include "engine/voice/FilterMix.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,15 +21,17 @@ constexpr std::uint32_t blockSize = 512;
 
 struct FilterSet
 {
-    explicit FilterSet (std::size_t count) : filters (count), left (count), right (count)
+    explicit FilterSet (std::size_t count) : filters (count), left (count), right (count), busLeft (blockSize), busRight (blockSize)
     {
         std::mt19937 generator (1);
         std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
         for (std::size_t f = 0; f < count; ++f)
         {
-            filters[f].setType (FilterType::LowPass);
-            filters[f].setCutoff (0.2 + 0.1 * static_cast<double> (f));
-            filters[f].setResonance (0.3);
+            FilterSettings settings;
+            settings.setType (FilterType::LowPass);
+            settings.setCutoff (0.2 + 0.1 * static_cast<double> (f));
+            settings.setResonance (0.3);
+            filters[f].startFrom (settings);
             left[f].resize (blockSize);
             right[f].resize (blockSize);
             for (auto& s : left[f]) s = noise (generator);
@@ -35,8 +39,9 @@ struct FilterSet
         }
     }
 
-    std::vector<Filter> filters;
+    std::vector<FilterState> filters;
     std::vector<std::vector<float>> left, right;
+    std::vector<float> busLeft, busRight;
 };
 
 void report (benchmark::State& state, std::size_t filters)
@@ -47,12 +52,13 @@ void report (benchmark::State& state, std::size_t filters)
 
 void BM_FilterOneAtATime (benchmark::State& state)
 {
-    constexpr std::size_t count = Filter::maxGroup;
+    constexpr std::size_t count = FilterMix::maxLanes / 2;
     FilterSet set (count);
     for (auto _ : state)
     {
         for (std::size_t f = 0; f < count; ++f)
-            set.filters[f].process (set.left[f].data(), set.right[f].data(), blockSize, hostRate);
+            FilterMix::addOne (set.filters[f], set.left[f].data(), set.right[f].data(), set.busLeft.data(), set.busRight.data(),
+                               blockSize, hostRate);
         benchmark::ClobberMemory();
     }
     report (state, count);
@@ -62,17 +68,12 @@ void BM_FilterGroup (benchmark::State& state)
 {
     const auto count = static_cast<std::size_t> (state.range (0));
     FilterSet set (count);
-    std::vector<Filter*> filters;
-    std::vector<float*> lefts, rights;
-    for (std::size_t f = 0; f < count; ++f)
-    {
-        filters.push_back (&set.filters[f]);
-        lefts.push_back (set.left[f].data());
-        rights.push_back (set.right[f].data());
-    }
     for (auto _ : state)
     {
-        Filter::processGroup (filters.data(), lefts.data(), rights.data(), count, blockSize, hostRate);
+        FilterMix mix (blockSize, hostRate);
+        for (std::size_t f = 0; f < count; ++f)
+            mix.add (set.filters[f], set.left[f].data(), set.right[f].data(), set.busLeft.data(), set.busRight.data());
+        mix.flush();
         benchmark::ClobberMemory();
     }
     report (state, count);

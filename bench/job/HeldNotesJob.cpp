@@ -15,8 +15,8 @@
 // song lengths is the cost of the held notes alone.
 
 #include "engine/core/BaselineScope.h"
-#include "engine/shaping/Filter.h"
-#include "engine/shaping/Lfo.h"
+#include "engine/shaping/FilterSettings.h"
+#include "engine/shaping/LfoSettings.h"
 #include "engine/zone/ModMatrix.h"
 #include "engine/zone/ModSlot.h"
 #include "engine/model/Multi.h"

@@ -7,7 +7,7 @@
 #include "tools/zentraphine/OfflineRenderer.h"
 #include "tools/zentraphine/WavRenderSink.h"
 
-#include "engine/shaping/Filter.h"
+#include "engine/shaping/FilterSettings.h"
 #include "engine/model/Multi.h"
 #include "engine/model/Part.h"
 #include "engine/zone/Zone.h"

@@ -1,7 +1,7 @@
 #include "engine/voice/FilterMix.h"
 
 #include "engine/core/Avx2Dispatch.h"
-#include "engine/shaping/Filter.h"
+#include "engine/shaping/FilterState.h"
 
 #include <cstring>
 #if ZEN_AVX2_PATHS
@@ -74,8 +74,8 @@ namespace
     }
 }
 
-FilterMix::FilterMix (std::uint32_t samples, double rate, Output mode) noexcept
-    : count (samples), sampleRate (rate), output (mode)
+FilterMix::FilterMix (std::uint32_t samples, double rate) noexcept
+    : count (samples), sampleRate (rate)
 {
 }
 
@@ -92,12 +92,12 @@ void FilterMix::addInto (float* to, const float* from, std::uint64_t samples) no
         Baseline::addInto (to, from, samples);
 }
 
-void FilterMix::add (Filter& filter, const float* left, const float* right, float* outLeft, float* outRight) noexcept
+void FilterMix::add (FilterState& filter, const float* left, const float* right, float* outLeft, float* outRight) noexcept
 {
     if (count == 0)
         return;
 
-    const bool shared = sameMemory (filter.memory) && sameBits (left, right, count);
+    const bool shared = sameMemory (filter.getMemory()) && sameBits (left, right, count);
     if (numLanes + (shared ? 1 : 2) > maxLanes)
         flush();
 
@@ -111,10 +111,19 @@ void FilterMix::add (Filter& filter, const float* left, const float* right, floa
     addLane (filter, k, right, 1, false, outRight, nullptr);
 }
 
-void FilterMix::addLane (Filter& filter, const std::array<double, 5>& k, const float* input, std::size_t channel,
+void FilterMix::addOne (FilterState& filter, const float* left, const float* right, float* outLeft, float* outRight,
+                        std::uint32_t samples, double rate) noexcept
+{
+    if (samples == 0)
+        return;
+    // The same sums on either path: plain doubles need nothing of AVX2.
+    Baseline::runOne (filter.coefficientsFor (rate), filter.getMemory(), left, right, outLeft, outRight, samples);
+}
+
+void FilterMix::addLane (FilterState& filter, const std::array<double, 5>& k, const float* input, std::size_t channel,
                          bool shared, float* first, float* second) noexcept
 {
-    auto& m = filter.memory;
+    auto& m = filter.getMemory();
     const auto c = 2 * channel;
     lanes[numLanes++] = { input, { first, second }, second != nullptr ? 2u : 1u, k,
                           { m[c], m[c + 1], m[4 + c], m[5 + c] }, &m, channel, shared };
@@ -130,9 +139,9 @@ void FilterMix::flush() noexcept
         lanes[l] = {};   // silent, with nowhere to go
 
     if (usesWidePath())
-        Avx2::run (lanes.data(), numVectors, count, output == Output::add);
+        Avx2::run (lanes.data(), numVectors, count);
     else
-        Baseline::run (lanes.data(), numVectors, count, output == Output::add);
+        Baseline::run (lanes.data(), numVectors, count);
 
     for (std::size_t l = 0; l < numLanes; ++l)
     {

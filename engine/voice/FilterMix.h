@@ -7,11 +7,16 @@
 namespace SamplerEngine
 {
 
-class Filter;
+class FilterState;
 
 /** RT: runs the filters of a few voices side by side over one block and adds
-    (or stores) what comes out straight into the output buffers, so that no
-    separate mixing pass reads the filtered samples back.
+    what comes out straight into the output buffers, so that no separate
+    mixing pass reads the filtered samples back. This is the one place the
+    filter runs: a single voice (Voice::finishBlock, the per-sample reference
+    render) runs through it as a group of one (addOne). To change the filter,
+    change its design in FilterState::coefficientsFor
+    (engine/shaping/FilterState.cpp) and its recursion in FilterMixKernel.inl
+    (feedForward, feedBack), which every path here runs.
 
     Each filtered channel is a lane; four lanes share one vector of doubles.
     A voice whose two channels carry the same samples (a mono wave at centre
@@ -19,33 +24,39 @@ class Filter;
     output goes to both buffers: the two channels would compute the same
     numbers, so computing them once and writing them twice changes no bit.
 
-    Every lane does, sample by sample, exactly the arithmetic of
-    Filter::process,  y = ((((b0 x + b1 x1) + b2 x2) - a1 y1) - a2 y2),
+    Every lane does, sample by sample, exactly the arithmetic of the plain
+    recursion  y = ((((b0 x + b1 x1) + b2 x2) - a1 y1) - a2 y2),
     in that order and in double precision, and the outputs are added into
     each buffer in the order the filters were added. So the buffers end up
-    bit for bit as process followed by a plain mix would leave them. On a
+    bit for bit as that recursion run filter by filter, followed by a plain
+    mix, would leave them (the tests hold a scalar form to check it). On a
     processor with AVX2 the lanes run in 256-bit registers (a path compiled
     for AVX2 without FMA, so nothing is contracted into fused multiply-adds);
     elsewhere the same vector code runs in baseline x86-64 registers. */
 class FilterMix
 {
 public:
-    enum class Output { add, store };
-
     /** Lanes run together; a voice takes one or two. */
     static constexpr std::size_t maxLanes = 8;
 
-    FilterMix (std::uint32_t count, double sampleRate, Output output) noexcept;
+    FilterMix (std::uint32_t count, double sampleRate) noexcept;
     ~FilterMix() = default;
     FilterMix (const FilterMix&) = delete;
     FilterMix& operator= (const FilterMix&) = delete;
 
-    /** Queues the filter over count samples of left and right, its output going
-        to outLeft and outRight. Input and output may be the same buffers (store
-        only); no other buffers may overlap. Runs the queue first when full. */
-    void add (Filter& filter, const float* left, const float* right, float* outLeft, float* outRight) noexcept;
+    /** Queues the filter over count samples of left and right (which may be
+        the same buffer), its output added into outLeft and outRight. No input
+        may overlap an output. Runs the queue first when full. */
+    void add (FilterState& filter, const float* left, const float* right, float* outLeft, float* outRight) noexcept;
     /** Runs the queued filters and empties the queue. */
     void flush() noexcept;
+
+    /** A group of one, run at once and in plain doubles (one voice would fill
+        a vector only in part): the filter over count samples of left and
+        right (which may be the same buffer), added into outLeft and outRight,
+        bit for bit as add and flush would. No input may overlap an output. */
+    static void addOne (FilterState& filter, const float* left, const float* right, float* outLeft, float* outRight,
+                        std::uint32_t count, double sampleRate) noexcept;
 
     /** RT: to[i] += from[i] for every i below count, on the path flush takes
         (the same sums on either). The buffers must not overlap. */
@@ -61,20 +72,19 @@ public:
         std::size_t numOutputs;
         std::array<double, 5> k;           // b0, b1, b2, a1, a2
         std::array<double, 4> state;       // x1, x2, y1, y2
-        std::array<double, 8>* memory;     // the filter's, written back after the block
+        std::array<double, 8>* memory;     // the filter state's, written back after the block
         std::size_t channel;               // 0 left, 1 right; a shared lane writes both
         bool shared;
     };
 
 private:
-    void addLane (Filter& filter, const std::array<double, 5>& k, const float* input, std::size_t channel,
+    void addLane (FilterState& filter, const std::array<double, 5>& k, const float* input, std::size_t channel,
                   bool shared, float* first, float* second) noexcept;
 
-    std::array<Lane, maxLanes> lanes {};
+    std::array<Lane, maxLanes> lanes;   // the first numLanes in use (flush fills a vector's rest)
     std::size_t numLanes = 0;
     std::uint32_t count;
     double sampleRate;
-    Output output;
 };
 
 } // namespace SamplerEngine

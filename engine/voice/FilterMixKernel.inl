@@ -24,6 +24,29 @@ struct FourByFour { WideFloat rows[4]; const WideFloat& operator[] (std::size_t 
                __builtin_shufflevector (t1, t3, 0, 1, 4, 5), __builtin_shufflevector (t1, t3, 2, 3, 6, 7) } };
 }
 
+/* The filter's recursion, y = ((((b0 x + b1 x1) + b2 x2) - a1 y1) - a2 y2),
+   in double precision and in that order, split after the third term: the
+   feed-forward half needs no earlier output, the feedback half does. T is
+   one channel's double or a vector of lanes: every path below runs these
+   two, so none can drift from the others. */
+template <typename T>
+[[gnu::always_inline]] inline T feedForward (const T& b0, const T& b1, const T& b2, T& x1, T& x2, const T& x) noexcept
+{
+    const T sum = b0 * x + b1 * x1 + b2 * x2;
+    x2 = x1;
+    x1 = x;
+    return sum;
+}
+
+template <typename T>
+[[gnu::always_inline]] inline T feedBack (const T& sum, const T& a1, const T& a2, T& y1, T& y2) noexcept
+{
+    const T y = sum - a1 * y1 - a2 * y2;
+    y2 = y1;
+    y1 = y;
+    return y;
+}
+
 struct Vectors
 {
     Wide b0, b1, b2, a1, a2, x1, x2, y1, y2;
@@ -34,7 +57,7 @@ struct Vectors
    part then advances the vectors sample by sample, each vector's
    recursion overlapping the others'. Then each lane's stretch of outputs
    goes to its buffers, lane by lane in the order they were queued. */
-template <std::size_t numVectors, bool adding>
+template <std::size_t numVectors>
 [[gnu::always_inline]] inline void runLanes (FilterMix::Lane* lanes, std::uint32_t count) noexcept
 {
     Vectors v[numVectors];
@@ -63,10 +86,7 @@ template <std::size_t numVectors, bool adding>
             auto& f = v[n];
             const auto feed = [&f, &sums, n] (std::uint32_t i, WideFloat samples) __attribute__ ((always_inline))
             {
-                const Wide x = widen (samples);
-                sums[n][i] = f.b0 * x + f.b1 * f.x1 + f.b2 * f.x2;
-                f.x2 = f.x1;
-                f.x1 = x;
+                sums[n][i] = feedForward (f.b0, f.b1, f.b2, f.x1, f.x2, widen (samples));
             };
 
             std::uint32_t i = 0;
@@ -82,13 +102,10 @@ template <std::size_t numVectors, bool adding>
         }
 
         // One sample of every vector's recursion: the lanes' outputs at sample i.
-        const auto feedBack = [&v, &sums] (std::uint32_t i, std::size_t n) __attribute__ ((always_inline))
+        const auto output = [&v, &sums] (std::uint32_t i, std::size_t n) __attribute__ ((always_inline))
         {
             auto& f = v[n];
-            const Wide y = sums[n][i] - f.a1 * f.y1 - f.a2 * f.y2;
-            f.y2 = f.y1;
-            f.y1 = y;
-            return __builtin_convertvector (y, WideFloat);
+            return __builtin_convertvector (feedBack (sums[n][i], f.a1, f.a2, f.y1, f.y2), WideFloat);
         };
 
         // Four samples per turn, so that the memory's shift costs no moves; the
@@ -100,7 +117,7 @@ template <std::size_t numVectors, bool adding>
             FourByFour across[numVectors];
             for (std::uint32_t s = 0; s < width; ++s)
                 for (std::size_t n = 0; n < numVectors; ++n)
-                    across[n].rows[s] = feedBack (t + s, n);
+                    across[n].rows[s] = output (t + s, n);
             for (std::size_t n = 0; n < numVectors; ++n)
             {
                 const auto down = transposed (across[n]);
@@ -111,7 +128,7 @@ template <std::size_t numVectors, bool adding>
         for (; t < length; ++t)
             for (std::size_t n = 0; n < numVectors; ++n)
             {
-                const auto narrow = feedBack (t, n);
+                const auto narrow = output (t, n);
                 for (std::size_t j = 0; j < width; ++j)
                     outs[n * width + j][t] = narrow[j];
             }
@@ -123,12 +140,7 @@ template <std::size_t numVectors, bool adding>
             {
                 float* to = lanes[l].outputs[o] + start;
                 for (std::uint32_t i = 0; i < length; ++i)
-                {
-                    if constexpr (adding)
-                        to[i] += from[i];
-                    else
-                        to[i] = from[i];
-                }
+                    to[i] += from[i];
             }
         }
     }
@@ -141,22 +153,31 @@ template <std::size_t numVectors, bool adding>
     }
 }
 
-template <bool adding>
-[[gnu::always_inline]] inline void runAny (FilterMix::Lane* lanes, std::size_t numVectors, std::uint32_t count) noexcept
+inline void run (FilterMix::Lane* lanes, std::size_t numVectors, std::uint32_t count) noexcept
 {
     static_assert (maxVectors == 2);
     if (numVectors == 1)
-        runLanes<1, adding> (lanes, count);
+        runLanes<1> (lanes, count);
     else
-        runLanes<2, adding> (lanes, count);
+        runLanes<2> (lanes, count);
 }
 
-inline void run (FilterMix::Lane* lanes, std::size_t numVectors, std::uint32_t count, bool adding) noexcept
+/** One stereo filter over count samples in plain doubles, the two channels
+    side by side, added into the outputs: for a single voice, whose lanes
+    would leave a vector mostly empty. m is its memory (FilterState's order). */
+inline void runOne (const std::array<double, 5>& k, std::array<double, 8>& m, const float* left, const float* right,
+                    float* outLeft, float* outRight, std::uint32_t count) noexcept
 {
-    if (adding)
-        runAny<true> (lanes, numVectors, count);
-    else
-        runAny<false> (lanes, numVectors, count);
+    const double b0 = k[0], b1 = k[1], b2 = k[2], a1 = k[3], a2 = k[4];
+    double lx1 = m[0], lx2 = m[1], rx1 = m[2], rx2 = m[3], ly1 = m[4], ly2 = m[5], ry1 = m[6], ry2 = m[7];
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const double l = feedBack (feedForward (b0, b1, b2, lx1, lx2, static_cast<double> (left[i])), a1, a2, ly1, ly2);
+        const double r = feedBack (feedForward (b0, b1, b2, rx1, rx2, static_cast<double> (right[i])), a1, a2, ry1, ry2);
+        outLeft[i] += static_cast<float> (l);
+        outRight[i] += static_cast<float> (r);
+    }
+    m = { lx1, lx2, rx1, rx2, ly1, ly2, ry1, ry2 };
 }
 
 inline void addInto (float* __restrict to, const float* __restrict from, std::uint64_t count) noexcept

@@ -21,8 +21,7 @@ namespace SamplerEngine
 
 namespace
 {
-    /** The LFOs a voice runs: the modulation sources LFO1 … LFO3 are all that
-        read them, and every zone the editor makes holds three. */
+    /** The place of a sample within its control period (the count's low bits). */
     constexpr std::uint32_t controlMask = Voice::controlInterval - 1;
     static_assert ((Voice::controlInterval & controlMask) == 0, "the control interval must be a power of two");
 
@@ -160,11 +159,7 @@ namespace
 }
 
 //==============================================================================
-Voice::Voice()
-{
-    for (auto& lfo : lfos)
-        lfo.reserveSteps();
-}
+Voice::Voice() = default;
 
 Voice::Voice (const ChannelState* owner, Zone* played, std::int32_t noteNumber, std::int32_t noteVelocity) : Voice()
 {
@@ -246,10 +241,15 @@ void Voice::start (const ChannelState* owner, Zone* played, std::int32_t noteNum
     const auto* wave = zone->getWave();
     position = zone->isReverse() ? framesOf (wave) - 1.0 : 0.0;
 
-    aeg = zone->getAEG() != nullptr ? *zone->getAEG() : Envelope();
-    aeg.trigger();
-    eg2 = zone->getEG2() != nullptr ? *zone->getEG2() : Envelope();
-    eg2.trigger();
+    // A zone without a record runs the settings a new record has.
+    for (auto [state, settings] : { std::pair { &aeg, zone->getAEG() }, std::pair { &eg2, zone->getEG2() } })
+    {
+        if (settings != nullptr)
+            state->copySettingsFrom (*settings);
+        else
+            state->useDefaultSettings();
+        state->trigger();
+    }
 
     // A zone may hold more LFOs (a document can give it up to eight), but
     // nothing reads those beyond the third: the voice runs the first three and
@@ -267,7 +267,10 @@ void Voice::start (const ChannelState* owner, Zone* played, std::int32_t noteNum
             zoneLfos[i] = zoneLfo;
         }
 
-    filter = zone->getFilter() != nullptr ? *zone->getFilter() : Filter();
+    if (const auto* settings = zone->getFilter())
+        filter.startFrom (*settings);
+    else
+        filter = FilterState();
 
     randomValue = nextRandom() / static_cast<double> (randomMaximum) * 2.0 - 1.0;
 }
@@ -577,7 +580,7 @@ std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& bloc
     }
 
     position = pos;
-    controlCounter = static_cast<std::int32_t> (static_cast<std::uint32_t> (controlCounter) + static_cast<std::uint32_t> (i - begin));
+    controlCounter += static_cast<std::uint32_t> (i - begin);
     return i;
 }
 
@@ -633,9 +636,9 @@ bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::u
         // test and wrap change nothing, so the run reads this sample as
         // beginSample left it; the run counts every sample it renders, this
         // one included, which beginSample counted already.
-        const auto untilEvaluation = (controlInterval - (static_cast<std::uint32_t> (controlCounter) & controlMask)) & controlMask;
+        const auto untilEvaluation = (controlInterval - (controlCounter & controlMask)) & controlMask;
         const auto runEnd = i + 1 + std::min<std::uint64_t> (count - i - 1, untilEvaluation);
-        controlCounter = static_cast<std::int32_t> (static_cast<std::uint32_t> (controlCounter) - 1u);
+        --controlCounter;
         bool ended = false;
         i = renderRunOf (frames, block, mode, i, runEnd, ended);
         if (ended)
@@ -675,10 +678,13 @@ bool Voice::render (float* left, float* right, std::uint64_t count, double sampl
 
 void Voice::finishBlock (float* left, float* right, std::uint64_t count, double sampleRate) noexcept
 {
-    if (rightIsLeft)
-        writeRightUpTo (count);
-    filterBlock (count, sampleRate);
-    mixScratchInto (left, right, count);
+    // Switched off, the filter passes the samples before the last two
+    // unchanged (filtersEverySample): they are mixed as they are.
+    const auto skipped = filtersEverySample (count) ? 0 : count - 2;
+    mixScratchInto (left, right, 0, skipped);
+
+    FilterMix::addOne (filter, leftScratch + skipped, rightSamples() + skipped, left + skipped, right + skipped,
+                       static_cast<std::uint32_t> (count - skipped), sampleRate);
 }
 
 bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noexcept
@@ -735,25 +741,18 @@ bool Voice::filtersEverySample (std::uint64_t count) const noexcept
     return type == FilterType::LowPass || type == FilterType::HighPass || count <= 2;
 }
 
-void Voice::filterBlock (std::uint64_t count, double sampleRate) noexcept
-{
-    const auto skipped = filtersEverySample (count) ? 0 : count - 2;
-    filter.process (leftScratch + skipped, rightScratch + skipped, static_cast<std::uint32_t> (count - skipped), sampleRate);
-}
-
 void Voice::finishGroup (Voice* const* voices, float* const* lefts, float* const* rights,
                          std::size_t numVoices, std::uint64_t count, double sampleRate) noexcept
 {
     // Only the filters that run over the whole block are worth running side
     // by side; a voice without one is mixed in its turn, after those before it.
-    FilterMix mix (static_cast<std::uint32_t> (count), sampleRate, FilterMix::Output::add);
+    FilterMix mix (static_cast<std::uint32_t> (count), sampleRate);
     for (std::size_t v = 0; v < numVoices; ++v)
     {
         auto* voice = voices[v];
         if (voice->filtersEverySample (count))
         {
-            mix.add (voice->filter, voice->leftScratch, voice->rightIsLeft ? voice->leftScratch : voice->rightScratch,
-                     lefts[v], rights[v]);
+            mix.add (voice->filter, voice->leftScratch, voice->rightSamples(), lefts[v], rights[v]);
             continue;
         }
         mix.flush();
@@ -762,10 +761,10 @@ void Voice::finishGroup (Voice* const* voices, float* const* lefts, float* const
     mix.flush();
 }
 
-void Voice::mixScratchInto (float* left, float* right, std::uint64_t count) const noexcept
+void Voice::mixScratchInto (float* left, float* right, std::uint64_t begin, std::uint64_t end) const noexcept
 {
-    FilterMix::addInto (left, leftScratch, count);
-    FilterMix::addInto (right, rightScratch, count);
+    FilterMix::addInto (left + begin, leftScratch + begin, end - begin);
+    FilterMix::addInto (right + begin, rightSamples() + begin, end - begin);
 }
 
 //==============================================================================
@@ -806,8 +805,8 @@ bool Voice::renderReference (float* left, float* right, std::uint64_t count, dou
 
     if (alive || playedBeforeEnding())
     {
-        filter.process (leftScratch, rightScratch, static_cast<std::uint32_t> (count), sampleRate);
-        mixScratchInto (left, right, count);
+        // Every sample through the filter, as a group of one.
+        FilterMix::addOne (filter, leftScratch, rightScratch, left, right, static_cast<std::uint32_t> (count), sampleRate);
     }
     return alive;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/core/EngineConstants.h"
-#include "engine/shaping/Envelope.h"
-#include "engine/shaping/Filter.h"
-#include "engine/shaping/Lfo.h"
+#include "engine/shaping/EnvelopeState.h"
+#include "engine/shaping/FilterState.h"
+#include "engine/shaping/LfoState.h"
 #include "engine/zone/ModTypes.h"
 
 #include <array>
@@ -19,8 +19,9 @@ class Zone;
 enum class PlayMode : std::int32_t;
 
 /** One sounding instance of a zone. It reads the zone's wave without
-    interpolation at a pitch fixed per block, runs its own copies of the zone's
-    envelopes, LFOs and filter, evaluates the zone's modulation slots every 128
+    interpolation at a pitch fixed per block, runs its own states of the zone's
+    envelopes, LFOs and filter (copies of the zone's settings records plus
+    what runs), evaluates the zone's modulation slots every 128
     samples and adds its block into the zone's output bus.
 
     Voices are pooled (VoicePool): a voice object is reused for many notes, and
@@ -39,9 +40,10 @@ public:
     Voice& operator= (const Voice&) = delete;
 
     /** RT: (re)starts the voice for a note of a zone: links, gate open,
-        modulation 0, position 0 (last frame when reversed), envelope copies
-        triggered, LFO copies reset (drawing rand() for random phases), filter
-        copied with clear memory, then the voice's random value from rand(). */
+        modulation 0, position 0 (last frame when reversed), envelopes started
+        from the zone's settings and triggered, LFOs started from theirs
+        (drawing rand() for random phases), the filter from its settings with
+        clear memory, then the voice's random value from rand(). */
     void start (const ChannelState* channel, Zone* zone, std::int32_t note, std::int32_t velocity) noexcept;
 
     /** RT: adds the next count samples into left and right. Returns false when
@@ -71,7 +73,6 @@ public:
     void holdForPedal() noexcept { pedalHeld = gate; }
     /** The pedal went up: a voice the pedal held is released (noteOff). */
     void releaseFromPedal() noexcept;
-    bool isHeldByPedal() const noexcept { return pedalHeld; }
 
     /** (left gain, right gain) from pan, pan and amplitude modulation, gain and the AEG. */
     std::pair<double, double> computeGains() const noexcept;
@@ -81,21 +82,22 @@ public:
     std::int32_t getVelocity() const noexcept { return velocity; }
     bool isGateOpen() const noexcept { return gate; }
     double getPosition() const noexcept { return position; }
-    std::int32_t getControlCounter() const noexcept { return controlCounter; }
+    std::uint32_t getControlCounter() const noexcept { return controlCounter; }
     double getRandomValue() const noexcept { return randomValue; }
     double getPitchMod() const noexcept { return pitchMod; }
     double getPanMod() const noexcept { return panMod; }
     double getAmpMod() const noexcept { return ampMod; }
 
-    Envelope& getAEG() noexcept { return aeg; }
-    Envelope& getEG2() noexcept { return eg2; }
-    const Envelope& getAEG() const noexcept { return aeg; }
-    const Envelope& getEG2() const noexcept { return eg2; }
-    Filter& getFilter() noexcept { return filter; }
-    const Filter& getFilter() const noexcept { return filter; }
-    /** The voice's copy of the zone's LFO at the index, or none. */
-    Lfo* getLfo (std::size_t index) noexcept { return index < liveLfos.size() ? liveLfos[index] : nullptr; }
-    const Lfo* getLfo (std::size_t index) const noexcept { return index < liveLfos.size() ? liveLfos[index] : nullptr; }
+    // The voice's running states.
+    EnvelopeState& getAEG() noexcept { return aeg; }
+    EnvelopeState& getEG2() noexcept { return eg2; }
+    const EnvelopeState& getAEG() const noexcept { return aeg; }
+    const EnvelopeState& getEG2() const noexcept { return eg2; }
+    FilterState& getFilter() noexcept { return filter; }
+    const FilterState& getFilter() const noexcept { return filter; }
+    /** The voice's state of the zone's LFO at the index, or none. */
+    LfoState* getLfo (std::size_t index) noexcept { return index < liveLfos.size() ? liveLfos[index] : nullptr; }
+    const LfoState* getLfo (std::size_t index) const noexcept { return index < liveLfos.size() ? liveLfos[index] : nullptr; }
     std::size_t getNumLfos() const noexcept { return numLfos; }
 
     /** Output samples between two modulation evaluations. */
@@ -150,9 +152,9 @@ private:
     /** Whether filtering a block of count samples takes work on every sample:
         a switched-off filter only runs over the last two (as of renderDry). */
     bool filtersEverySample (std::uint64_t count) const noexcept;
-    /** RT: adds the first count samples of the voice's scratch into left and right. */
-    void mixScratchInto (float* left, float* right, std::uint64_t count) const noexcept;
-    /** RT: filters this voice's block in its scratch, then mixScratchInto. */
+    /** RT: adds samples begin … end - 1 of the voice's scratch into left and right. */
+    void mixScratchInto (float* left, float* right, std::uint64_t begin, std::uint64_t end) const noexcept;
+    /** RT: filters this voice's block (a group of one) and adds it into left and right. */
     void finishBlock (float* left, float* right, std::uint64_t count, double sampleRate) noexcept;
 
     struct BlockSetup
@@ -188,7 +190,8 @@ private:
     bool sameGains() const noexcept;
     /** Ends a block's rightIsLeft: the right scratch gets the left's first count samples. */
     void writeRightUpTo (std::uint64_t count) noexcept;
-    void filterBlock (std::uint64_t count, double sampleRate) noexcept;
+    /** The scratch the right channel's samples are in (the left's while rightIsLeft). */
+    const float* rightSamples() const noexcept { return rightIsLeft ? leftScratch : rightScratch; }
 
     // The modulation evaluation's steps (VoiceModulation.cpp).
     void routeModulationSlots() noexcept;
@@ -198,13 +201,13 @@ private:
 
     const ChannelState* channel = nullptr;
     Zone* zone = nullptr;
-    Envelope aeg;
-    Envelope eg2;
-    std::array<Lfo, voiceLfoCount> lfos;   // inside the voice: its state is one block of memory
-    std::array<Lfo*, voiceLfoCount> liveLfos {};   // lfos[i] where the zone has LFO i (of the first numLfos), else null
-    std::array<const Lfo*, voiceLfoCount> zoneLfos {};   // the zone's LFO each live one copies (a zone keeps its LFO objects)
+    EnvelopeState aeg;
+    EnvelopeState eg2;
+    std::array<LfoState, voiceLfoCount> lfos;   // inside the voice: its state is one block of memory
+    std::array<LfoState*, voiceLfoCount> liveLfos {};   // lfos[i] where the zone has LFO i (of the first numLfos), else null
+    std::array<const LfoSettings*, voiceLfoCount> zoneLfos {};   // the zone's record each live one copies (a zone keeps its records)
     std::size_t numLfos = 0;
-    Filter filter;
+    FilterState filter;
     bool gate = true;
     bool pedalHeld = false;   // key up, gate kept open by the sustain pedal
     std::int32_t note = 0;
@@ -213,7 +216,7 @@ private:
     double ampMod = 0.0;
     std::int32_t velocity = 0;
     double position = 0.0;
-    std::int32_t controlCounter = 0;
+    std::uint32_t controlCounter = 0;   // wraps after 2^32 samples without breaking the cadence
     std::uint64_t samplesBeforeEnd = 0;   // of the block in which the voice ended
     double randomValue = 0.0;
 

@@ -47,9 +47,7 @@ namespace
 
 bool Voice::evaluateModulation (double sampleRate, double tempo) noexcept
 {
-    // Unsigned, so the count wraps after 2^32 samples without breaking the cadence.
-    const auto counter = static_cast<std::uint32_t> (controlCounter);
-    controlCounter = static_cast<std::int32_t> (counter + 1);
+    const auto counter = controlCounter++;
 
     if (counter % controlInterval != 0)
         return false;

@@ -23,7 +23,6 @@ class Voice;
 class VoicePool
 {
 public:
-    static constexpr std::size_t defaultVoices = 256;
     static constexpr std::size_t defaultScratchSamples = 2048;
 
     VoicePool();

@@ -12,10 +12,10 @@ Zone::Zone() = default;
 
 Zone::Zone (std::string zoneName, std::unique_ptr<WaveFile> zoneWave, std::int32_t key, std::int32_t highestKey, std::int32_t zoneLayer)
     : name (std::move (zoneName)),
-      aeg (std::make_unique<Envelope>()),
-      eg2 (std::make_unique<Envelope>()),
+      aeg (std::make_unique<EnvelopeSettings>()),
+      eg2 (std::make_unique<EnvelopeSettings>()),
       wave (std::move (zoneWave)),
-      filter (std::make_unique<Filter>()),
+      filter (std::make_unique<FilterSettings>()),
       modmatrix (std::make_unique<ModMatrix> (ModMatrix::slotCount)),
       basenote (key),
       minnote (key),
@@ -25,12 +25,12 @@ Zone::Zone (std::string zoneName, std::unique_ptr<WaveFile> zoneWave, std::int32
       layer (zoneLayer)
 {
     for (int i = 0; i < voiceLfoCount; ++i)
-        lfos.push_back (std::make_unique<Lfo>());
+        lfos.push_back (std::make_unique<LfoSettings>());
 }
 
 Zone::~Zone() = default;
 
-Lfo* Zone::getLfo (std::size_t index) const noexcept
+LfoSettings* Zone::getLfo (std::size_t index) const noexcept
 {
     return index < lfos.size() ? lfos[index].get() : nullptr;
 }
@@ -100,7 +100,7 @@ namespace
         make each zone dozens of LFOs nobody plays (voices read LFOs 1 … 3). */
     constexpr std::int32_t highestLfoNumber = 7;
 
-    void addEnvelope (xmlNode* sample, const Envelope* envelope, const char* type)
+    void addEnvelope (xmlNode* sample, const EnvelopeSettings* envelope, const char* type)
     {
         if (envelope == nullptr)
             return;
@@ -108,7 +108,7 @@ namespace
         Persistence::setAttribute (element, "type", type);
     }
 
-    void storeLfo (std::vector<std::unique_ptr<Lfo>>& lfos, std::int32_t number, std::unique_ptr<Lfo> lfo)
+    void storeLfo (std::vector<std::unique_ptr<LfoSettings>>& lfos, std::int32_t number, std::unique_ptr<LfoSettings> lfo)
     {
         if (number < 0 || number > highestLfoNumber)
             return;
@@ -121,9 +121,9 @@ namespace
     void fillInMissingRecords (Zone& zone)
     {
         if (zone.getEG2() == nullptr)
-            zone.setEG2 (std::make_unique<Envelope>());
+            zone.setEG2 (std::make_unique<EnvelopeSettings>());
         if (zone.getFilter() == nullptr)
-            zone.setFilter (std::make_unique<Filter>());
+            zone.setFilter (std::make_unique<FilterSettings>());
         if (zone.getModMatrix() == nullptr)
             zone.setModMatrix (std::make_unique<ModMatrix> (0));
 
@@ -132,7 +132,7 @@ namespace
             lfos.resize (voiceLfoCount);
         for (auto& lfo : lfos)
             if (lfo == nullptr)
-                lfo = std::make_unique<Lfo>();
+                lfo = std::make_unique<LfoSettings>();
     }
 
     /** Only these are tested; a key of 200 or an upside-down range is kept as read. */
@@ -165,7 +165,7 @@ namespace
         {
             // Read whatever its type: a bad number in it still abandons the document.
             const auto type = attributeValue (child, "type");
-            auto envelope = Envelope::fromXml (child);
+            auto envelope = EnvelopeSettings::fromXml (child);
             if (type == "amplitude")
                 zone.setAEG (std::move (envelope));
             else if (type == "eg2")
@@ -174,9 +174,9 @@ namespace
         else if (name == "lfo")
         {
             const auto number = hasAttribute (child, "num") ? parseInt (attributeValue (child, "num")) : 0;
-            storeLfo (zone.getLfoList(), number, Lfo::fromXml (child));
+            storeLfo (zone.getLfoList(), number, LfoSettings::fromXml (child));
         }
-        else if (name == "filter")    zone.setFilter (Filter::fromXml (child));
+        else if (name == "filter")    zone.setFilter (FilterSettings::fromXml (child));
         else if (name == "modmatrix") zone.setModMatrix (ModMatrix::fromXml (child));
         else if (name == "wave")      zone.setWave (WaveFile::fromXml (child));
     }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/shaping/Envelope.h"
-#include "engine/shaping/Filter.h"
-#include "engine/shaping/Lfo.h"
+#include "engine/shaping/EnvelopeSettings.h"
+#include "engine/shaping/FilterSettings.h"
+#include "engine/shaping/LfoSettings.h"
 #include "engine/zone/ModMatrix.h"
 #include "engine/core/Relaxed.h"
 #include "engine/wave/WaveFile.h"
@@ -86,13 +86,13 @@ public:
     void setLayer (std::int32_t v) noexcept { layer = v; }
 
     // RT, CT: the owned records, never replaced once the zone is installed.
-    Envelope* getAEG() const noexcept { return aeg.get(); }
-    Envelope* getEG2() const noexcept { return eg2.get(); }
-    Filter* getFilter() const noexcept { return filter.get(); }
+    EnvelopeSettings* getAEG() const noexcept { return aeg.get(); }
+    EnvelopeSettings* getEG2() const noexcept { return eg2.get(); }
+    FilterSettings* getFilter() const noexcept { return filter.get(); }
     ModMatrix* getModMatrix() const noexcept { return modmatrix.get(); }
     WaveFile* getWave() const noexcept { return wave.get(); }
     /** The LFO at the index, or none outside the list. */
-    Lfo* getLfo (std::size_t index) const noexcept;
+    LfoSettings* getLfo (std::size_t index) const noexcept;
     std::size_t getNumLfos() const noexcept { return lfos.size(); }
 
     /** CT: swaps minnote and maxnote when maxnote < minnote. */
@@ -121,22 +121,22 @@ public:
     static std::unique_ptr<Zone> fromXml (const xmlNode* element);
 
     // OFF: used by the document reader while it builds a zone nobody else sees yet.
-    void setAEG (std::unique_ptr<Envelope> e) noexcept { aeg = std::move (e); }
-    void setEG2 (std::unique_ptr<Envelope> e) noexcept { eg2 = std::move (e); }
-    void setFilter (std::unique_ptr<Filter> f) noexcept { filter = std::move (f); }
+    void setAEG (std::unique_ptr<EnvelopeSettings> e) noexcept { aeg = std::move (e); }
+    void setEG2 (std::unique_ptr<EnvelopeSettings> e) noexcept { eg2 = std::move (e); }
+    void setFilter (std::unique_ptr<FilterSettings> f) noexcept { filter = std::move (f); }
     void setModMatrix (std::unique_ptr<ModMatrix> m) noexcept { modmatrix = std::move (m); }
     void setWave (std::unique_ptr<WaveFile> w) noexcept { wave = std::move (w); }
-    std::vector<std::unique_ptr<Lfo>>& getLfoList() noexcept { return lfos; }
+    std::vector<std::unique_ptr<LfoSettings>>& getLfoList() noexcept { return lfos; }
 
 private:
     std::string name;
     Relaxed<std::int32_t> outputbus { 0 };
-    std::unique_ptr<Envelope> aeg;
-    std::unique_ptr<Envelope> eg2;
-    std::vector<std::unique_ptr<Lfo>> lfos;
+    std::unique_ptr<EnvelopeSettings> aeg;
+    std::unique_ptr<EnvelopeSettings> eg2;
+    std::vector<std::unique_ptr<LfoSettings>> lfos;
     std::unique_ptr<WaveFile> wave;
     Relaxed<PlayMode> playmode { PlayMode::Standard };
-    std::unique_ptr<Filter> filter;
+    std::unique_ptr<FilterSettings> filter;
     std::unique_ptr<ModMatrix> modmatrix;
     Relaxed<float> detune { 0.0f };
     Relaxed<float> pan { 0.0f };

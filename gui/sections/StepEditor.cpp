@@ -1,6 +1,6 @@
 #include "gui/sections/StepEditor.h"
 
-#include "engine/shaping/Lfo.h"
+#include "engine/shaping/LfoSettings.h"
 #include "gui/framework/EditorColours.h"
 #include "gui/framework/EditorContext.h"
 #include "gui/sections/UISectionLFO.h"
@@ -56,7 +56,7 @@ void StepEditor::editShownLfo (Edit&& edit)
 
 void StepEditor::update()
 {
-    editShownLfo ([this] (SamplerEngine::Lfo& lfo) {
+    editShownLfo ([this] (SamplerEngine::LfoSettings& lfo) {
         stepCountField.setValue (static_cast<double> (lfo.getNumSteps()));
         quantizeButton.setToggleState (lfo.isQuantizeEnabled(), juce::dontSendNotification);
         quantizeField.setValue (static_cast<double> (lfo.getQuantize()));
@@ -67,7 +67,7 @@ void StepEditor::update()
 void StepEditor::labelTextChanged (juce::Label* label)
 {
     if (label == &stepCountField)
-        editShownLfo ([this] (SamplerEngine::Lfo& lfo) {
+        editShownLfo ([this] (SamplerEngine::LfoSettings& lfo) {
             const auto count = static_cast<std::size_t> (std::max (0, countOf (stepCountField)));
             if (count == lfo.getNumSteps())
                 return;
@@ -77,7 +77,7 @@ void StepEditor::labelTextChanged (juce::Label* label)
             update();
         });
     else if (label == &quantizeField)
-        editShownLfo ([this] (SamplerEngine::Lfo& lfo) {
+        editShownLfo ([this] (SamplerEngine::LfoSettings& lfo) {
             const auto divisions = static_cast<std::uint64_t> (std::max (0, countOf (quantizeField)));
             if (divisions == lfo.getQuantize())
                 return;
@@ -90,7 +90,7 @@ void StepEditor::buttonClicked (juce::Button* button)
 {
     if (button != &quantizeButton)
         return;
-    editShownLfo ([this] (SamplerEngine::Lfo& lfo) {
+    editShownLfo ([this] (SamplerEngine::LfoSettings& lfo) {
         lfo.setQuantizeEnabled (quantizeButton.getToggleState());
         update();
     });
@@ -109,7 +109,7 @@ void StepEditor::mouseDrag (const juce::MouseEvent& event)
 void StepEditor::drawAt (juce::Point<float> position)
 {
     const auto point = position.roundToInt();
-    editShownLfo ([&] (SamplerEngine::Lfo& lfo) {
+    editShownLfo ([&] (SamplerEngine::LfoSettings& lfo) {
         const auto numSteps = static_cast<int> (lfo.getNumSteps());
         const int index = stepIndexAt (point.x, numSteps, getWidth());
         const double value = valueAt (point.y, getHeight());
@@ -166,7 +166,7 @@ void StepEditor::paint (juce::Graphics& g)
     g.drawRect (0, 0, width, drawingHeight, 1);
 }
 
-void StepEditor::paintSteps (juce::Graphics& g, const SamplerEngine::Lfo& lfo, int drawingHeight) const
+void StepEditor::paintSteps (juce::Graphics& g, const SamplerEngine::LfoSettings& lfo, int drawingHeight) const
 {
     const int width = getWidth();
     const int middle = drawingHeight / 2;

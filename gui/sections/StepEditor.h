@@ -8,7 +8,7 @@
 
 namespace SamplerEngine
 {
-class Lfo;
+class LfoSettings;
 }
 
 namespace SamplerGUI
@@ -63,7 +63,7 @@ private:
     template <typename Edit>
     void editShownLfo (Edit&& edit);
     void drawAt (juce::Point<float> position);
-    void paintSteps (juce::Graphics& g, const SamplerEngine::Lfo& lfo, int drawingHeight) const;
+    void paintSteps (juce::Graphics& g, const SamplerEngine::LfoSettings& lfo, int drawingHeight) const;
 
     UISectionLFO& section;
     juce::Label stepsLabel { {}, "Steps:" };

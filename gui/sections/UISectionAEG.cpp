@@ -9,7 +9,7 @@ UISectionAEG::UISectionAEG (UIPage& owner) : UISectionEG (owner, "AEG")
 {
 }
 
-SamplerEngine::Envelope* UISectionAEG::getEnvelope (const SamplerEngine::Zone& zone) const
+SamplerEngine::EnvelopeSettings* UISectionAEG::getEnvelope (const SamplerEngine::Zone& zone) const
 {
     return zone.getAEG();
 }

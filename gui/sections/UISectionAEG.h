@@ -11,7 +11,7 @@ class UISectionAEG : public UISectionEG
 public:
     explicit UISectionAEG (UIPage& page);
 
-    SamplerEngine::Envelope* getEnvelope (const SamplerEngine::Zone& zone) const override;
+    SamplerEngine::EnvelopeSettings* getEnvelope (const SamplerEngine::Zone& zone) const override;
 };
 
 } // namespace SamplerGUI

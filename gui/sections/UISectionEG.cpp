@@ -1,6 +1,6 @@
 #include "gui/sections/UISectionEG.h"
 
-#include "engine/shaping/Envelope.h"
+#include "engine/shaping/EnvelopeSettings.h"
 #include "engine/zone/Zone.h"
 
 namespace SamplerGUI
@@ -8,21 +8,21 @@ namespace SamplerGUI
 
 namespace
 {
-    using SamplerEngine::Envelope;
+    using SamplerEngine::EnvelopeSettings;
 
     struct Stage
     {
         const char* name;
         const char* caption;
-        double (Envelope::*get)() const noexcept;
-        void (Envelope::*set)(double) noexcept;
+        double (EnvelopeSettings::*get)() const noexcept;
+        void (EnvelopeSettings::*set)(double) noexcept;
     };
 
     const Stage stages[UISectionEG::numStages] = {
-        { "Attack", "A", &Envelope::getAttack, &Envelope::setAttack },
-        { "Decay", "D", &Envelope::getDecay, &Envelope::setDecay },
-        { "Sustain", "S", &Envelope::getSustain, &Envelope::setSustain },
-        { "Release", "R", &Envelope::getRelease, &Envelope::setRelease },
+        { "Attack", "A", &EnvelopeSettings::getAttack, &EnvelopeSettings::setAttack },
+        { "Decay", "D", &EnvelopeSettings::getDecay, &EnvelopeSettings::setDecay },
+        { "Sustain", "S", &EnvelopeSettings::getSustain, &EnvelopeSettings::setSustain },
+        { "Release", "R", &EnvelopeSettings::getRelease, &EnvelopeSettings::setRelease },
     };
 
     constexpr int columnPitch = 20;

@@ -8,7 +8,7 @@
 
 namespace SamplerEngine
 {
-class Envelope;
+class EnvelopeSettings;
 }
 
 namespace SamplerGUI
@@ -29,7 +29,7 @@ public:
     void refresh() override;
 
     /** The envelope of the zone this section edits. */
-    virtual SamplerEngine::Envelope* getEnvelope (const SamplerEngine::Zone& zone) const = 0;
+    virtual SamplerEngine::EnvelopeSettings* getEnvelope (const SamplerEngine::Zone& zone) const = 0;
 
     /** Attack, decay, sustain, release: slider and caption. */
     juce::Slider& getSlider (int stage) const { return *sliders[static_cast<std::size_t> (stage)]; }

@@ -9,7 +9,7 @@ UISectionEG2::UISectionEG2 (UIPage& owner) : UISectionEG (owner, "EG2")
 {
 }
 
-SamplerEngine::Envelope* UISectionEG2::getEnvelope (const SamplerEngine::Zone& zone) const
+SamplerEngine::EnvelopeSettings* UISectionEG2::getEnvelope (const SamplerEngine::Zone& zone) const
 {
     return zone.getEG2();
 }

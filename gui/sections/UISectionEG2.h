@@ -11,7 +11,7 @@ class UISectionEG2 : public UISectionEG
 public:
     explicit UISectionEG2 (UIPage& page);
 
-    SamplerEngine::Envelope* getEnvelope (const SamplerEngine::Zone& zone) const override;
+    SamplerEngine::EnvelopeSettings* getEnvelope (const SamplerEngine::Zone& zone) const override;
 };
 
 } // namespace SamplerGUI

@@ -1,6 +1,6 @@
 #include "gui/sections/UISectionFilter.h"
 
-#include "engine/shaping/Filter.h"
+#include "engine/shaping/FilterSettings.h"
 #include "engine/zone/Zone.h"
 
 namespace SamplerGUI
@@ -8,18 +8,18 @@ namespace SamplerGUI
 
 namespace
 {
-    using SamplerEngine::Filter;
+    using SamplerEngine::FilterSettings;
     using SamplerEngine::Zone;
 
     /** A filter setting read and written through the zone (none when it has no filter). */
-    template <double (Filter::*get)() const noexcept>
+    template <double (FilterSettings::*get)() const noexcept>
     double readFilter (const Zone& zone)
     {
         const auto* filter = zone.getFilter();
         return filter != nullptr ? (filter->*get)() : 0.0;
     }
 
-    template <double (Filter::*set)(double) noexcept>
+    template <double (FilterSettings::*set)(double) noexcept>
     void writeFilter (Zone& zone, double value)
     {
         if (auto* filter = zone.getFilter())
@@ -38,8 +38,8 @@ UISectionFilter::UISectionFilter (UIPage& owner) : UISection (owner, "Filter")
         typeBox.addItem (SamplerEngine::filterTypeName (type), static_cast<int> (type));
     addAndMakeVisible (typeBox);
 
-    binding.bind (cutoffSlider, readFilter<&Filter::getCutoff>, writeFilter<&Filter::setCutoff>);
-    binding.bind (resonanceSlider, readFilter<&Filter::getResonance>, writeFilter<&Filter::setResonance>);
+    binding.bind (cutoffSlider, readFilter<&FilterSettings::getCutoff>, writeFilter<&FilterSettings::setCutoff>);
+    binding.bind (resonanceSlider, readFilter<&FilterSettings::getResonance>, writeFilter<&FilterSettings::setResonance>);
     binding.bind (
         typeBox,
         [] (const Zone& zone) {

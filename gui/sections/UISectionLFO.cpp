@@ -1,6 +1,6 @@
 #include "gui/sections/UISectionLFO.h"
 
-#include "engine/shaping/Lfo.h"
+#include "engine/shaping/LfoSettings.h"
 #include "engine/zone/Zone.h"
 #include "gui/framework/EditorColours.h"
 
@@ -9,7 +9,7 @@ namespace SamplerGUI
 
 namespace
 {
-    using SamplerEngine::Lfo;
+    using SamplerEngine::LfoSettings;
 
     /** The values a field offers in one mode. */
     using FieldRange = ZoneSettingBinding::CycleRange;
@@ -18,23 +18,23 @@ namespace
     struct TimedSetting
     {
         const char* caption;
-        bool (Lfo::*isSynced)() const noexcept;
-        void (Lfo::*setSynced) (bool) noexcept;
-        double (Lfo::*getFree)() const noexcept;
-        void (Lfo::*setFree) (double) noexcept;
-        double (Lfo::*getBeats)() const noexcept;
-        void (Lfo::*setBeats) (double) noexcept;
+        bool (LfoSettings::*isSynced)() const noexcept;
+        void (LfoSettings::*setSynced) (bool) noexcept;
+        double (LfoSettings::*getFree)() const noexcept;
+        void (LfoSettings::*setFree) (double) noexcept;
+        double (LfoSettings::*getBeats)() const noexcept;
+        void (LfoSettings::*setBeats) (double) noexcept;
         FieldRange free;
         FieldRange synced;
     };
 
     const TimedSetting timedSettings[UISectionLFO::numRows] = {
-        { "Rate:", &Lfo::isSyncEnabled, &Lfo::setSyncEnabled, &Lfo::getFrequency, &Lfo::setFrequency,
-          &Lfo::getSyncBeats, &Lfo::setSyncBeats, { 0.01, 10.0, 0.01, "{:.2f}", "Hz" }, { 0.1, 10.0, 0.1, "{:.1f}", "b" } },
-        { "Delay:", &Lfo::isDelaySyncEnabled, &Lfo::setDelaySyncEnabled, &Lfo::getDelaySecs, &Lfo::setDelaySecs,
-          &Lfo::getDelayBeats, &Lfo::setDelayBeats, { 0.0, 10.0, 0.01, "{:.2f}", "s" }, { 0.0, 10.0, 0.1, "{:.1f}", "b" } },
-        { "Fade In:", &Lfo::isFadeInSyncEnabled, &Lfo::setFadeInSyncEnabled, &Lfo::getFadeInSecs, &Lfo::setFadeInSecs,
-          &Lfo::getFadeInBeats, &Lfo::setFadeInBeats, { 0.0, 10.0, 0.01, "{:.2f}", "s" }, { 0.0, 10.0, 0.1, "{:.1f}", "b" } },
+        { "Rate:", &LfoSettings::isSyncEnabled, &LfoSettings::setSyncEnabled, &LfoSettings::getFrequency, &LfoSettings::setFrequency,
+          &LfoSettings::getSyncBeats, &LfoSettings::setSyncBeats, { 0.01, 10.0, 0.01, "{:.2f}", "Hz" }, { 0.1, 10.0, 0.1, "{:.1f}", "b" } },
+        { "Delay:", &LfoSettings::isDelaySyncEnabled, &LfoSettings::setDelaySyncEnabled, &LfoSettings::getDelaySecs, &LfoSettings::setDelaySecs,
+          &LfoSettings::getDelayBeats, &LfoSettings::setDelayBeats, { 0.0, 10.0, 0.01, "{:.2f}", "s" }, { 0.0, 10.0, 0.1, "{:.1f}", "b" } },
+        { "Fade In:", &LfoSettings::isFadeInSyncEnabled, &LfoSettings::setFadeInSyncEnabled, &LfoSettings::getFadeInSecs, &LfoSettings::setFadeInSecs,
+          &LfoSettings::getFadeInBeats, &LfoSettings::setFadeInBeats, { 0.0, 10.0, 0.01, "{:.2f}", "s" }, { 0.0, 10.0, 0.1, "{:.1f}", "b" } },
     };
 
     constexpr int rowPitch = 22;
@@ -151,8 +151,8 @@ void UISectionLFO::bindSettings()
             });
         bindSwitch (controls.sync, setting.isSynced, setting.setSynced);
     }
-    bindSwitch (onceButton, &Lfo::isOnceEnabled, &Lfo::setOnceEnabled);
-    bindSwitch (randomPhaseButton, &Lfo::isRandomPhaseEnabled, &Lfo::setRandomPhaseEnabled);
+    bindSwitch (onceButton, &LfoSettings::isOnceEnabled, &LfoSettings::setOnceEnabled);
+    bindSwitch (randomPhaseButton, &LfoSettings::isRandomPhaseEnabled, &LfoSettings::setRandomPhaseEnabled);
     switchBinding.onEdit = [this] { update(); };
 }
 
@@ -169,7 +169,7 @@ std::size_t UISectionLFO::getChosenLfo() const
     return 0;
 }
 
-SamplerEngine::Lfo* UISectionLFO::getShownLfo() const
+SamplerEngine::LfoSettings* UISectionLFO::getShownLfo() const
 {
     auto* zone = getRepresentativeZone();
     return zone != nullptr ? zone->getLfo (getChosenLfo()) : nullptr;

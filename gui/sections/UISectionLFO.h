@@ -10,7 +10,7 @@
 
 namespace SamplerEngine
 {
-class Lfo;
+class LfoSettings;
 }
 
 namespace SamplerGUI
@@ -46,7 +46,7 @@ public:
     /** The index of the first chooser button that is on. */
     std::size_t getChosenLfo() const;
     /** The chosen LFO of the representative zone, or none (the caller holds the editor's access). */
-    SamplerEngine::Lfo* getShownLfo() const;
+    SamplerEngine::LfoSettings* getShownLfo() const;
 
     juce::TextButton& getChooserButton (int i) const { return *chooserButtons[static_cast<std::size_t> (i)]; }
     juce::ComboBox& getWaveformBox() noexcept { return waveformBox; }

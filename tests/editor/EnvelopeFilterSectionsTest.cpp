@@ -1,19 +1,19 @@
 #include "editor/SectionFixture.h"
 
-#include "engine/shaping/Envelope.h"
-#include "engine/shaping/Filter.h"
+#include "engine/shaping/EnvelopeSettings.h"
+#include "engine/shaping/FilterSettings.h"
 #include "gui/sections/UISectionAEG.h"
 #include "gui/sections/UISectionEG2.h"
 #include "gui/sections/UISectionFilter.h"
 
-using SamplerEngine::Envelope;
+using SamplerEngine::EnvelopeSettings;
 using SamplerEngine::FilterType;
 using SamplerEngine::Zone;
 using TestSupport::SectionFixture;
 
 namespace
 {
-    using EnvelopeOf = Envelope* (Zone::*)() const noexcept;
+    using EnvelopeOf = EnvelopeSettings* (Zone::*)() const noexcept;
 
     struct EnvelopeCase
     {

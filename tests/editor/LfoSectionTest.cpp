@@ -1,9 +1,9 @@
 #include "editor/SectionFixture.h"
 
-#include "engine/shaping/Lfo.h"
+#include "engine/shaping/LfoSettings.h"
 #include "gui/sections/UISectionLFO.h"
 
-using SamplerEngine::Lfo;
+using SamplerEngine::LfoSettings;
 using SamplerEngine::LfoWaveform;
 using SamplerGUI::CycleComponent;
 using SamplerGUI::StepEditor;

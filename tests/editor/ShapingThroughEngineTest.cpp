@@ -1,8 +1,8 @@
 #include "editor/SectionFixture.h"
 
-#include "engine/shaping/Envelope.h"
-#include "engine/shaping/Filter.h"
-#include "engine/shaping/Lfo.h"
+#include "engine/shaping/EnvelopeSettings.h"
+#include "engine/shaping/FilterSettings.h"
+#include "engine/shaping/LfoSettings.h"
 #include "engine/zone/ModMatrix.h"
 #include "engine/zone/ModSlot.h"
 #include "gui/sections/UISectionAEG.h"

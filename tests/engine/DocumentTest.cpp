@@ -113,7 +113,7 @@ namespace
         return zone;
     }
 
-    void expectSameEnvelope (const Envelope& read, const Envelope& written)
+    void expectSameEnvelope (const EnvelopeSettings& read, const EnvelopeSettings& written)
     {
         EXPECT_EQ (read.getAttack(), throughFloat (written.getAttack()));
         EXPECT_EQ (read.getDecay(), throughFloat (written.getDecay()));
@@ -121,7 +121,7 @@ namespace
         EXPECT_EQ (read.getRelease(), throughFloat (written.getRelease()));
     }
 
-    void expectSameLfo (const Lfo& read, const Lfo& written)
+    void expectSameLfo (const LfoSettings& read, const LfoSettings& written)
     {
         EXPECT_EQ (read.getWaveform(), written.getWaveform());
         EXPECT_EQ (read.getFrequency(), throughFloat (written.getFrequency()));
@@ -272,11 +272,11 @@ TEST (Document, ProgramDocumentHasTheExactText)
     zone->setMaxVelocity (127);
     zone->setLayer (-2);
     zone->setOutputBus (7);
-    zone->setAEG (std::make_unique<Envelope>());
+    zone->setAEG (std::make_unique<EnvelopeSettings>());
     zone->getAEG()->setAttack (0.0001);
-    zone->setEG2 (std::make_unique<Envelope>());
+    zone->setEG2 (std::make_unique<EnvelopeSettings>());
     zone->getEG2()->setSustain (0.5);
-    auto lfo = std::make_unique<Lfo>();
+    auto lfo = std::make_unique<LfoSettings>();
     lfo->setWaveform (static_cast<LfoWaveform> (9));
     lfo->setFrequency (2.5);
     lfo->setSyncBeats (1.0 / 3.0);
@@ -285,7 +285,7 @@ TEST (Document, ProgramDocumentHasTheExactText)
     lfo->setQuantize (3);
     zone->getLfoList().push_back (nullptr);
     zone->getLfoList().push_back (std::move (lfo));
-    zone->setFilter (std::make_unique<Filter>());
+    zone->setFilter (std::make_unique<FilterSettings>());
     zone->getFilter()->setType (FilterType::HighPass);
     zone->getFilter()->setCutoff (0.5);
     zone->setModMatrix (std::make_unique<ModMatrix> (1));
@@ -549,7 +549,7 @@ namespace
                  std::vector<std::string> steps (300, "0.25");
                  return multiWithSample (sampleWith ("<lfo><custom>" + Persistence::join (steps, ",") + "</custom></lfo>"));
              }(),
-             withZone ([] (const Zone& zone) { EXPECT_EQ (zone.getLfo (0)->getNumSteps(), Lfo::reservedSteps); }));
+             withZone ([] (const Zone& zone) { EXPECT_EQ (zone.getLfo (0)->getNumSteps(), LfoSettings::reservedSteps); }));
         add ("waveform names are lenient; unknown ones give 8",
              multiWithSample (sampleWith ("<lfo num=\"0\">" + element ("waveform", " SAWTOOTH") + "</lfo><lfo num=\"1\">"
                                           + element ("waveform", "Square") + "</lfo>")),

@@ -1,29 +1,38 @@
-#include "engine/shaping/Envelope.h"
+#include "engine/shaping/EnvelopeState.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-using SamplerEngine::Envelope;
+using SamplerEngine::EnvelopeSettings;
 using SamplerEngine::EnvelopeStage;
+using SamplerEngine::EnvelopeState;
 
 namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr double dt = 128.0 / sampleRate;
 
-    Envelope makeEnvelope (double attack, double decay, double sustain, double release)
+    EnvelopeSettings makeSettings (double attack, double decay, double sustain, double release)
     {
-        Envelope e;
-        e.setAttack (attack);
-        e.setDecay (decay);
-        e.setSustain (sustain);
-        e.setRelease (release);
+        EnvelopeSettings s;
+        s.setAttack (attack);
+        s.setDecay (decay);
+        s.setSustain (sustain);
+        s.setRelease (release);
+        return s;
+    }
+
+    /** A state running on those settings, not yet triggered. */
+    EnvelopeState makeEnvelope (double attack, double decay, double sustain, double release)
+    {
+        EnvelopeState e;
+        e.copySettingsFrom (makeSettings (attack, decay, sustain, release));
         return e;
     }
 
     /** Steps until the stage changes; returns the number of steps taken. */
-    int stepsUntilStageLeaves (Envelope& e, EnvelopeStage stage, int limit = 10'000'000)
+    int stepsUntilStageLeaves (EnvelopeState& e, EnvelopeStage stage, int limit = 10'000'000)
     {
         int n = 0;
         while (e.getStage() == stage && n < limit)
@@ -37,16 +46,22 @@ namespace
 
 TEST (Envelope, FreshEnvelopeIsIdleWithDefaults)
 {
-    Envelope e;
+    const EnvelopeSettings record;
+    EXPECT_EQ (record.getSustain(), 1.0);
+    EXPECT_EQ (record.getAttack(), 0.0);
+    EXPECT_EQ (record.getDecay(), 0.0);
+    EXPECT_EQ (record.getRelease(), 0.0);
+
+    EnvelopeState e;
     EXPECT_EQ (e.getStage(), EnvelopeStage::Idle);
     EXPECT_EQ (e.getValue(), 0.0);
-    EXPECT_EQ (e.getSustain(), 1.0);
-    EXPECT_EQ (e.getAttack(), 0.0);
-    EXPECT_EQ (e.getDecay(), 0.0);
-    EXPECT_EQ (e.getRelease(), 0.0);
+    EXPECT_EQ (e.getSettings().sustain, 1.0);
+    EXPECT_EQ (e.getSettings().attack, 0.0);
+    EXPECT_EQ (e.getSettings().decay, 0.0);
+    EXPECT_EQ (e.getSettings().release, 0.0);
     EXPECT_FALSE (e.isFinished());
 
-    // A zone envelope is never run: stepping and releasing an Idle one changes nothing.
+    // An untriggered envelope does not run: stepping and releasing an Idle one changes nothing.
     e.step (dt);
     e.noteOff();
     EXPECT_EQ (e.getStage(), EnvelopeStage::Idle);
@@ -60,7 +75,7 @@ TEST (Envelope, SegmentTimeIsQuadraticInTheClampedKnob)
         { -0.3, 0.0 }, { 1.5, 10.0 },
     };
     for (const auto& c : cases)
-        EXPECT_NEAR (Envelope::segmentTime (c.knob), c.seconds, 1e-12) << "knob " << c.knob;
+        EXPECT_NEAR (EnvelopeState::segmentTime (c.knob), c.seconds, 1e-12) << "knob " << c.knob;
 }
 
 TEST (Envelope, SegmentTimeTakesTheSquareFirstToTheLastBit)
@@ -71,7 +86,7 @@ TEST (Envelope, SegmentTimeTakesTheSquareFirstToTheLastBit)
     {
         const double knob = step / 1000.0;
         const double square = knob * knob;
-        EXPECT_EQ (Envelope::segmentTime (knob), 10.0 * square) << "knob " << knob;
+        EXPECT_EQ (EnvelopeState::segmentTime (knob), 10.0 * square) << "knob " << knob;
     }
 }
 
@@ -197,7 +212,7 @@ TEST (Envelope, LoweringSustainJumpsAtTheNextStep)
     e.step (dt);
     ASSERT_EQ (e.getValue(), 0.8);
 
-    Envelope zone = makeEnvelope (0.0, 0.0, 0.2, 0.0);
+    const auto zone = makeSettings (0.0, 0.0, 0.2, 0.0);
     e.copySettingsFrom (zone);
     EXPECT_EQ (e.getValue(), 0.8);   // settings only: value and stage stay
     EXPECT_EQ (e.getStage(), EnvelopeStage::Sustain);
@@ -207,21 +222,29 @@ TEST (Envelope, LoweringSustainJumpsAtTheNextStep)
 
 TEST (Envelope, CopyTakesRunStateCopySettingsDoesNot)
 {
+    const auto settings = makeSettings (0.5, 0.3, 0.4, 0.2);
     auto running = makeEnvelope (0.5, 0.3, 0.4, 0.2);
     running.trigger();
     running.step (dt);
 
-    const Envelope copy (running);
+    const EnvelopeState copy (running);
     EXPECT_EQ (copy.getStage(), EnvelopeStage::Attack);
     EXPECT_EQ (copy.getValue(), running.getValue());
-    EXPECT_EQ (copy.getRelease(), 0.2);
+    EXPECT_EQ (copy.getSettings().release, 0.2);
 
-    Envelope idle;
-    idle.copySettingsFrom (running);
+    EnvelopeState idle;
+    idle.copySettingsFrom (settings);
     EXPECT_EQ (idle.getStage(), EnvelopeStage::Idle);
     EXPECT_EQ (idle.getValue(), 0.0);
-    EXPECT_EQ (idle.getAttack(), 0.5);
-    EXPECT_EQ (idle.getDecay(), 0.3);
-    EXPECT_EQ (idle.getSustain(), 0.4);
-    EXPECT_EQ (idle.getRelease(), 0.2);
+    EXPECT_EQ (idle.getSettings().attack, 0.5);
+    EXPECT_EQ (idle.getSettings().decay, 0.3);
+    EXPECT_EQ (idle.getSettings().sustain, 0.4);
+    EXPECT_EQ (idle.getSettings().release, 0.2);
+
+    // Settings copied into a running state leave its value and stage.
+    const auto value = running.getValue();
+    running.copySettingsFrom (makeSettings (0.9, 0.1, 0.6, 0.7));
+    EXPECT_EQ (running.getStage(), EnvelopeStage::Attack);
+    EXPECT_EQ (running.getValue(), value);
+    EXPECT_EQ (running.getSettings().sustain, 0.6);
 }

@@ -1,6 +1,7 @@
 #include "engine/core/BaselineScope.h"
-#include "engine/shaping/Filter.h"
+#include "engine/shaping/FilterState.h"
 #include "engine/voice/FilterMix.h"
+#include "support/ReferenceFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,24 +13,44 @@
 #include <vector>
 
 using SamplerEngine::BaselineScope;
-using SamplerEngine::Filter;
 using SamplerEngine::FilterMix;
+using SamplerEngine::FilterSettings;
+using SamplerEngine::FilterState;
 using SamplerEngine::FilterType;
+using TestSupport::referenceFilter;
 
 namespace
 {
     constexpr double rate48k = 48000.0;
     constexpr std::uint32_t blockSize = 512;
 
-    Filter makeFilter (FilterType type, double cutoff, double resonance, double cutoffMod = 0.0, double resonanceMod = 0.0)
+    FilterSettings makeSettings (FilterType type, double cutoff, double resonance)
     {
-        Filter f;
-        f.setType (type);
-        f.setCutoff (cutoff);
-        f.setResonance (resonance);
+        FilterSettings s;
+        s.setType (type);
+        s.setCutoff (cutoff);
+        s.setResonance (resonance);
+        return s;
+    }
+
+    /** A voice's filter started from those settings, with its modulation inputs set. */
+    FilterState makeFilter (FilterType type, double cutoff, double resonance, double cutoffMod = 0.0, double resonanceMod = 0.0)
+    {
+        FilterState f;
+        f.startFrom (makeSettings (type, cutoff, resonance));
         f.setCutoffMod (cutoffMod);
         f.setResonanceMod (resonanceMod);
         return f;
+    }
+
+    /** The engine's filter over count samples, in place: a group of one
+        (FilterMix::addOne), its output added into silence. */
+    void filterInPlace (FilterState& f, float* left, float* right, std::uint32_t count, double sampleRate)
+    {
+        std::vector<float> outLeft (count, 0.0f), outRight (count, 0.0f);
+        FilterMix::addOne (f, left, right, outLeft.data(), outRight.data(), count, sampleRate);
+        std::copy (outLeft.begin(), outLeft.end(), left);
+        std::copy (outRight.begin(), outRight.end(), right);
     }
 
     /** The normalised cutoff that puts fc at the given frequency. */
@@ -56,17 +77,17 @@ namespace
         return s;
     }
 
-    void processInBlocks (Filter& f, Stereo& s, double sampleRate)
+    void processInBlocks (FilterState& f, Stereo& s, double sampleRate)
     {
         for (std::size_t start = 0; start < s.left.size(); start += blockSize)
         {
             const auto n = static_cast<std::uint32_t> (std::min<std::size_t> (blockSize, s.left.size() - start));
-            f.process (s.left.data() + start, s.right.data() + start, n, sampleRate);
+            filterInPlace (f, s.left.data() + start, s.right.data() + start, n, sampleRate);
         }
     }
 
     /** Steady-state gain of the filter for a sine, from the RMS over the last half second. */
-    double sineGain (Filter f, double hz, double sampleRate)
+    double sineGain (FilterState f, double hz, double sampleRate)
     {
         const auto count = static_cast<std::size_t> (2.0 * sampleRate);
         Stereo s { std::vector<float> (count), std::vector<float> (count) };
@@ -87,17 +108,23 @@ namespace
 
 TEST (Filter, DefaultsPassTheSignalUnchanged)
 {
-    Filter f;
+    const FilterSettings record;
+    EXPECT_EQ (record.getType(), FilterType::None);
+    EXPECT_EQ (record.getCutoff(), 1.0);
+    EXPECT_EQ (record.getResonance(), 0.0);
+
+    FilterState f;
     EXPECT_EQ (f.getType(), FilterType::None);
-    EXPECT_EQ (f.getCutoff(), 1.0);
-    EXPECT_EQ (f.getResonance(), 0.0);
+    EXPECT_EQ (f.getSettings().cutoff, 1.0);
+    EXPECT_EQ (f.getSettings().resonance, 0.0);
     EXPECT_EQ (f.getCutoffMod(), 0.0);
     EXPECT_EQ (f.getResonanceMod(), 0.0);
+    EXPECT_EQ (f.getMemory(), (FilterState::Memory {}));
 
     // None, and any unknown type, is an identity that still runs its memory.
     for (const auto type : { FilterType::None, static_cast<FilterType> (7), static_cast<FilterType> (0) })
     {
-        f.setType (type);
+        f.copySettingsFrom (makeSettings (type, 1.0, 0.0));
         auto s = whiteNoise (1000, 1);
         const auto original = s;
         processInBlocks (f, s, rate48k);
@@ -110,7 +137,7 @@ TEST (Filter, DefaultsPassTheSignalUnchanged)
 
 TEST (Filter, SettersClampAndReturnTheStoredValue)
 {
-    Filter f;
+    FilterSettings f;
     EXPECT_EQ (f.setCutoff (1.7), 1.0);
     EXPECT_EQ (f.getCutoff(), 1.0);
     EXPECT_EQ (f.setCutoff (-3.0), 0.0);
@@ -121,12 +148,17 @@ TEST (Filter, SettersClampAndReturnTheStoredValue)
     EXPECT_EQ (f.setResonance (0.6), 0.6);
 
     // Modulations and the type are stored as given.
-    f.setCutoffMod (-12.5);
-    f.setResonanceMod (250.0);
+    FilterState voice;
+    voice.setCutoffMod (-12.5);
+    voice.setResonanceMod (250.0);
     f.setType (static_cast<FilterType> (9));
-    EXPECT_EQ (f.getCutoffMod(), -12.5);
-    EXPECT_EQ (f.getResonanceMod(), 250.0);
+    voice.copySettingsFrom (f);
+    EXPECT_EQ (voice.getCutoffMod(), -12.5);
+    EXPECT_EQ (voice.getResonanceMod(), 250.0);
     EXPECT_EQ (static_cast<int> (f.getType()), 9);
+    EXPECT_EQ (static_cast<int> (voice.getType()), 9);
+    EXPECT_EQ (voice.getSettings().cutoff, 0.25);
+    EXPECT_EQ (voice.getSettings().resonance, 0.6);
 }
 
 TEST (Filter, TypeNamesAndList)
@@ -138,35 +170,32 @@ TEST (Filter, TypeNamesAndList)
     EXPECT_EQ (SamplerEngine::allFilterTypes(), (std::vector<FilterType> { FilterType::None, FilterType::LowPass, FilterType::HighPass }));
 }
 
-TEST (Filter, CopyClearsMemoryCopySettingsKeepsModulationAndMemory)
+TEST (Filter, StartClearsMemoryAndModulationCopySettingsKeepsBoth)
 {
     auto running = makeFilter (FilterType::LowPass, 0.3, 0.5, 1.5, -20.0);
     auto s = whiteNoise (100, 2);
     processInBlocks (running, s, rate48k);
     ASSERT_NE (running.getMemory()[4], 0.0);
 
-    const Filter copy (running);
-    EXPECT_EQ (copy.getMemory(), (std::array<double, 8> {}));
-    EXPECT_EQ (copy.getType(), FilterType::LowPass);
-    EXPECT_EQ (copy.getCutoff(), 0.3);
-    EXPECT_EQ (copy.getResonance(), 0.5);
-    EXPECT_EQ (copy.getCutoffMod(), 1.5);
-    EXPECT_EQ (copy.getResonanceMod(), -20.0);
-
-    Filter assigned;
-    assigned = running;
-    EXPECT_EQ (assigned.getMemory(), (std::array<double, 8> {}));
-    EXPECT_EQ (assigned.getCutoffMod(), 1.5);
-
+    // Settings copied during a note: the memory and the modulation run on.
     const auto memoryBefore = running.getMemory();
-    const auto zone = makeFilter (FilterType::HighPass, 0.9, 0.1);
+    const auto zone = makeSettings (FilterType::HighPass, 0.9, 0.1);
     running.copySettingsFrom (zone);
     EXPECT_EQ (running.getType(), FilterType::HighPass);
-    EXPECT_EQ (running.getCutoff(), 0.9);
-    EXPECT_EQ (running.getResonance(), 0.1);
+    EXPECT_EQ (running.getSettings().cutoff, 0.9);
+    EXPECT_EQ (running.getSettings().resonance, 0.1);
     EXPECT_EQ (running.getCutoffMod(), 1.5);
     EXPECT_EQ (running.getResonanceMod(), -20.0);
     EXPECT_EQ (running.getMemory(), memoryBefore);
+
+    // A new note on the same voice object: the record's settings and nothing else.
+    running.startFrom (makeSettings (FilterType::LowPass, 0.4, 0.2));
+    EXPECT_EQ (running.getMemory(), (FilterState::Memory {}));
+    EXPECT_EQ (running.getType(), FilterType::LowPass);
+    EXPECT_EQ (running.getSettings().cutoff, 0.4);
+    EXPECT_EQ (running.getSettings().resonance, 0.2);
+    EXPECT_EQ (running.getCutoffMod(), 0.0);
+    EXPECT_EQ (running.getResonanceMod(), 0.0);
 }
 
 TEST (Filter, LowPassHasUnityGainAtDcForEverySetting)
@@ -265,10 +294,10 @@ TEST (Filter, SplitBlocksGiveTheSameSamplesAsOneBlock)
         auto split = whole;
         auto a = whiteNoise (1000, 4);
         auto b = a;
-        whole.process (a.left.data(), a.right.data(), 1000, rate48k);
-        split.process (b.left.data(), b.right.data(), 300, rate48k);
-        split.process (b.left.data() + 300, b.right.data() + 300, 0, rate48k);   // no-op
-        split.process (b.left.data() + 300, b.right.data() + 300, 700, rate48k);
+        filterInPlace (whole, a.left.data(), a.right.data(), 1000, rate48k);
+        filterInPlace (split, b.left.data(), b.right.data(), 300, rate48k);
+        filterInPlace (split, b.left.data() + 300, b.right.data() + 300, 0, rate48k);   // no-op
+        filterInPlace (split, b.left.data() + 300, b.right.data() + 300, 700, rate48k);
         EXPECT_EQ (0, std::memcmp (a.left.data(), b.left.data(), 1000 * sizeof (float)));
         EXPECT_EQ (0, std::memcmp (a.right.data(), b.right.data(), 1000 * sizeof (float)));
         EXPECT_EQ (whole.getMemory(), split.getMemory());
@@ -277,55 +306,71 @@ TEST (Filter, SplitBlocksGiveTheSameSamplesAsOneBlock)
 
 TEST (Filter, GroupsGiveEachFilterItsOwnSamplesBitForBit)
 {
-    // Groups of every size up to past two full ones, with every type, settings
-    // and rates per filter, over blocks of odd lengths that carry the memory
-    // on, including blocks of none and of fewer samples than a stretch.
+    // Groups of every size up to past two full ones (a group runs at most
+    // four stereo filters side by side), with every type, settings and rates
+    // per filter, over blocks of odd lengths that carry the memory on,
+    // including blocks of none and of fewer samples than a stretch: the
+    // group, a group of one for each filter (addOne) and the plain recursion
+    // followed by a plain mix leave the same bits.
     const FilterType types[] = { FilterType::LowPass, FilterType::HighPass, FilterType::None };
     const std::uint32_t blockLengths[] = { 512, 1, 2, 3, 0, 63, 64, 65, 200, 129 };
+    constexpr std::size_t fullGroup = FilterMix::maxLanes / 2;
 
-    for (std::size_t run = 0; run < 2 * (2 * Filter::maxGroup + 2); ++run)
+    for (std::size_t run = 0; run < 2 * (2 * fullGroup + 2); ++run)
     {
         const auto size = run / 2;
         std::optional<BaselineScope> baselineOnly;
         if (run % 2 == 0)
             baselineOnly.emplace();
         SCOPED_TRACE (size);
-        std::vector<Filter> grouped, alone;
-        std::vector<Stereo> groupedSamples, aloneSamples;
+        std::vector<FilterState> grouped, single, alone;
+        std::vector<Stereo> dry, groupedOut, singleOut, aloneOut;
         for (std::size_t f = 0; f < size; ++f)
         {
             const double d = static_cast<double> (f);
             grouped.push_back (makeFilter (types[f % 3], 0.05 + 0.09 * d, 0.11 * d, 0.3 - 0.2 * d, 5.0 * d));
-            alone.push_back (grouped.back());
-            groupedSamples.push_back (whiteNoise (1200, static_cast<unsigned> (10 + f)));
+            dry.push_back (whiteNoise (1200, static_cast<unsigned> (10 + f)));
             if (f % 2 == 1)
-                groupedSamples.back().right = groupedSamples.back().left;   // one lane for both sides
+                dry.back().right = dry.back().left;   // one lane for both sides
+            groupedOut.push_back (whiteNoise (1200, static_cast<unsigned> (40 + f)));
         }
-        aloneSamples = groupedSamples;
+        single = alone = grouped;
+        singleOut = aloneOut = groupedOut;
 
         for (const double sampleRate : { rate48k, 22050.0 })
         {
             std::uint32_t start = 0;
             for (const auto length : blockLengths)
             {
-                std::vector<Filter*> filters;
-                std::vector<float*> lefts, rights;
+                const auto at = start % 600;
+                FilterMix mix (length, sampleRate);
                 for (std::size_t f = 0; f < size; ++f)
                 {
-                    filters.push_back (&grouped[f]);
-                    lefts.push_back (groupedSamples[f].left.data() + start % 600);
-                    rights.push_back (groupedSamples[f].right.data() + start % 600);
-                    alone[f].process (aloneSamples[f].left.data() + start % 600, aloneSamples[f].right.data() + start % 600,
-                                      length, sampleRate);
+                    mix.add (grouped[f], dry[f].left.data() + at, dry[f].right.data() + at,
+                             groupedOut[f].left.data() + at, groupedOut[f].right.data() + at);
+                    FilterMix::addOne (single[f], dry[f].left.data() + at, dry[f].right.data() + at,
+                                       singleOut[f].left.data() + at, singleOut[f].right.data() + at, length, sampleRate);
+
+                    Stereo wet { { dry[f].left.begin() + at, dry[f].left.begin() + at + length },
+                                 { dry[f].right.begin() + at, dry[f].right.begin() + at + length } };
+                    referenceFilter (alone[f], wet.left.data(), wet.right.data(), length, sampleRate);
+                    for (std::uint32_t i = 0; i < length; ++i)
+                    {
+                        aloneOut[f].left[at + i] += wet.left[i];
+                        aloneOut[f].right[at + i] += wet.right[i];
+                    }
                 }
-                Filter::processGroup (filters.data(), lefts.data(), rights.data(), size, length, sampleRate);
+                mix.flush();
                 start += length;
 
                 for (std::size_t f = 0; f < size; ++f)
                 {
-                    ASSERT_EQ (0, std::memcmp (groupedSamples[f].left.data(), aloneSamples[f].left.data(), 1200 * sizeof (float))) << f;
-                    ASSERT_EQ (0, std::memcmp (groupedSamples[f].right.data(), aloneSamples[f].right.data(), 1200 * sizeof (float))) << f;
+                    ASSERT_EQ (0, std::memcmp (groupedOut[f].left.data(), aloneOut[f].left.data(), 1200 * sizeof (float))) << f;
+                    ASSERT_EQ (0, std::memcmp (groupedOut[f].right.data(), aloneOut[f].right.data(), 1200 * sizeof (float))) << f;
+                    ASSERT_EQ (0, std::memcmp (singleOut[f].left.data(), aloneOut[f].left.data(), 1200 * sizeof (float))) << f;
+                    ASSERT_EQ (0, std::memcmp (singleOut[f].right.data(), aloneOut[f].right.data(), 1200 * sizeof (float))) << f;
                     ASSERT_EQ (grouped[f].getMemory(), alone[f].getMemory()) << f;
+                    ASSERT_EQ (single[f].getMemory(), alone[f].getMemory()) << f;
                 }
             }
         }
@@ -339,9 +384,9 @@ TEST (Filter, ChannelsShareCoefficientsButNotMemory)
     auto s = whiteNoise (1000, 5);
     std::vector<float> silent (1000, 0.0f);
     auto leftOnly = s.left;
-    f.process (s.left.data(), silent.data(), 1000, rate48k);
+    filterInPlace (f, s.left.data(), silent.data(), 1000, rate48k);
     auto copyOfLeft = leftOnly;
-    mono.process (leftOnly.data(), copyOfLeft.data(), 1000, rate48k);
+    filterInPlace (mono, leftOnly.data(), copyOfLeft.data(), 1000, rate48k);
     EXPECT_EQ (s.left, leftOnly);
     EXPECT_EQ (leftOnly, copyOfLeft);
     EXPECT_EQ (silent, std::vector<float> (1000, 0.0f));
@@ -376,7 +421,7 @@ TEST (Filter, CutoffAboveNyquistIsHeldBelowIt)
     // At 22.05 kHz a cutoff of 16 kHz is past Nyquist; the filter acts as if fc = 0.49 fs.
     const double sampleRate = 22050.0;
     auto high = makeFilter (FilterType::LowPass, 1.0, 1.0);
-    auto limit = makeFilter (FilterType::LowPass, cutoffFor (Filter::maxCutoffRatio * sampleRate), 1.0);
+    auto limit = makeFilter (FilterType::LowPass, cutoffFor (FilterState::maxCutoffRatio * sampleRate), 1.0);
     auto a = whiteNoise (4000, 7);
     auto b = a;
     processInBlocks (high, a, sampleRate);
@@ -385,7 +430,7 @@ TEST (Filter, CutoffAboveNyquistIsHeldBelowIt)
         ASSERT_NEAR (a.left[i], b.left[i], 1e-3f);
 }
 
-TEST (Filter, MixesAddIntoTheBusesWhatProcessAndAPlainMixGiveOnEitherPath)
+TEST (Filter, MixesAddIntoTheBusesWhatTheRecursionAndAPlainMixGiveOnEitherPath)
 {
     // Voices with stereo samples, with the same samples on both sides (which
     // share a lane while their memory is the same on both sides too) and
@@ -404,7 +449,7 @@ TEST (Filter, MixesAddIntoTheBusesWhatProcessAndAPlainMixGiveOnEitherPath)
         std::optional<BaselineScope> baselineOnly;
         if (baseline)
             baselineOnly.emplace();
-        std::vector<Filter> mixed, alone;
+        std::vector<FilterState> mixed, alone;
         for (std::size_t v = 0; v < numVoices; ++v)
         {
             const double d = static_cast<double> (v);
@@ -426,14 +471,14 @@ TEST (Filter, MixesAddIntoTheBusesWhatProcessAndAPlainMixGiveOnEitherPath)
             std::vector<Stereo> buses { whiteNoise (busSamples, ++seed), whiteNoise (busSamples, ++seed) };
             auto expected = buses;
 
-            FilterMix mix (length, rate48k, FilterMix::Output::add);
+            FilterMix mix (length, rate48k);
             for (std::size_t v = 0; v < numVoices; ++v)
             {
                 auto& bus = buses[busOf (v)];
                 mix.add (mixed[v], dry[v].left.data(), dry[v].right.data(), bus.left.data(), bus.right.data());
 
                 auto wet = dry[v];
-                alone[v].process (wet.left.data(), wet.right.data(), length, rate48k);
+                referenceFilter (alone[v], wet.left.data(), wet.right.data(), length, rate48k);
                 auto& plain = expected[busOf (v)];
                 for (std::uint32_t i = 0; i < length; ++i)
                 {

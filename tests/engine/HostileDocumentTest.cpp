@@ -99,7 +99,7 @@ TEST (HostileDocuments, WhatTheFormatKeepsOfThemIsWhatTheItemsSay)
 
     const auto longSteps = read ("a custom step text of 20 MB");
     ASSERT_NE (longSteps, nullptr);
-    EXPECT_EQ (longSteps->getPart (0)->getZones().front()->getLfo (1)->getNumSteps(), Lfo::reservedSteps);
+    EXPECT_EQ (longSteps->getPart (0)->getZones().front()->getLfo (1)->getNumSteps(), LfoSettings::reservedSteps);
 
     EXPECT_TRUE (read ("sample rate 0")->getPart (0)->getZones().empty());
     const auto loops = read ("loop points of 3,000,000,000");

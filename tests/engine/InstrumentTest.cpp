@@ -1,4 +1,4 @@
-#include "engine/shaping/Filter.h"
+#include "engine/shaping/FilterSettings.h"
 #include "engine/instrument/Instrument.h"
 #include "engine/zone/ModTypes.h"
 #include "engine/model/Multi.h"
@@ -344,7 +344,7 @@ TEST (Instrument, NotesOnThousandsOfZonesAllocateNothingOnTheAudioThread)
             auto zone = SineZones::makeZone ("z", 0, 127);
             if (i % 2 == 0)   // zones with more LFOs than voices play: nothing more to make for them
                 for (int extra = 0; extra < 5; ++extra)
-                    zone->getLfoList().push_back (std::make_unique<Lfo>());
+                    zone->getLfoList().push_back (std::make_unique<LfoSettings>());
             if (oneStep)
                 batch.push_back (std::move (zone));
             else

@@ -1,4 +1,4 @@
-#include "engine/shaping/Lfo.h"
+#include "engine/shaping/LfoState.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-using SamplerEngine::Lfo;
+using SamplerEngine::LfoSettings;
+using SamplerEngine::LfoState;
 using SamplerEngine::LfoWaveform;
 
 namespace
@@ -18,15 +19,15 @@ namespace
     constexpr double stepsPerSecond = 375.0;
     constexpr double defaultTempo = 120.0;
 
-    /** A voice's copy of a zone LFO, as a voice starts it. */
-    Lfo startedCopy (const Lfo& zoneLfo)
+    /** A voice's state of a zone LFO, as a voice starts it. */
+    LfoState startedCopy (const LfoSettings& zoneLfo)
     {
-        Lfo voiceLfo;
+        LfoState voiceLfo;
         voiceLfo.startFrom (zoneLfo);
         return voiceLfo;
     }
 
-    std::vector<double> run (Lfo& lfo, int count, double tempo = defaultTempo)
+    std::vector<double> run (LfoState& lfo, int count, double tempo = defaultTempo)
     {
         std::vector<double> values;
         for (int i = 0; i < count; ++i)
@@ -40,7 +41,7 @@ namespace
 
 TEST (Lfo, DefaultsAndNames)
 {
-    const Lfo lfo;
+    const LfoSettings lfo;
     EXPECT_EQ (lfo.getWaveform(), LfoWaveform::Triangle);
     EXPECT_EQ (lfo.getFrequency(), 1.0);
     EXPECT_FALSE (lfo.isSyncEnabled());
@@ -52,8 +53,15 @@ TEST (Lfo, DefaultsAndNames)
     EXPECT_FALSE (lfo.isQuantizeEnabled());
     EXPECT_EQ (lfo.getQuantize(), 12u);
     EXPECT_EQ (lfo.getSteps(), (std::vector<double> { 1.0, -1.0 }));
-    EXPECT_EQ (lfo.getValue(), 0.0);
-    EXPECT_EQ (lfo.getPhaseOffset(), 0.0);
+
+    // A state not yet started runs what a new record holds.
+    const LfoState state;
+    EXPECT_EQ (state.getValue(), 0.0);
+    EXPECT_EQ (state.getPhaseOffset(), 0.0);
+    EXPECT_EQ (state.getSettings().waveform, LfoWaveform::Triangle);
+    EXPECT_EQ (state.getSettings().frequency, 1.0);
+    EXPECT_EQ (state.getSettings().quantize, 12u);
+    EXPECT_EQ (state.getSteps(), lfo.getSteps());
 
     const char* names[] = { "Sine", "Triangle", "Pulse", "Rectangle", "Sawtooth", "Random", "Custom" };
     const auto all = SamplerEngine::allLfoWaveforms();
@@ -69,7 +77,7 @@ TEST (Lfo, DefaultsAndNames)
 
 TEST (Lfo, TriangleStartsAtZeroAndPeaksAQuarterSecondIn)
 {
-    auto lfo = startedCopy (Lfo());
+    auto lfo = startedCopy (LfoSettings());
     lfo.step (dt, defaultTempo);
     EXPECT_DOUBLE_EQ (lfo.getPhase(), 1.0 / 375.0);
     EXPECT_DOUBLE_EQ (lfo.getValue(), 4.0 / 375.0);
@@ -97,7 +105,7 @@ TEST (Lfo, EveryWaveformHasItsShapeOverOneCycle)
     };
     for (const auto& c : cases)
     {
-        Lfo zone;
+        LfoSettings zone;
         zone.setWaveform (c.waveform);
         auto lfo = startedCopy (zone);
         const auto values = run (lfo, 375);
@@ -120,7 +128,7 @@ TEST (Lfo, SyncedCycleLastsSyncBeatsAtTheTempo)
     };
     for (const auto& c : cases)
     {
-        Lfo zone;
+        LfoSettings zone;
         zone.setSyncEnabled (c.sync);
         zone.setFrequency (c.frequency);
         zone.setSyncBeats (c.beats);
@@ -140,7 +148,7 @@ TEST (Lfo, DelayHoldsZeroAndFreezesThePhase)
 {
     for (const bool inBeats : { false, true })
     {
-        Lfo zone;
+        LfoSettings zone;
         zone.setDelaySyncEnabled (inBeats);
         zone.setDelaySecs (inBeats ? 5.0 : 1.0);
         zone.setDelayBeats (inBeats ? 2.0 : 5.0);   // 2 beats at 120 = 1 s
@@ -164,7 +172,7 @@ TEST (Lfo, DelayHoldsZeroAndFreezesThePhase)
 
 TEST (Lfo, FadeInGrowsTheAmplitudeLinearlyAfterTheDelay)
 {
-    Lfo zone;
+    LfoSettings zone;
     zone.setWaveform (LfoWaveform::Sine);
     zone.setFadeInSecs (2.0);
     zone.setDelaySecs (0.5);
@@ -184,7 +192,7 @@ TEST (Lfo, FadeInGrowsTheAmplitudeLinearlyAfterTheDelay)
 
 TEST (Lfo, FadeInInBeatsFollowsTheTempo)
 {
-    Lfo zone;
+    LfoSettings zone;
     zone.setWaveform (LfoWaveform::Rectangle);
     zone.setFadeInSyncEnabled (true);
     zone.setFadeInSecs (100.0);
@@ -198,7 +206,7 @@ TEST (Lfo, FadeInInBeatsFollowsTheTempo)
 
 TEST (Lfo, OnceRunsTheFirstCycleOnlyExceptForRandom)
 {
-    Lfo zone;
+    LfoSettings zone;
     zone.setWaveform (LfoWaveform::Sawtooth);
     zone.setOnceEnabled (true);
     auto lfo = startedCopy (zone);
@@ -218,7 +226,7 @@ TEST (Lfo, OnceRunsTheFirstCycleOnlyExceptForRandom)
 
 TEST (Lfo, RandomIsZeroUntilTheFirstCycleThenHeldPerCycle)
 {
-    Lfo zone;
+    LfoSettings zone;
     zone.setWaveform (LfoWaveform::Random);
     zone.setFrequency (3.0);   // 125 steps per cycle
     auto lfo = startedCopy (zone);
@@ -252,7 +260,7 @@ TEST (Lfo, RandomIsZeroUntilTheFirstCycleThenHeldPerCycle)
 
 TEST (Lfo, CustomStepsShareTheCycleEqually)
 {
-    Lfo zone;
+    LfoSettings zone;
     zone.setWaveform (LfoWaveform::Custom);
     zone.setSteps ({ 0.2, 0.4, 0.6, 0.8 });
     auto lfo = startedCopy (zone);
@@ -275,15 +283,20 @@ TEST (Lfo, CustomStepsShareTheCycleEqually)
 
 TEST (Lfo, QuantisationRoundsHalfAwayFromZero)
 {
-    Lfo lfo;
+    LfoSettings lfo;
     lfo.setSteps ({ 0.30, -0.30, 0.04, 0.0417, -0.0417, 1.0 / 24.0 + 1e-12, -1.0, 0.5 });
     lfo.setQuantizeEnabled (true);
     lfo.setQuantize (12);
     const double expected[] = { 4.0 / 12.0, -4.0 / 12.0, 0.0, 1.0 / 12.0, -1.0 / 12.0, 1.0 / 12.0, -1.0, 0.5 };
+    const auto played = startedCopy (lfo);   // a voice plays the same values as the editor draws
     for (std::uint64_t i = 0; i < 8; ++i)
+    {
         EXPECT_DOUBLE_EQ (lfo.stepValue (i), expected[i]) << i;
+        EXPECT_EQ (played.stepValue (i), lfo.stepValue (i)) << i;
+    }
     EXPECT_EQ (lfo.stepValue (8), 0.0);
     EXPECT_EQ (lfo.stepValue (1'000'000), 0.0);
+    EXPECT_EQ (played.stepValue (8), 0.0);
 
     lfo.setQuantize (2);
     EXPECT_DOUBLE_EQ (lfo.stepValue (0), 0.5);     // 0.6 + 0.5 -> 1 -> 0.5
@@ -301,7 +314,7 @@ TEST (Lfo, QuantisationRoundsHalfAwayFromZero)
 
 TEST (Lfo, ZeroFrequencyFreezesThePhaseWhileFadeRuns)
 {
-    Lfo zone;
+    LfoSettings zone;
     zone.setWaveform (LfoWaveform::Sine);
     auto lfo = startedCopy (zone);
     run (lfo, 40);
@@ -320,7 +333,7 @@ TEST (Lfo, ZeroFrequencyFreezesThePhaseWhileFadeRuns)
 
 TEST (Lfo, CopySettingsFromKeepsTheRunState)
 {
-    Lfo zone;
+    LfoSettings zone;
     zone.setRandomPhaseEnabled (true);
     auto lfo = startedCopy (zone);
     run (lfo, 500);
@@ -350,53 +363,65 @@ TEST (Lfo, CopySettingsFromKeepsTheRunState)
     EXPECT_EQ (lfo.getCycle(), cycle);
     EXPECT_EQ (lfo.getPhaseOffset(), offset);
 
-    EXPECT_EQ (lfo.getWaveform(), LfoWaveform::Custom);
-    EXPECT_EQ (lfo.getFrequency(), 2.5);
-    EXPECT_TRUE (lfo.isSyncEnabled());
-    EXPECT_EQ (lfo.getSyncBeats(), 3.0);
-    EXPECT_TRUE (lfo.isDelaySyncEnabled());
-    EXPECT_EQ (lfo.getDelayBeats(), 1.5);
-    EXPECT_EQ (lfo.getDelaySecs(), 0.75);
-    EXPECT_TRUE (lfo.isFadeInSyncEnabled());
-    EXPECT_EQ (lfo.getFadeInBeats(), 2.5);
-    EXPECT_EQ (lfo.getFadeInSecs(), 1.25);
-    EXPECT_TRUE (lfo.isOnceEnabled());
-    EXPECT_FALSE (lfo.isRandomPhaseEnabled());
-    EXPECT_TRUE (lfo.isQuantizeEnabled());
-    EXPECT_EQ (lfo.getQuantize(), 5u);
+    const auto& taken = lfo.getSettings();
+    EXPECT_EQ (taken.waveform, LfoWaveform::Custom);
+    EXPECT_EQ (taken.frequency, 2.5);
+    EXPECT_TRUE (taken.syncenabled);
+    EXPECT_EQ (taken.syncbeats, 3.0);
+    EXPECT_TRUE (taken.delaysyncenabled);
+    EXPECT_EQ (taken.delaybeats, 1.5);
+    EXPECT_EQ (taken.delaysecs, 0.75);
+    EXPECT_TRUE (taken.fadeinsyncenabled);
+    EXPECT_EQ (taken.fadeinbeats, 2.5);
+    EXPECT_EQ (taken.fadeinsecs, 1.25);
+    EXPECT_TRUE (taken.onceenabled);
+    EXPECT_FALSE (taken.randomphaseenabled);
+    EXPECT_TRUE (taken.quantizeenabled);
+    EXPECT_EQ (taken.quantize, 5u);
     EXPECT_EQ (lfo.getSteps(), (std::vector<double> { 0.1, 0.2, 0.3 }));
 }
 
-TEST (Lfo, CopiesStartFreshButKeepThePhaseOffset)
+TEST (Lfo, StartingAgainRunsFreshFromTheRecordAndRecordsCopyWhole)
 {
-    Lfo zone;
+    LfoSettings zone;
     zone.setRandomPhaseEnabled (true);
     zone.setWaveform (LfoWaveform::Sawtooth);
     zone.setSteps ({ 0.5, 0.25, -0.5 });
     auto running = startedCopy (zone);
     run (running, 123);
+    ASSERT_NE (running.getValue(), 0.0);
 
-    const Lfo copy (running);
-    EXPECT_EQ (copy.getValue(), 0.0);
-    EXPECT_EQ (copy.getPhase(), 0.0);
-    EXPECT_EQ (copy.getCycle(), 0u);
-    EXPECT_EQ (copy.getElapsed(), 0.0);
-    EXPECT_EQ (copy.getPhaseOffset(), running.getPhaseOffset());
-    EXPECT_EQ (copy.getWaveform(), LfoWaveform::Sawtooth);
+    // A voice object reused for a new note: nothing of the old run is left.
+    zone.setWaveform (LfoWaveform::Sine);
+    running.startFrom (zone);
+    EXPECT_EQ (running.getValue(), 0.0);
+    EXPECT_EQ (running.getPhase(), 0.0);
+    EXPECT_EQ (running.getCycle(), 0u);
+    EXPECT_EQ (running.getElapsed(), 0.0);
+    EXPECT_GE (running.getPhaseOffset(), 0.0);
+    EXPECT_LT (running.getPhaseOffset(), 1.0);
+    EXPECT_EQ (running.getSettings().waveform, LfoWaveform::Sine);
+    EXPECT_EQ (running.getSteps(), zone.getSteps());
+
+    // A record copied (a zone duplicated) or assigned carries every setting and the steps.
+    const LfoSettings copy (zone);
+    EXPECT_EQ (copy.getWaveform(), LfoWaveform::Sine);
+    EXPECT_TRUE (copy.isRandomPhaseEnabled());
     EXPECT_EQ (copy.getSteps(), zone.getSteps());
 
-    Lfo assigned;
-    run (assigned, 10);
-    assigned = running;
-    EXPECT_EQ (assigned.getPhase(), 0.0);
-    EXPECT_EQ (assigned.getElapsed(), 0.0);
-    EXPECT_EQ (assigned.getPhaseOffset(), running.getPhaseOffset());
+    LfoSettings assigned;
+    assigned = zone;
+    EXPECT_EQ (assigned.getWaveform(), LfoWaveform::Sine);
     EXPECT_EQ (assigned.getSteps(), zone.getSteps());
+    // An assignment is an edit: a voice running on the record takes it at its next block.
+    auto voice = startedCopy (LfoSettings());
+    voice.copySettingsFrom (assigned);
+    EXPECT_EQ (voice.getSettings().waveform, LfoWaveform::Sine);
 }
 
 TEST (Lfo, RandomPhaseGivesEachVoiceItsOwnOffsetButCountsCyclesFromZero)
 {
-    Lfo zone;
+    LfoSettings zone;
     zone.setRandomPhaseEnabled (true);
     zone.setWaveform (LfoWaveform::Random);
     std::vector<double> offsets;
@@ -420,7 +445,7 @@ TEST (Lfo, RandomPhaseGivesEachVoiceItsOwnOffsetButCountsCyclesFromZero)
 
 TEST (Lfo, UnknownWaveformHoldsItsValue)
 {
-    Lfo zone;
+    LfoSettings zone;
     auto lfo = startedCopy (zone);
     run (lfo, 50);
     const double value = lfo.getValue();
@@ -436,7 +461,7 @@ TEST (Lfo, StepListEditsNeverTearTheAudioThreadsCopy)
     // entries, while the audio thread copies it at block and voice starts. Every
     // list the editor installs holds +-(length / 128) only, so a copy that mixes
     // two lists shows up as entries that do not match its own length.
-    Lfo zone;
+    LfoSettings zone;
     zone.setWaveform (LfoWaveform::Custom);
     zone.setSteps (std::vector<double> (128, 1.0));
     std::atomic<bool> done { false };
@@ -454,7 +479,7 @@ TEST (Lfo, StepListEditsNeverTearTheAudioThreadsCopy)
         done = true;
     });
 
-    Lfo voice;
+    LfoState voice;
     voice.startFrom (zone);
     int checks = 0;
     while (! done || checks < 100)

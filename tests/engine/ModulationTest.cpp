@@ -36,8 +36,8 @@ std::unique_ptr<Zone> loopZone()
 /** What LFO `index` of a voice of the zone reads after `steps` control steps. */
 double lfoAfter (const Zone& zone, std::size_t index, int steps)
 {
-    Lfo lfo (*zone.getLfo (index));
-    lfo.reset();
+    LfoState lfo;
+    lfo.startFrom (*zone.getLfo (index));
     for (int i = 0; i < steps; ++i)
         lfo.step (controlStep, tempo);
     return lfo.getValue();
@@ -55,7 +55,7 @@ TEST (ModulationTest, EvaluatesOnTheFirstSampleAndEvery128Samples)
             evaluatedAt.push_back (sample);
 
     EXPECT_EQ (evaluatedAt, (std::vector<int> { 0, 128, 256, 384, 512 }));
-    EXPECT_EQ (voice.getControlCounter(), 600);
+    EXPECT_EQ (voice.getControlCounter(), 600u);
 }
 
 TEST (ModulationTest, WithoutEnabledSlotsNothingIsWrittenButGeneratorsStep)
@@ -255,7 +255,7 @@ struct LateReadCase
     LfoWaveform editedTo;   // three blocks before the first read, and back at it
 };
 
-void configure (Lfo& lfo, const LateReadCase& c)
+void configure (LfoSettings& lfo, const LateReadCase& c)
 {
     lfo.setWaveform (c.shape);
     lfo.setFrequency (c.frequency);
@@ -269,7 +269,7 @@ void configure (Lfo& lfo, const LateReadCase& c)
 }
 
 /** The edits before the first read: the waveform, and the step list a Custom value reads. */
-void edit (Lfo& lfo, const LateReadCase& c, int block, int firstRead)
+void edit (LfoSettings& lfo, const LateReadCase& c, int block, int firstRead)
 {
     if (block == firstRead - 3)
     {
@@ -323,10 +323,10 @@ TEST (ModulationTest, ASlotThatStartsReadingAnLfoMidNoteGetsWhatItsLastStepMade)
 
         // The same LFO read right after every step; the voice's evaluation in
         // block b reads the value of the step of block b - 1.
-        Lfo settings;
+        LfoSettings settings;
         configure (settings, c);
         std::srand (5);
-        Lfo model;
+        LfoState model;
         model.startFrom (settings);
         std::rand();   // the voice's own random value, drawn after its LFOs' phases
         double last = model.getValue();
@@ -348,43 +348,57 @@ TEST (ModulationTest, ASlotThatStartsReadingAnLfoMidNoteGetsWhatItsLastStepMade)
 }
 
 /** Every setting of an LFO, steps last, as numbers. */
-std::vector<double> settingsOf (const Lfo& lfo)
+std::vector<double> settingsOf (const LfoSettings::Values& v, const std::vector<double>& steps)
 {
-    std::vector<double> all { static_cast<double> (lfo.getWaveform()), lfo.getFrequency(), double (lfo.isSyncEnabled()),
-                              lfo.getSyncBeats(), double (lfo.isDelaySyncEnabled()), lfo.getDelaySecs(), lfo.getDelayBeats(),
-                              double (lfo.isFadeInSyncEnabled()), lfo.getFadeInSecs(), lfo.getFadeInBeats(),
-                              double (lfo.isOnceEnabled()), double (lfo.isRandomPhaseEnabled()),
-                              double (lfo.isQuantizeEnabled()), static_cast<double> (lfo.getQuantize()) };
-    const auto steps = lfo.getSteps();
+    std::vector<double> all { static_cast<double> (v.waveform), v.frequency, double (v.syncenabled),
+                              v.syncbeats, double (v.delaysyncenabled), v.delaysecs, v.delaybeats,
+                              double (v.fadeinsyncenabled), v.fadeinsecs, v.fadeinbeats,
+                              double (v.onceenabled), double (v.randomphaseenabled),
+                              double (v.quantizeenabled), static_cast<double> (v.quantize) };
     all.insert (all.end(), steps.begin(), steps.end());
     return all;
 }
 
+std::vector<double> settingsOf (const LfoSettings& record)
+{
+    const LfoSettings::Values v { record.getWaveform(), record.getFrequency(), record.isSyncEnabled(), record.getSyncBeats(),
+                                  record.isDelaySyncEnabled(), record.getDelaySecs(), record.getDelayBeats(),
+                                  record.isFadeInSyncEnabled(), record.getFadeInSecs(), record.getFadeInBeats(),
+                                  record.isOnceEnabled(), record.isRandomPhaseEnabled(),
+                                  record.isQuantizeEnabled(), record.getQuantize() };
+    return settingsOf (v, record.getSteps());
+}
+
+std::vector<double> settingsOf (const LfoState& state)
+{
+    return settingsOf (state.getSettings(), state.getSteps());
+}
+
 TEST (ModulationTest, AnLfoEditedOnTheZoneReachesItsSoundingVoicesAtTheNextBlock)
 {
-    Lfo other;
+    LfoSettings other;
     other.setWaveform (LfoWaveform::Sawtooth);
     other.setFrequency (0.5);
     other.setSteps ({ 0.25 });
 
-    const std::pair<const char*, void (*) (Lfo&, const Lfo&)> edits[] = {
-        { "waveform", [] (Lfo& l, const Lfo&) { l.setWaveform (LfoWaveform::Custom); } },
-        { "frequency", [] (Lfo& l, const Lfo&) { l.setFrequency (3.5); } },
-        { "sync", [] (Lfo& l, const Lfo&) { l.setSyncEnabled (true); } },
-        { "sync beats", [] (Lfo& l, const Lfo&) { l.setSyncBeats (2.0); } },
-        { "delay sync", [] (Lfo& l, const Lfo&) { l.setDelaySyncEnabled (true); } },
-        { "delay", [] (Lfo& l, const Lfo&) { l.setDelaySecs (0.25); } },
-        { "delay beats", [] (Lfo& l, const Lfo&) { l.setDelayBeats (1.5); } },
-        { "fade-in sync", [] (Lfo& l, const Lfo&) { l.setFadeInSyncEnabled (true); } },
-        { "fade-in", [] (Lfo& l, const Lfo&) { l.setFadeInSecs (0.75); } },
-        { "fade-in beats", [] (Lfo& l, const Lfo&) { l.setFadeInBeats (2.5); } },
-        { "once", [] (Lfo& l, const Lfo&) { l.setOnceEnabled (true); } },
-        { "random phase", [] (Lfo& l, const Lfo&) { l.setRandomPhaseEnabled (true); } },
-        { "quantise", [] (Lfo& l, const Lfo&) { l.setQuantizeEnabled (true); } },
-        { "quantise divisions", [] (Lfo& l, const Lfo&) { l.setQuantize (5); } },
-        { "step list", [] (Lfo& l, const Lfo&) { l.setSteps ({ 0.5, 0.25, -0.5 }); } },
-        { "one step", [] (Lfo& l, const Lfo&) { l.setStep (1, 0.125); } },
-        { "assignment", [] (Lfo& l, const Lfo& from) { l = from; } },
+    const std::pair<const char*, void (*) (LfoSettings&, const LfoSettings&)> edits[] = {
+        { "waveform", [] (LfoSettings& l, const LfoSettings&) { l.setWaveform (LfoWaveform::Custom); } },
+        { "frequency", [] (LfoSettings& l, const LfoSettings&) { l.setFrequency (3.5); } },
+        { "sync", [] (LfoSettings& l, const LfoSettings&) { l.setSyncEnabled (true); } },
+        { "sync beats", [] (LfoSettings& l, const LfoSettings&) { l.setSyncBeats (2.0); } },
+        { "delay sync", [] (LfoSettings& l, const LfoSettings&) { l.setDelaySyncEnabled (true); } },
+        { "delay", [] (LfoSettings& l, const LfoSettings&) { l.setDelaySecs (0.25); } },
+        { "delay beats", [] (LfoSettings& l, const LfoSettings&) { l.setDelayBeats (1.5); } },
+        { "fade-in sync", [] (LfoSettings& l, const LfoSettings&) { l.setFadeInSyncEnabled (true); } },
+        { "fade-in", [] (LfoSettings& l, const LfoSettings&) { l.setFadeInSecs (0.75); } },
+        { "fade-in beats", [] (LfoSettings& l, const LfoSettings&) { l.setFadeInBeats (2.5); } },
+        { "once", [] (LfoSettings& l, const LfoSettings&) { l.setOnceEnabled (true); } },
+        { "random phase", [] (LfoSettings& l, const LfoSettings&) { l.setRandomPhaseEnabled (true); } },
+        { "quantise", [] (LfoSettings& l, const LfoSettings&) { l.setQuantizeEnabled (true); } },
+        { "quantise divisions", [] (LfoSettings& l, const LfoSettings&) { l.setQuantize (5); } },
+        { "step list", [] (LfoSettings& l, const LfoSettings&) { l.setSteps ({ 0.5, 0.25, -0.5 }); } },
+        { "one step", [] (LfoSettings& l, const LfoSettings&) { l.setStep (1, 0.125); } },
+        { "assignment", [] (LfoSettings& l, const LfoSettings& from) { l = from; } },
     };
 
     for (const auto& [name, edit] : edits)

@@ -103,7 +103,7 @@ TEST (VoiceTest, StandardWaveEndsInsideABlockAndItsLastFramesStillSound)
         ASSERT_EQ (block.right[i], i < 488 ? rampRight (512 + i) : 0.0f) << i;
     }
     EXPECT_EQ (voice.getPosition(), 1000.0);
-    EXPECT_EQ (voice.getControlCounter(), 512 + 488);
+    EXPECT_EQ (voice.getControlCounter(), 512u + 488u);
 }
 
 TEST (VoiceTest, ASoundShorterThanABlockIsHeardWhateverTheBlockSize)
@@ -376,13 +376,105 @@ TEST (VoiceTest, StartResetsAPooledVoiceCompletely)
     EXPECT_EQ (voice.getVelocity(), 90);
     EXPECT_TRUE (voice.isGateOpen());
     EXPECT_EQ (voice.getPosition(), 499.0);
-    EXPECT_EQ (voice.getControlCounter(), 0);
+    EXPECT_EQ (voice.getControlCounter(), 0u);
     EXPECT_EQ (voice.getPanMod(), 0.0);
     EXPECT_EQ (voice.getAEG().getStage(), EnvelopeStage::Attack);
     EXPECT_EQ (voice.getAEG().getValue(), 0.0);
     EXPECT_EQ (voice.getLfo (0)->getValue(), 0.0);
     for (const double m : voice.getFilter().getMemory())
         EXPECT_EQ (m, 0.0);
+}
+
+namespace
+{
+    /** Whether the voice's states run exactly the zone's records as they are now. */
+    void expectRunsTheZoneRecords (const Voice& voice, const Zone& zone)
+    {
+        for (const auto& [state, record] : { std::pair { &voice.getAEG(), zone.getAEG() }, std::pair { &voice.getEG2(), zone.getEG2() } })
+        {
+            EXPECT_EQ (state->getSettings().attack, record->getAttack());
+            EXPECT_EQ (state->getSettings().decay, record->getDecay());
+            EXPECT_EQ (state->getSettings().sustain, record->getSustain());
+            EXPECT_EQ (state->getSettings().release, record->getRelease());
+        }
+        EXPECT_EQ (voice.getFilter().getType(), zone.getFilter()->getType());
+        EXPECT_EQ (voice.getFilter().getSettings().cutoff, zone.getFilter()->getCutoff());
+        EXPECT_EQ (voice.getFilter().getSettings().resonance, zone.getFilter()->getResonance());
+        for (std::size_t i = 0; i < voice.getNumLfos(); ++i)
+        {
+            const auto& played = voice.getLfo (i)->getSettings();
+            const auto& record = *zone.getLfo (i);
+            EXPECT_EQ (played.waveform, record.getWaveform()) << i;
+            EXPECT_EQ (played.frequency, record.getFrequency()) << i;
+            EXPECT_EQ (played.quantizeenabled, record.isQuantizeEnabled()) << i;
+            EXPECT_EQ (voice.getLfo (i)->getSteps(), record.getSteps()) << i;
+        }
+    }
+}
+
+TEST (VoiceTest, ShapingStatesStartFromTheZoneRecordsAndTakeEditsAtTheNextBlock)
+{
+    auto zone = makeZone ({ .frames = 4000, .loopStart = 1000, .loopEnd = 3000, .looped = true }, PlayMode::Loop);
+    auto& aeg = *zone->getAEG();
+    aeg.setAttack (0.2);
+    aeg.setDecay (0.3);
+    aeg.setSustain (0.6);
+    aeg.setRelease (0.4);
+    zone->getEG2()->setAttack (0.05);
+    zone->getEG2()->setSustain (0.25);
+    auto& filter = *zone->getFilter();
+    filter.setType (FilterType::LowPass);
+    filter.setCutoff (0.3);
+    filter.setResonance (0.4);
+    zone->getLfo (0)->setFrequency (3.0);
+    zone->getLfo (2)->setWaveform (LfoWaveform::Custom);
+    zone->getLfo (2)->setSteps ({ 0.5, -0.25, 1.0 });
+    zone->getLfo (2)->setQuantizeEnabled (true);
+    routeSlot (*zone, 0, ModSource::LFO1, ModDestination::FilterCutoff, 1.0);
+
+    // A pooled voice that played another zone first: nothing of that run is left.
+    auto other = makeZone ({ .frames = 4000, .loopStart = 1000, .loopEnd = 3000, .looped = true }, PlayMode::Loop);
+    other->getFilter()->setType (FilterType::HighPass);
+    other->getAEG()->setSustain (0.1);
+    other->getLfo (2)->setSteps ({ 0.75 });
+    routeSlot (*other, 0, ModSource::Velocity, ModDestination::FilterResonance, 30.0);
+    Voice voice (nullptr, other.get(), 60, 127);
+    StereoBlock block (300);
+    ASSERT_TRUE (renderInto (voice, block));
+    ASSERT_NE (voice.getFilter().getMemory(), FilterState::Memory {});
+    ASSERT_EQ (voice.getFilter().getResonanceMod(), 30.0);
+
+    voice.start (nullptr, zone.get(), 60, 127);
+    expectRunsTheZoneRecords (voice, *zone);
+    EXPECT_EQ (voice.getFilter().getMemory(), FilterState::Memory {});
+    EXPECT_EQ (voice.getFilter().getCutoffMod(), 0.0);
+    EXPECT_EQ (voice.getFilter().getResonanceMod(), 0.0);
+    EXPECT_EQ (voice.getEG2().getStage(), EnvelopeStage::Attack);
+
+    // Edits while it sounds arrive at its next block, and only then; what runs goes on.
+    StereoBlock first (256);
+    ASSERT_TRUE (renderInto (voice, first));
+    const auto rising = voice.getAEG().getValue();
+    ASSERT_EQ (voice.getAEG().getStage(), EnvelopeStage::Attack);
+    ASSERT_GT (rising, 0.0);
+    aeg.setSustain (0.9);
+    aeg.setAttack (0.25);
+    zone->getEG2()->setRelease (0.7);
+    filter.setType (FilterType::HighPass);
+    filter.setCutoff (0.8);
+    zone->getLfo (0)->setWaveform (LfoWaveform::Sine);
+    zone->getLfo (2)->setStep (1, 0.125);
+    EXPECT_EQ (voice.getAEG().getSettings().sustain, 0.6);
+    EXPECT_EQ (voice.getFilter().getSettings().cutoff, 0.3);
+    EXPECT_EQ (voice.getLfo (0)->getSettings().waveform, LfoWaveform::Triangle);
+
+    StereoBlock next (1);
+    ASSERT_TRUE (renderInto (voice, next));
+    expectRunsTheZoneRecords (voice, *zone);
+    EXPECT_EQ (voice.getAEG().getStage(), EnvelopeStage::Attack);
+    EXPECT_GT (voice.getAEG().getValue(), rising);   // still rising: not started again
+    EXPECT_NE (voice.getFilter().getMemory(), FilterState::Memory {});
+    EXPECT_NE (voice.getFilter().getCutoffMod(), 0.0);
 }
 
 //==============================================================================

@@ -8,9 +8,9 @@
 #include "host/TestMulti.h"
 #include "support/TestZones.h"
 
-#include "engine/shaping/Envelope.h"
-#include "engine/shaping/Filter.h"
-#include "engine/shaping/Lfo.h"
+#include "engine/shaping/EnvelopeSettings.h"
+#include "engine/shaping/FilterSettings.h"
+#include "engine/shaping/LfoSettings.h"
 #include "engine/zone/ModTypes.h"
 #include "engine/model/Multi.h"
 #include "engine/model/Part.h"
@@ -24,7 +24,7 @@ namespace
     using namespace SamplerEngine;
     using juce::MidiMessage;
 
-    void setEnvelope (Envelope& envelope, double attack, double decay, double sustain, double release)
+    void setEnvelope (EnvelopeSettings& envelope, double attack, double decay, double sustain, double release)
     {
         envelope.setAttack (attack);
         envelope.setDecay (decay);

@@ -4,7 +4,7 @@
 
 #include "engine/documents/DocumentReader.h"
 #include "engine/model/Part.h"
-#include "engine/shaping/Envelope.h"
+#include "engine/shaping/EnvelopeState.h"
 #include "engine/wave/WaveFile.h"
 #include "engine/zone/Zone.h"
 #include "support/WavWriter.h"
@@ -125,7 +125,7 @@ TEST (ImportCommand, SfzRegionsBecomeZonesAsWritten)
         EXPECT_DOUBLE_EQ (zone.getAEG()->getDecay(), 0.0);
         EXPECT_DOUBLE_EQ (zone.getAEG()->getSustain(), 0.5);
         EXPECT_FLOAT_EQ (static_cast<float> (zone.getAEG()->getRelease()), static_cast<float> (knob (2.5)));
-        EXPECT_NEAR (SamplerEngine::Envelope::segmentTime (zone.getAEG()->getRelease()), 2.5, 1e-6);
+        EXPECT_NEAR (SamplerEngine::EnvelopeState::segmentTime (zone.getAEG()->getRelease()), 2.5, 1e-6);
         EXPECT_EQ (zone.getFilter()->getType(), SamplerEngine::FilterType::HighPass);
         EXPECT_FLOAT_EQ (static_cast<float> (zone.getFilter()->getCutoff()), static_cast<float> (999.0 / 15999.0));
         EXPECT_DOUBLE_EQ (zone.getFilter()->getResonance(), 0.0);

@@ -3,9 +3,9 @@
 #include "tools/zentraphine/AtomicFileWriter.h"
 #include "tools/zentraphine/ToolError.h"
 
-#include "engine/shaping/Envelope.h"
-#include "engine/shaping/Filter.h"
-#include "engine/shaping/Lfo.h"
+#include "engine/shaping/EnvelopeSettings.h"
+#include "engine/shaping/FilterSettings.h"
+#include "engine/shaping/LfoSettings.h"
 #include "engine/zone/ModMatrix.h"
 #include "engine/model/Multi.h"
 #include "engine/model/Part.h"
