@@ -18,6 +18,7 @@
 #include "engine/model/Part.h"
 #include "engine/documents/DocumentWriter.h"
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -141,7 +142,21 @@ namespace
         if (! std::isfinite (db))
             return "  -inf dBFS";
         char text[32];
-        std::snprintf (text, sizeof (text), "%6.1f dBFS", db);
+        std::snprintf (text, sizeof (text), db > 0.0 ? "%+6.1f dBFS" : "%6.1f dBFS", db);
+        return text;
+    }
+
+    /** A length in the unit that fits it: "5.0 s", "12 min 5 s", "4.0 hours". */
+    std::string durationText (double seconds)
+    {
+        char text[64];
+        if (seconds < 60.0)
+            std::snprintf (text, sizeof (text), "%.1f s", seconds);
+        else if (seconds < 3600.0)
+            std::snprintf (text, sizeof (text), "%d min %d s", static_cast<int> (seconds / 60.0),
+                           static_cast<int> (std::fmod (seconds, 60.0)));
+        else
+            std::snprintf (text, sizeof (text), "%.1f hours", seconds / 3600.0);
         return text;
     }
 
@@ -214,9 +229,20 @@ namespace
                 std::printf ("%s\n", levelLine (("Output " + std::to_string (bus + 1) + "    ").c_str(), meter).c_str());
         }
         std::printf ("voices      %zu at peak\n", result.peakVoices);
+        if (result.mix.isSilent())
+            std::printf ("silent      no zone sounded: the song's notes found none on their channels\n");
         std::printf ("speed       %.1fx real time (%.3f s)\n", result.getSpeed (rate), result.wallSeconds);
-        for (const auto& file : sink.getFiles())
-            std::printf ("wrote       %s\n", file.getFullPathName().toRawUTF8());
+        const auto files = sink.getFiles();
+        const auto clipped = sink.getClippedSamples();
+        for (std::size_t i = 0; i < files.size(); ++i)
+        {
+            std::printf ("wrote       %s\n", files[i].getFullPathName().toRawUTF8());
+            if (clipped[i] > 0)
+                std::printf ("clipped     %lld samples beyond full scale, cut to it in this %d-bit file: render with --float\n"
+                             "            to keep them, or lower the zones' gain (the editor's Output section, or\n"
+                             "            zentraphine program --gain)\n",
+                             static_cast<long long> (clipped[i]), sink.getFormat().bitsPerSample);
+        }
     }
 
     void writeDocument (const juce::File& target, const std::string& text, const char* what)
@@ -277,13 +303,13 @@ void Commands::render (const juce::ArgumentList& arguments)
 
     auto multi = loadInstrument (multiPath, programPath, channel);
     const auto song = MidiSong::load (resolve (midiPath));
+    if (song.getEvents().empty())
+        throw ToolError::aboutFile (pathOf (resolve (midiPath)), "the song is empty: it holds no notes or other channel events, "
+                                    "so there is nothing to render; nothing written");
     if (song.getLengthSeconds() > maximumSongSeconds)
-    {
-        char length[64];
-        std::snprintf (length, sizeof (length), "%.0f s (%.1f hours)", song.getLengthSeconds(), song.getLengthSeconds() / 3600.0);
-        throw ToolError::aboutFile (pathOf (resolve (midiPath)), std::string ("the song lasts ") + length + ", longer than --max-length "
-                                    + juce::String (maximumSongSeconds).toStdString() + " s; nothing rendered (raise --max-length to render it)");
-    }
+        throw ToolError::aboutFile (pathOf (resolve (midiPath)), "the song lasts " + durationText (song.getLengthSeconds())
+                                    + ", longer than --max-length " + juce::String (maximumSongSeconds).toStdString()
+                                    + " s; nothing rendered (raise --max-length to render it)");
     WavRenderSink sink (out, layout, { settings.sampleRate, bits }, OfflineRenderer::numBuses);
 
     const bool showProgress = song.getLengthSeconds() > progressThresholdSeconds && ProgressBar::isTerminal (2);
