@@ -303,13 +303,13 @@ void Commands::render (const juce::ArgumentList& arguments)
 
     auto multi = loadInstrument (multiPath, programPath, channel);
     const auto song = MidiSong::load (resolve (midiPath));
-    if (song.getEvents().empty())
-        throw ToolError::aboutFile (pathOf (resolve (midiPath)), "the song is empty: it holds no notes or other channel events, "
-                                    "so there is nothing to render; nothing written");
     if (song.getLengthSeconds() > maximumSongSeconds)
         throw ToolError::aboutFile (pathOf (resolve (midiPath)), "the song lasts " + durationText (song.getLengthSeconds())
                                     + ", longer than --max-length " + juce::String (maximumSongSeconds).toStdString()
                                     + " s; nothing rendered (raise --max-length to render it)");
+    if (song.getEvents().empty())
+        throw ToolError::aboutFile (pathOf (resolve (midiPath)), "the song is empty: it holds no notes or other channel events, "
+                                    "so there is nothing to render; nothing written");
     WavRenderSink sink (out, layout, { settings.sampleRate, bits }, OfflineRenderer::numBuses);
 
     const bool showProgress = song.getLengthSeconds() > progressThresholdSeconds && ProgressBar::isTerminal (2);
