@@ -1,5 +1,6 @@
 #pragma once
 
+#include "persistence/ParseError.h"
 #include "persistence/TextForms.h"
 #include "persistence/XmlDocument.h"
 
@@ -11,13 +12,26 @@ namespace Persistence
 // Small pieces shared by the records' document readers.
 
 /** Calls visit (child, name) for every element child in document order; text,
-    comment and other nodes are skipped. */
+    comment and other nodes are skipped. A ParseError thrown while a child is
+    read leaves naming that child and its line, unless an element inside it
+    was named already. */
 template <typename Visitor>
 void forEachChildElement (const xmlNode* element, Visitor&& visit)
 {
     for (auto* child = firstChild (element); child != nullptr; child = nextSibling (child))
-        if (isElement (child))
+    {
+        if (! isElement (child))
+            continue;
+        try
+        {
             visit (child, nodeName (child));
+        }
+        catch (ParseError& error)
+        {
+            error.locate (std::string (nodeName (child)), lineOf (child));
+            throw;
+        }
+    }
 }
 
 /** A real setting stored as a double but read through a 32-bit float, as the

@@ -69,11 +69,11 @@ namespace
         const auto value = convertReal<Real> (terminated.c_str(), &end, cLocale());
 
         if (end == terminated.c_str())
-            throw ParseError ("no number in \"" + terminated.substr (0, 32) + "\"");
+            throw ParseError ("\"" + terminated.substr (0, 32) + "\" is not a number");
         if (errno == ERANGE && std::isinf (value))
-            throw ParseError ("number out of range: \"" + terminated.substr (0, 32) + "\"");
+            throw ParseError ("\"" + terminated.substr (0, 32) + "\" is out of range");
         if (! std::isfinite (value))
-            throw ParseError ("not a finite number: \"" + terminated.substr (0, 32) + "\"");
+            throw ParseError ("\"" + terminated.substr (0, 32) + "\" is not a finite number");
 
         return value;
     }
@@ -100,7 +100,7 @@ namespace
 
         result.digits = text.substr (firstDigit, position - firstDigit);
         if (result.digits.empty())
-            throw ParseError ("no integer in \"" + std::string (text.substr (0, 32)) + "\"");
+            throw ParseError ("\"" + std::string (text.substr (0, 32)) + "\" is not a number");
         return result;
     }
 
@@ -111,7 +111,7 @@ namespace
         {
             magnitude = magnitude * 10 + static_cast<std::uint64_t> (digit - '0');
             if (magnitude > limit)
-                throw ParseError ("integer out of range: \"" + std::string (digits.substr (0, 32)) + "\"");
+                throw ParseError ("\"" + std::string (digits.substr (0, 32)) + "\" is out of range");
         }
         return magnitude;
     }
@@ -147,7 +147,7 @@ std::uint32_t parseUnsigned (std::string_view text)
 {
     const auto number = leadingDecimal (text);
     if (number.negative)
-        throw ParseError ("negative unsigned integer: \"" + std::string (text.substr (0, 32)) + "\"");
+        throw ParseError ("\"" + std::string (text.substr (0, 32)) + "\" is negative, and this number cannot be");
     return static_cast<std::uint32_t> (magnitudeUpTo (number.digits, std::numeric_limits<std::uint32_t>::max()));
 }
 

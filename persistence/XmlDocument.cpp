@@ -272,8 +272,15 @@ XmlDocument::~XmlDocument()
 }
 
 XmlDocument::XmlDocument (XmlDocument&& other) noexcept
-    : document (std::exchange (other.document, nullptr))
+    : document (std::exchange (other.document, nullptr)), problem (std::move (other.problem))
 {
+}
+
+XmlDocument XmlDocument::refused (std::string why)
+{
+    XmlDocument empty;
+    empty.problem = std::move (why);
+    return empty;
 }
 
 XmlDocument& XmlDocument::operator= (XmlDocument&& other) noexcept
@@ -283,6 +290,7 @@ XmlDocument& XmlDocument::operator= (XmlDocument&& other) noexcept
         if (document != nullptr)
             xmlFreeDoc (document);
         document = std::exchange (other.document, nullptr);
+        problem = std::move (other.problem);
     }
     return *this;
 }
@@ -387,6 +395,21 @@ std::string xmlToText (xmlNode* root)
 
 namespace
 {
+    /** libxml2's last error for the parser, as "line N: message". */
+    std::string describeParseFailure (xmlParserCtxtPtr parser)
+    {
+        const auto* error = xmlCtxtGetLastError (parser);
+        if (error == nullptr || error->message == nullptr)
+            return "it is not well-formed XML";
+        std::string message (error->message);
+        while (! message.empty() && (message.back() == '\n' || message.back() == ' '))
+            message.pop_back();
+        return "it is not well-formed XML (" + (error->line > 0 ? "line " + std::to_string (error->line) + ": " : std::string())
+               + message + ")";
+    }
+
+    constexpr const char* doctypeRefused = "a DOCTYPE is refused (the instrument's documents carry none)";
+
     /** A NUL is no character of a document. libxml2 stops reading at the first
         one, so text after it would be ignored rather than refused: the length
         of the document is what comes before a run of NULs that ends the input
@@ -406,20 +429,27 @@ namespace
 
     XmlDocument parseGuarded (const char* bytes, std::size_t fullLength, bool inPieces)
     {
+        if (startsLikeAnotherEncoding (std::string_view (bytes, fullLength)))
+            return XmlDocument::refused ("it is not UTF-8 text (it starts as UTF-16, UTF-32 or EBCDIC do); documents are read as UTF-8");
         const auto documentLength = lengthBeforeNulPadding (bytes, fullLength);
-        if (! documentLength || *documentLength == 0)
-            return {};
+        if (! documentLength)
+            return XmlDocument::refused ("a NUL byte is followed by more text (a NUL is no character of a document)");
+        if (*documentLength == 0)
+            return XmlDocument::refused ("it holds no text before its NUL bytes");
         const auto length = *documentLength;
         const std::string_view text (bytes, length);
-        if (startsLikeAnotherEncoding (text) || carriesDoctype (text) || hasElementWithTooManyAttributes (text))
-            return {};
+        if (carriesDoctype (text))
+            return XmlDocument::refused (doctypeRefused);
+        if (hasElementWithTooManyAttributes (text))
+            return XmlDocument::refused ("an element has more than " + std::to_string (maximumAttributesPerElement)
+                                         + " attributes, which no element of the format has");
 
         initialiseLibraryOnce();
         const SilentErrors silence;
 
         auto* parser = xmlNewParserCtxt();
         if (parser == nullptr)
-            return {};
+            return XmlDocument::refused ("there is not enough memory to parse it");
 
         ParseGuard guard;
         parser->_private = &guard;
@@ -429,8 +459,9 @@ namespace
         // HUGE lifts the 10,000,000-character limit on one text node: a zone's
         // base64 wave is one text node, and every document written must read back.
         // No NOENT, DTDLOAD or XINCLUDE: entities are never substituted nor
-        // fetched. The input is read as UTF-8 whatever it declares.
-        constexpr int options = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC;
+        // fetched. The input is read as UTF-8 whatever it declares. BIG_LINES
+        // keeps line numbers past 65535 for the readers' messages.
+        constexpr int options = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC | XML_PARSE_BIG_LINES;
         constexpr const char* baseUrl = "noname.xml";
         xmlDocPtr document = nullptr;
         if (inPieces)
@@ -442,11 +473,14 @@ namespace
         {
             document = xmlCtxtReadMemory (parser, bytes, static_cast<int> (length), baseUrl, "UTF-8", options);
         }
+        const auto failure = document == nullptr && ! guard.sawDoctype ? describeParseFailure (parser) : std::string();
         xmlFreeParserCtxt (parser);
 
         XmlDocument result (document);
         if (guard.sawDoctype)
-            return {};
+            return XmlDocument::refused (doctypeRefused);
+        if (! result)
+            return XmlDocument::refused (failure);
         return result;
     }
 }
@@ -454,14 +488,14 @@ namespace
 XmlDocument parseXmlText (const char* bytes, std::size_t length)
 {
     if (bytes == nullptr || length == 0)
-        return {};
+        return XmlDocument::refused ("it is empty");
     return parseGuarded (bytes, length, length > static_cast<std::size_t> (INT_MAX));
 }
 
 XmlDocument parseXmlTextInPieces (const char* bytes, std::size_t length)
 {
     if (bytes == nullptr || length == 0)
-        return {};
+        return XmlDocument::refused ("it is empty");
     return parseGuarded (bytes, length, true);
 }
 
@@ -548,6 +582,13 @@ std::string_view nodeName (const xmlNode* node) noexcept
     if (node == nullptr || node->name == nullptr)
         return {};
     return asChars (node->name);
+}
+
+long lineOf (const xmlNode* node) noexcept
+{
+    if (node == nullptr)
+        return 0;
+    return std::max (xmlGetLineNo (node), 0L);
 }
 
 xmlNode* newElement (const char* name)

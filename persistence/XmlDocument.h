@@ -24,12 +24,19 @@ public:
     XmlDocument (const XmlDocument&) = delete;
     XmlDocument& operator= (const XmlDocument&) = delete;
 
+    /** An empty document that says why there is none. */
+    static XmlDocument refused (std::string why);
+
     explicit operator bool() const noexcept { return document != nullptr; }
     /** The root element (xmlDocGetRootElement), or null. */
     const xmlNode* getRootElement() const noexcept;
+    /** For an empty document from the parser: why it gave none, in words
+        ("a DOCTYPE is refused", "line 3: ..."); empty otherwise. */
+    const std::string& getProblem() const noexcept { return problem; }
 
 private:
     _xmlDoc* document = nullptr;
+    std::string problem;
 };
 
 /** Makes a version "1.0" document around the element tree (ownership passes in),
@@ -55,7 +62,8 @@ std::string xmlToText (xmlNode* root);
     Parses with XML_PARSE_NONET and XML_PARSE_HUGE so that every document the
     instrument writes, whatever the size of its waves, reads back; no external
     entity, DTD or XInclude is ever loaded. Documents longer than 2^31 - 1
-    bytes are read through libxml2's input callbacks. */
+    bytes are read through libxml2's input callbacks. An empty document tells
+    why in getProblem. */
 XmlDocument parseXmlText (const char* bytes, std::size_t length);
 
 /** parseXmlText through libxml2's input callbacks, as it reads documents
@@ -82,6 +90,8 @@ bool isElementNamed (const xmlNode* node, const char* name) noexcept;
 const xmlNode* firstChild (const xmlNode* node) noexcept;
 const xmlNode* nextSibling (const xmlNode* node) noexcept;
 std::string_view nodeName (const xmlNode* node) noexcept;
+/** The line of the document the node begins on, or 0 when unknown. */
+long lineOf (const xmlNode* node) noexcept;
 
 // Tree building, for the writers. Texts and attribute values are UTF-8; any
 // byte that is not part of a well-formed UTF-8 character allowed in XML 1.0

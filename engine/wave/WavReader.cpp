@@ -41,7 +41,10 @@ constexpr std::size_t fmtSubFormatOffset = 24;   // extensible: the sub-format G
 constexpr std::array<std::uint8_t, 14> standardSubFormatTail { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
                                                                0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
 
-// Offsets inside a smpl chunk: the loop count, then the first loop record's start and end.
+// Offsets inside a smpl chunk: the MIDI unity note, the loop count, then the
+// first loop record's start and end.
+constexpr std::size_t smplUnityNoteOffset = 12;
+constexpr std::uint32_t highestMidiNote = 127;
 constexpr std::size_t smplLoopCountOffset = 28;
 constexpr std::size_t smplFirstLoopStartOffset = 44;
 constexpr std::size_t smplFirstLoopEndOffset = 48;
@@ -179,9 +182,10 @@ struct LoopPoints
 
 enum class SamplerChunkResult { noLoop, loop, broken };
 
-/** The first loop of a smpl chunk. A chunk under 60 bytes is skipped; one that
-    runs past the end of the file breaks the read. */
-SamplerChunkResult readSamplerChunk (WavInput& input, std::uint32_t length, LoopPoints& loop)
+/** The first loop of a smpl chunk, and its unity note when that is a MIDI note
+    (0 … 127). A chunk under 60 bytes is skipped; one that runs past the end of
+    the file breaks the read. */
+SamplerChunkResult readSamplerChunk (WavInput& input, std::uint32_t length, LoopPoints& loop, std::int32_t& unityNote)
 {
     if (length < smplMinimumBytes)
         return SamplerChunkResult::noLoop;
@@ -192,6 +196,9 @@ SamplerChunkResult readSamplerChunk (WavInput& input, std::uint32_t length, Loop
     std::array<std::uint8_t, smplBytesUsed> bytes {};
     if (! input.read (bytes.data(), bytes.size()))
         return SamplerChunkResult::broken;
+
+    if (const auto note = readLittleEndian32 (bytes.data() + smplUnityNoteOffset); note <= highestMidiNote)
+        unityNote = static_cast<std::int32_t> (note);
 
     if (readLittleEndian32 (bytes.data() + smplLoopCountOffset) == 0)
         return SamplerChunkResult::noLoop;
@@ -244,6 +251,7 @@ struct WavContents
     FormatFields format;
     std::vector<std::uint8_t> samples;
     std::optional<LoopPoints> loop;
+    std::int32_t unityNote = -1;
 };
 
 /** Walks the chunks until both a fmt and a data chunk have been seen, so a smpl
@@ -266,6 +274,7 @@ std::optional<WavContents> readWavContents (const std::string& path, std::string
     std::optional<FormatFields> format;
     std::optional<std::vector<std::uint8_t>> samples;
     std::optional<LoopPoints> loop;
+    std::int32_t unityNote = -1;
 
     while (! (format && samples))
     {
@@ -284,7 +293,7 @@ std::optional<WavContents> readWavContents (const std::string& path, std::string
         else if (hasId (header->id.data(), "smpl"))
         {
             LoopPoints points;
-            const auto result = readSamplerChunk (input, header->length, points);
+            const auto result = readSamplerChunk (input, header->length, points, unityNote);
             if (result == SamplerChunkResult::broken)
             {
                 whyNot = "its smpl chunk runs past the end of the file";
@@ -316,20 +325,24 @@ std::optional<WavContents> readWavContents (const std::string& path, std::string
     else if (format->numChannels > mostChannels)
         whyNot = "it has " + std::to_string (format->numChannels) + " channels (only mono and stereo play)";
     else
-        return WavContents { *format, std::move (*samples), loop };
+        return WavContents { *format, std::move (*samples), loop, unityNote };
     return std::nullopt;
 }
 
 /** Float samples as 32-bit integer PCM, in place: round (v × 2^31), clipped to
-    the integer range; NaN gives 0. */
-void floatToInteger (std::vector<std::uint8_t>& samples) noexcept
+    the integer range; NaN gives 0. Gives the number of samples beyond full
+    scale (above 1.0 or below -1.0), which the clipping changed. */
+std::uint64_t floatToInteger (std::vector<std::uint8_t>& samples) noexcept
 {
     constexpr double fullScale = 2147483648.0;
+    std::uint64_t beyondFullScale = 0;
     for (std::size_t at = 0; at + 4 <= samples.size(); at += 4)
     {
         const auto bits = static_cast<std::uint32_t> (DSP::PcmDecoder::loadSample<32> (samples.data() + at));
         float value;
         std::memcpy (&value, &bits, sizeof (value));
+        if (value > 1.0f || value < -1.0f)
+            ++beyondFullScale;
         const double scaled = std::nearbyint (static_cast<double> (value) * fullScale);
         const auto integer = ! (scaled == scaled) ? 0
                            : static_cast<std::int32_t> (std::clamp (scaled, -fullScale, fullScale - 1.0));
@@ -337,9 +350,10 @@ void floatToInteger (std::vector<std::uint8_t>& samples) noexcept
         for (std::size_t byte = 0; byte < 4; ++byte)
             samples[at + byte] = static_cast<std::uint8_t> (stored >> (8 * byte));
     }
+    return beyondFullScale;
 }
 
-std::unique_ptr<WaveFile> makeWave (WavContents contents)
+std::unique_ptr<WaveFile> makeWave (WavContents contents, std::uint64_t& floatsClipped)
 {
     const auto& format = contents.format;
     const auto bytesPerFrame = static_cast<std::uint32_t> (format.bitsPerSample / 8) * format.numChannels;
@@ -347,7 +361,7 @@ std::unique_ptr<WaveFile> makeWave (WavContents contents)
 
     const bool fromFloat = format.formatTag == floatFormatTag;
     if (fromFloat)
-        floatToInteger (contents.samples);
+        floatsClipped = floatToInteger (contents.samples);
 
     // Without a sampler loop the whole wave is the loop; the constructor clamps
     // both points into the wave and chooses the converter.
@@ -371,8 +385,12 @@ std::unique_ptr<WaveFile> readWavFile (const std::string& path, std::string& why
         if (! contents)
             return nullptr;
         const bool fromFloat = contents->format.formatTag == floatFormatTag;
-        auto wave = makeWave (std::move (*contents));
+        const auto unityNote = contents->unityNote;
+        std::uint64_t floatsClipped = 0;
+        auto wave = makeWave (std::move (*contents), floatsClipped);
         wave->fromFloat = fromFloat;
+        wave->floatsClipped = floatsClipped;
+        wave->unityNote = unityNote;
         return wave;
     }
     catch (const std::bad_alloc&)

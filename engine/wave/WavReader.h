@@ -15,9 +15,11 @@ class WaveFile;
     below full scale is kept exactly, smaller ones to within 2^-32, and values
     beyond full scale are clipped: below -1.0 to -1.0, from 1.0 up to the largest
     integer, which reads as 1.0 (a float cannot hold 1 - 2^-31); NaN reads as 0.
+    The wave counts the float samples clipped so (getClippedFloatCount).
     The smpl chunk's first loop (start … end, both frames of the loop) gives
     loop start `start` and loop end `end + 1`; without one the loop is the whole
-    wave (0 … numSamples).
+    wave (0 … numSamples). Its MIDI unity note, when 0 … 127, is kept as the
+    wave's getUnityNote.
 
     None when the file cannot be opened or is not a usable RIFF/WAVE file
     (isPlayableFormat, no more than two channels, no more than maximumDataBytes

@@ -74,6 +74,13 @@ public:
 
     /** RT, CT: the file this wave was read from held 32-bit floats (now integer PCM). */
     bool cameFromFloat() const noexcept { return fromFloat; }
+    /** CT: how many of the file's float samples lay beyond full scale and were
+        clipped when it was read (0 for integer files and documents). */
+    std::uint64_t getClippedFloatCount() const noexcept { return floatsClipped; }
+    /** CT: the MIDI unity note (0 … 127) of the file's smpl chunk, or -1 when it
+        had none. Like the two above, known only to a wave read from a file:
+        documents do not keep it. */
+    std::int32_t getUnityNote() const noexcept { return unityNote; }
     /** CT: the format as the editor and the tool show it: "24-bit stereo",
         "32-bit float mono", "12-bit mono (plays as silence)". */
     std::string describeFormat() const;
@@ -118,6 +125,8 @@ private:
     Relaxed<std::uint32_t> loopEnd { 0xFFFFFFFF };
     bool looped = false;
     bool fromFloat = false;
+    std::uint64_t floatsClipped = 0;
+    std::int32_t unityNote = -1;
     std::vector<std::uint8_t> data;
 };
 

@@ -302,6 +302,47 @@ TEST_F (WaveFileTest, ReadsFormatDataAndLoopOrRefusesTheFile)
     }
 }
 
+// What only a file tells of a wave: the smpl chunk's unity note when it is a
+// MIDI note, and how many float samples the reading clipped.
+TEST_F (WaveFileTest, KeepsTheUnityNoteAndCountsTheFloatsItClips)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<std::uint32_t> unityNote;   // none: no smpl chunk
+        std::vector<float> floats;                // empty: a 16-bit file
+        std::int32_t expectedNote;
+        std::uint64_t expectedClipped;
+    };
+    const Case cases[] = {
+        { "no smpl chunk", std::nullopt, {}, -1, 0 },
+        { "unity note 62", 62u, {}, 62, 0 },
+        { "unity note 0", 0u, {}, 0, 0 },
+        { "unity note past 127", 200u, {}, -1, 0 },
+        { "floats within full scale", std::nullopt, { 0.5f, 1.0f, -1.0f }, -1, 0 },
+        { "floats beyond it", 127u, { 1.5f, -1.0001f, 0.25f, 3.0e38f }, 127, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const bool isFloat = ! c.floats.empty();
+        std::vector<WavChunk> chunks { fmtChunk (isFloat ? 3 : 1, 1, 44100, isFloat ? 32 : 16) };
+        if (c.unityNote)
+        {
+            auto smpl = smplChunk (0, 0, 0);
+            for (int byte = 0; byte < 4; ++byte)
+                smpl.body[static_cast<std::size_t> (12 + byte)] = static_cast<std::uint8_t> (*c.unityNote >> (8 * byte));
+            chunks.push_back (smpl);
+        }
+        chunks.push_back (dataChunk (isFloat ? float32 (c.floats) : pcm16 ({ 1, 2, 3 })));
+        const auto wave = readBytes (assembleRiff (chunks));
+        ASSERT_NE (wave, nullptr);
+        EXPECT_EQ (wave->getUnityNote(), c.expectedNote);
+        EXPECT_EQ (wave->getClippedFloatCount(), c.expectedClipped);
+        EXPECT_FALSE (wave->isLooped());
+    }
+}
+
 TEST_F (WaveFileTest, TruncatedFileIsRefusedUntilTheDataChunkThenReadsWhatIsThere)
 {
     constexpr std::uint32_t frames = 10;

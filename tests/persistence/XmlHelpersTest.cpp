@@ -1,9 +1,12 @@
+#include "persistence/ParseError.h"
+#include "persistence/RecordXml.h"
 #include "persistence/XmlDocument.h"
 
 #include <libxml/tree.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using namespace Persistence;
@@ -172,6 +175,70 @@ TEST (XmlHelpers, RefusesEveryDocumentWithADoctype)
     };
     for (const auto& text : cases)
         EXPECT_FALSE (parse (text)) << text;
+}
+
+TEST (XmlHelpers, ADocumentThatIsRefusedSaysWhy)
+{
+    struct Case
+    {
+        std::string text;
+        const char* why;
+    };
+    const Case cases[] = {
+        { "", "it is empty" },
+        { "not xml", "line 1: Start tag expected" },
+        { "<a>\n<b>\n</a>", "line 3: " },
+        { "<!DOCTYPE a><a/>", "a DOCTYPE is refused" },
+        { "<a/>\n<!DOCTYPE a>", "a DOCTYPE is refused" },
+        { inUtf16 ("<a/>", false, true), "not UTF-8" },
+        { std::string ("<a/>\0<b/>", 9), "a NUL byte is followed by more text" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto document = parse (c.text);
+        EXPECT_FALSE (document) << c.text;
+        EXPECT_NE (document.getProblem().find (c.why), std::string::npos) << c.text << ": " << document.getProblem();
+    }
+
+    std::string attributes = "<a";
+    for (int i = 0; i < 40; ++i)
+        attributes += " x" + std::to_string (i) + "='1'";
+    const auto crowded = parse (attributes + "/>");
+    EXPECT_FALSE (crowded);
+    EXPECT_NE (crowded.getProblem().find ("more than 32 attributes"), std::string::npos) << crowded.getProblem();
+    EXPECT_TRUE (parse ("<a/>").getProblem().empty());
+}
+
+// A number that does not parse names the innermost element around it and its
+// line, as the readers' loops pass the error on.
+TEST (XmlHelpers, ParseErrorsNameTheInnermostElementAndItsLine)
+{
+    const std::string text = "<zone>\n  <envelope>\n    <attack>0.5</attack>\n\n    <release>slow</release>\n  </envelope>\n</zone>\n";
+    const auto document = parse (text);
+    ASSERT_TRUE (document);
+
+    std::function<void (const xmlNode*)> read = [&] (const xmlNode* element)
+    {
+        forEachChildElement (element, [&] (const xmlNode* child, std::string_view name)
+        {
+            if (name == "envelope")
+                read (child);
+            else
+                parseFloat (elementText (child));
+        });
+    };
+    try
+    {
+        read (document.getRootElement());
+        FAIL() << "no ParseError";
+    }
+    catch (const ParseError& error)
+    {
+        EXPECT_EQ (error.getElementName(), "release");
+        EXPECT_EQ (error.getLine(), 5);
+        EXPECT_EQ (error.getProblem(), "\"slow\" is not a number");
+        EXPECT_STREQ (error.what(), "<release> on line 5: \"slow\" is not a number");
+    }
 }
 
 TEST (XmlHelpers, TextNodeOverTenMillionCharactersReadsBackWhole)

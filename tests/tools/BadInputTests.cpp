@@ -31,6 +31,10 @@ namespace
         folder.file ("empty.xml").create();
         folder.file ("garbage.mid").replaceWithText ("MThd but nothing that parses");
         writeMidiFile (folder.file ("song.mid"), { { 1, 60, 0.0, 1.0 } }, 2.0);
+        writeMidiFile (folder.file ("empty.mid"), {}, 4.0);
+        folder.file ("sixty.xml").replaceWithText ("<?xml version=\"1.0\"?>\n<part num=\"0\">\n  <samples>\n    <sample name=\"a\">\n"
+                                                   "      <basenote>sixty</basenote>\n    </sample>\n  </samples>\n</part>\n");
+        folder.file ("doctype.xml").replaceWithText ("<?xml version=\"1.0\"?>\n<!DOCTYPE part>\n<part num=\"0\"><samples/></part>\n");
         juce::MemoryBlock whole;
         folder.file ("song.mid").loadFileAsData (whole);
         folder.file ("cut.mid").replaceWithData (whole.getData(), whole.getSize() - 6);
@@ -126,8 +130,25 @@ TEST (BadInput, GivesOneClearLineAnExitCodeAndNoOutput)
         { "unknown octave numbering", { "program", "--out", "@p.xml", "--middle-c", "C5", "@tone.wav" }, "", usageFailure, "--middle-c" },
         { "channel past 16", { "multi", "--out", "@m.xml", "17=@program.xml" }, "", usageFailure, "1 to 16" },
         { "channel twice", { "multi", "--out", "@m.xml", "2=@program.xml", "2=@program.xml" }, "", usageFailure, "channel 2 is given more than once" },
-        { "multi of a multi", { "multi", "--out", "@m.xml", "1=@multi.xml" }, "@multi.xml", inputFailure, "is a multi document" },
+        { "multi of a multi", { "multi", "--out", "@m.xml", "1=@multi.xml" }, "@multi.xml", inputFailure, "is a multi document, not a program (give a program" },
         { "multi without programs", { "multi", "--out", "@m.xml" }, "", usageFailure, "no programs" },
+        { "song without events", { "render", "--multi", "@multi.xml", "--midi", "@empty.mid", "--out", "@out.wav" }, "@empty.mid",
+          inputFailure, "the song is empty" },
+        { "song longer than a short limit", { "render", "--multi", "@multi.xml", "--midi", "@song.mid", "--out", "@out.wav", "--max-length", "0.5" },
+          "@song.mid", inputFailure, "the song lasts 1.0 s, longer than --max-length 0.5 s" },
+        { "number that does not parse, named", { "info", "@sixty.xml" }, "@sixty.xml", inputFailure,
+          "damaged program document: <basenote> on line 5: \"sixty\" is not a number" },
+        { "number in an attribute", { "render", "--multi", "@badnumber.xml", "--midi", "@song.mid", "--out", "@out.wav" }, "@badnumber.xml",
+          inputFailure, "<part> on line 2: \"abc\" is not a number" },
+        { "document with a DOCTYPE", { "info", "@doctype.xml" }, "@doctype.xml", inputFailure, "a DOCTYPE is refused" },
+        { "help on an unknown command", { "help", "rendr" }, "", usageFailure, "unknown command \"rendr\": the commands are render, program" },
+        { "unknown play mode", { "program", "--out", "@p.xml", "--play-mode", "fast", "@tone.wav" }, "", usageFailure, "--play-mode takes Standard" },
+        { "release past the time law", { "program", "--out", "@p.xml", "--release", "11", "@tone.wav" }, "", usageFailure, "--release must be a number from 0 to 10" },
+        { "sustain past full", { "program", "--out", "@p.xml", "--sustain", "1.5", "@tone.wav" }, "", usageFailure, "--sustain" },
+        { "output past 8", { "program", "--out", "@p.xml", "--output", "9", "@tone.wav" }, "", usageFailure, "--output must be a whole number from 1 to 8" },
+        { "gain past +12 dB", { "program", "--out", "@p.xml", "--gain", "20", "@tone.wav" }, "", usageFailure, "--gain" },
+        { "pan past the right", { "program", "--out", "@p.xml", "--pan", "101", "@tone.wav" }, "", usageFailure, "--pan" },
+        { "an option after \"--\" is a file", { "program", "--out", "@p.xml", "--", "--map-names" }, "", inputFailure, "--map-names: skipped: no such file", 2 },
     };
 
     for (const auto& c : cases)
@@ -161,6 +182,16 @@ TEST (BadInput, GivesOneClearLineAnExitCodeAndNoOutput)
         EXPECT_TRUE (result.out.empty()) << result.out;
         EXPECT_EQ (folder.listNames(), before) << "something was left behind";
     }
+}
+
+TEST (BadInput, AnUnknownCommandGetsOneAnswerWhetherRunOrAskedAbout)
+{
+    const auto run = runTool ({ "bogus" });
+    const auto asked = runTool ({ "help", "bogus" });
+    EXPECT_EQ (run.exitCode, usageFailure);
+    EXPECT_EQ (asked.exitCode, usageFailure);
+    EXPECT_EQ (run.err, asked.err);
+    EXPECT_NE (run.err.find ("unknown command \"bogus\""), std::string::npos) << run.err;
 }
 
 TEST (BadInput, AFailedRenderLeavesAnExistingOutputAlone)

@@ -2,6 +2,7 @@
 #include "ToolTestSupport.h"
 
 #include "engine/model/Multi.h"
+#include "engine/shaping/EnvelopeState.h"
 #include "engine/model/Part.h"
 #include "engine/wave/WaveFile.h"
 #include "engine/zone/Zone.h"
@@ -205,5 +206,190 @@ TEST (ProgramCommand, CountsOctavesFromC3OrC4)
         const auto part = readProgram (folder.file ("prg.xml"));
         ASSERT_NE (part, nullptr);
         EXPECT_EQ (part->getZones().front()->getBaseNote(), c.root);
+    }
+}
+
+namespace
+{
+    /** A 16-bit mono file of 4800 frames with a smpl chunk: its unity note, and a loop when loopCount is 1. */
+    void writeWavWithSmpl (const std::string& path, std::uint32_t unityNote, std::uint32_t loopCount)
+    {
+        using namespace TestSupport;
+        auto smpl = smplChunk (100, 3999, loopCount);
+        for (int byte = 0; byte < 4; ++byte)
+            smpl.body[static_cast<std::size_t> (12 + byte)] = static_cast<std::uint8_t> (unityNote >> (8 * byte));
+        std::vector<std::int16_t> samples (4800);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::int16_t> ((i % 100) * 200);
+        writeFile (path, assembleRiff ({ fmtChunk (1, 1, 48000, 16), smpl, dataChunk (pcm16 (samples)) }));
+    }
+
+    // A zone's settings records, whether the zone hands them out as pointers or references.
+    template <typename Settings>
+    const Settings& settingsOf (Settings* settings) { return *settings; }
+    template <typename Settings>
+    const Settings& settingsOf (Settings& settings) { return settings; }
+}
+
+// The smpl chunk: a loop makes a Loop zone, a unity note the root (and such
+// zones split the keyboard); --play-mode, --no-smpl-root and a note in the
+// name (with --map-names) override, and the report says where a root came from.
+TEST (ProgramCommand, TakesLoopsAndRootsFromTheSmplChunk)
+{
+    using SamplerEngine::PlayMode;
+    struct Case
+    {
+        const char* what;
+        const char* file;
+        std::uint32_t loops;
+        std::vector<std::string> options;
+        PlayMode mode;
+        std::int32_t root, low, high;
+        const char* said;
+    };
+    const Case cases[] = {
+        { "loop and root", "Pad.wav", 1, {}, PlayMode::Loop, 62, 0, 127, "\"Pad\": 62 (D3), from its smpl chunk" },
+        { "root without a loop", "Pad.wav", 0, {}, PlayMode::Standard, 62, 0, 127, "from its smpl chunk" },
+        { "the play mode given", "Pad.wav", 1, { "--play-mode", "loopuntilrelease" }, PlayMode::LoopUntilRelease, 62, 0, 127, "LoopUntilRelease" },
+        { "the root left alone", "Pad.wav", 1, { "--no-smpl-root" }, PlayMode::Loop, 60, 60, 60, "\"Pad\": keys 60 (C3) to 60 (C3)" },
+        { "the name wins", "Pad_C3.wav", 1, { "--map-names" }, PlayMode::Loop, 60, 0, 127,
+          "\"Pad_C3\": 60 (C3), from its name (C3), not 62 (D3) from its smpl chunk: --map-names wins" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScratchFolder folder;
+        writeWavWithSmpl (folder.path (c.file), 62, c.loops);
+        std::vector<std::string> arguments { "program", "--out", folder.path ("prg.xml"), folder.path (c.file) };
+        arguments.insert (arguments.end(), c.options.begin(), c.options.end());
+        const auto result = runTool (arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_NE (result.out.find (c.said), std::string::npos) << result.out;
+
+        const auto part = readProgram (folder.file ("prg.xml"));
+        ASSERT_NE (part, nullptr);
+        ASSERT_EQ (part->getZones().size(), 1u);
+        const auto& zone = *part->getZones().front();
+        EXPECT_EQ (zone.getPlayMode(), c.mode);
+        EXPECT_EQ (zone.getBaseNote(), c.root);
+        EXPECT_EQ (zone.getMinNote(), c.low);
+        EXPECT_EQ (zone.getMaxNote(), c.high);
+        EXPECT_EQ (zone.getWave()->getLoopStart(), c.loops > 0 ? 100u : 0u);
+    }
+}
+
+// Seconds go through the envelope's time law (10 × knob²), the gain is in dB,
+// the pan in percent; every zone gets them.
+TEST (ProgramCommand, ShapesEveryZoneAsTheOptionsSay)
+{
+    ScratchFolder folder;
+    writeSineWav (folder.file ("a.wav"), 1, 441);
+    writeSineWav (folder.file ("b.wav"), 2, 441);
+    const auto result = runTool ({ "program", "--out", folder.path ("prg.xml"), "--attack", "0.1", "--decay=0.4", "--sustain", "0.5",
+                                   "--release", "2.5", "--output", "3", "--gain", "-6", "--pan", "-25", "--play-mode", "Shot",
+                                   folder.path ("a.wav"), folder.path ("b.wav") });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_NE (result.out.find ("every zone: play mode Shot, attack 0.1 s, decay 0.4 s, sustain 0.5, release 2.5 s, Output 3, gain -6 dB, pan -25 %"),
+               std::string::npos) << result.out;
+
+    const auto part = readProgram (folder.file ("prg.xml"));
+    ASSERT_NE (part, nullptr);
+    ASSERT_EQ (part->getZones().size(), 2u);
+    for (const auto& zone : part->getZones())
+    {
+        const auto& aeg = settingsOf (zone->getAEG());
+        // The document reads settings back through a float.
+        EXPECT_NEAR (aeg.getAttack(), 0.1, 1e-6);
+        EXPECT_NEAR (aeg.getDecay(), 0.2, 1e-6);
+        EXPECT_NEAR (aeg.getSustain(), 0.5, 1e-6);
+        EXPECT_NEAR (aeg.getRelease(), 0.5, 1e-6);
+        EXPECT_NEAR (SamplerEngine::EnvelopeState::segmentTime (aeg.getRelease()), 2.5, 1e-5);
+        EXPECT_EQ (zone->getOutputBus(), 2);
+        EXPECT_NEAR (zone->getGain(), 0.501187, 1e-6);
+        EXPECT_EQ (zone->getPan(), -0.25f);
+        EXPECT_EQ (zone->getPlayMode(), SamplerEngine::PlayMode::Shot);
+    }
+}
+
+// Files named alike but for a velocity mark share a key and split 0-127 in
+// the order of their numbers, whatever the order they are given in.
+TEST (ProgramCommand, NamesWithVelocityMarksMakeLayersOfOneSound)
+{
+    ScratchFolder folder;
+    std::vector<std::string> arguments { "program", "--out", folder.path ("prg.xml") };
+    for (const auto* name : { "Snare_v3.wav", "Snare_v1.wav", "Kick vl1.wav", "Snare_v2.wav", "Kick vl2.wav", "Hat.wav", "Snare_V20.wav" })
+    {
+        writeSineWav (folder.file (name), 1, 441);
+        arguments.push_back (folder.path (name));
+    }
+    const auto result = runTool (arguments);
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto part = readProgram (folder.file ("prg.xml"));
+    ASSERT_NE (part, nullptr);
+    struct Expected
+    {
+        const char* name;
+        std::int32_t key, low, high;
+    };
+    const Expected expected[] = {
+        { "Snare_v3", 60, 64, 95 }, { "Snare_v1", 60, 0, 31 }, { "Kick vl1", 61, 0, 63 }, { "Snare_v2", 60, 32, 63 },
+        { "Kick vl2", 61, 64, 127 }, { "Hat", 62, 0, 127 }, { "Snare_V20", 60, 96, 127 },
+    };
+    ASSERT_EQ (part->getZones().size(), std::size (expected));
+    for (std::size_t i = 0; i < std::size (expected); ++i)
+    {
+        const auto& zone = *part->getZones()[i];
+        SCOPED_TRACE (expected[i].name);
+        EXPECT_EQ (zone.getName(), expected[i].name);
+        EXPECT_EQ (zone.getMinNote(), expected[i].key);
+        EXPECT_EQ (zone.getMaxNote(), expected[i].key);
+        EXPECT_EQ (zone.getMinVelocity(), expected[i].low);
+        EXPECT_EQ (zone.getMaxVelocity(), expected[i].high);
+    }
+}
+
+// What --map-names says about a name it cannot use or must choose from; a
+// float file beyond full scale is clipped with a word; "--" ends the options.
+TEST (ProgramCommand, SaysWhatItMadeOfEachName)
+{
+    struct Case
+    {
+        const char* file;
+        std::vector<std::string> options;
+        const char* said;   // on stderr
+    };
+    const Case cases[] = {
+        { "Bell_G9.wav", { "--map-names" }, "Bell_G9.wav: the name holds G9, past the keyboard (0 to 127, C-2 to G8 when key 60 is C3); "
+                                            "with --middle-c C4 it is key 127 (G9); placed on key 60 (C3)" },
+        { "snare 128.wav", { "--map-names" }, "snare 128.wav: the name holds 128, past the keyboard" },
+        { "x_C3_C4.wav", { "--map-names" }, "x_C3_C4.wav: the name holds C3 and C4; took C4 (of several, the last counts)" },
+        { "Hat.wav", { "--map-names" }, "Hat.wav: no note name or number in the file name; placed on key 60 (C3)" },
+        { "Loud.wav", {}, "Loud.wav: warning: 2 of its float samples lie beyond full scale" },
+        { "-dash.wav", { "--" }, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        ScratchFolder folder;
+        if (std::string (c.file) == "Loud.wav")
+            TestSupport::writeWav (folder.path (c.file), { 32, 1, 44100, TestSupport::float32 ({ 0.5f, 1.0f, 1.5f, -1.0f, -2.0f }),
+                                                          std::nullopt, TestSupport::SmplPlacement::beforeData, 3 });
+        else
+            writeSineWav (folder.file (c.file), 1, 441);
+        std::vector<std::string> arguments { "program", "--out", folder.path ("prg.xml") };
+        arguments.insert (arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back (c.file);   // relative to the folder, so "-dash.wav" starts with "-"
+        const auto result = runTool (arguments, "cd '" + folder.path ("") + "';");
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        if (*c.said == 0)
+        {
+            EXPECT_TRUE (result.err.empty()) << result.err;
+        }
+        else
+        {
+            EXPECT_NE (result.err.find (c.said), std::string::npos) << result.err;
+        }
+        EXPECT_TRUE (folder.file ("prg.xml").existsAsFile());
     }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace ToolTests;
 
 namespace
@@ -185,5 +187,73 @@ TEST (RenderCommand, PlaysAProgramOnTheChannelItIsGiven)
         ASSERT_EQ (result.exitCode, 0) << result.err;
         const auto wav = readWav (out);
         EXPECT_EQ (wav.samples.getMagnitude (0, wav.samples.getNumSamples()) > 0.0f, std::string (channel) == "2") << "channel " << channel;
+    }
+}
+
+// Every event acts at its own sample to the song's end: the song's last
+// note-off (at its very end) releases the note there, and the block size
+// shows nowhere in the file, its length included.
+TEST (RenderCommand, EveryBlockSizeGivesTheSameFileAndTheLastNoteReleases)
+{
+    ScratchFolder folder;
+    writeSineWav (folder.file ("Tone_C3.wav"), 1, 96000, 48000.0, 220.0);
+    ASSERT_EQ (runTool ({ "program", "--out", folder.path ("tone.xml"), "--release", "0.3", "--map-names", folder.path ("Tone_C3.wav") }).exitCode, 0);
+    // Notes inside blocks, the last note-off at the song's end: beat 1.9 is sample 45600.
+    writeMidiFile (folder.file ("song.mid"), { { 1, 60, 0.0, 1.0 }, { 1, 64, 0.3, 0.77 }, { 1, 67, 1.01, 1.9 } }, 1.9);
+    constexpr int songEnd = 45600;
+
+    std::optional<juce::MemoryBlock> first;
+    for (const auto* block : { "512", "64", "8192", "1" })
+    {
+        SCOPED_TRACE (block);
+        const auto out = folder.file (std::string ("block") + block + ".wav");
+        const auto result = render ({ "--program", folder.path ("tone.xml"), "--midi", folder.path ("song.mid"),
+                                      "--out", out.getFullPathName().toStdString(), "--block", block });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        if (! first)
+            first = bytesOf (out);
+        else
+            EXPECT_TRUE (bytesOf (out) == *first) << "the render differs from the one at --block 512";
+    }
+
+    const auto wav = readWav (folder.file ("block512.wav"));
+    const auto& samples = wav.samples;
+    // The release (0.3 s) runs after the song's end: no drop to zero there.
+    ASSERT_GT (samples.getNumSamples(), songEnd + 14000);
+    EXPECT_LT (samples.getNumSamples(), songEnd + 15000);
+    const float before = samples.getMagnitude (0, songEnd - 480, 480);
+    const float after = samples.getMagnitude (0, songEnd, 480);
+    EXPECT_GT (before, 0.1f);
+    EXPECT_GT (after, 0.8f * before);
+    EXPECT_LT (samples.getMagnitude (0, samples.getNumSamples() - 480, 480), 0.1f * before) << "it fades out";
+    EXPECT_NE (samples.getSample (0, samples.getNumSamples() - 1), 0.0f) << "the file ends with the last sample that sounds";
+}
+
+// A mix beyond full scale is counted in the summary of an integer file; a float file keeps it.
+TEST (RenderCommand, SaysWhenAnIntegerFileClips)
+{
+    ScratchFolder folder;
+    writeSineWav (folder.file ("Tone.wav"), 1, 24000, 48000.0, 220.0);
+    ASSERT_EQ (runTool ({ "program", "--out", folder.path ("loud.xml"), "--gain", "12", folder.path ("Tone.wav") }).exitCode, 0);
+    writeMidiFile (folder.file ("song.mid"), { { 1, 60, 0.0, 0.5 } }, 0.5);
+
+    struct Case
+    {
+        std::vector<std::string> format;
+        bool clips;
+    };
+    for (const auto& c : { Case { {}, true }, Case { { "--bits", "16" }, true }, Case { { "--float" }, false } })
+    {
+        std::vector<std::string> arguments { "--program", folder.path ("loud.xml"), "--midi", folder.path ("song.mid"),
+                                             "--out", folder.path ("out.wav") };
+        arguments.insert (arguments.end(), c.format.begin(), c.format.end());
+        const auto result = render (arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_NE (result.out.find ("mix         peak   +3.9 dBFS"), std::string::npos) << result.out;   // 0.5 at +12 dB, velocity 100
+        EXPECT_EQ (result.out.find ("samples beyond full scale") != std::string::npos, c.clips) << result.out;
+        if (c.clips)
+        {
+            EXPECT_NE (result.out.find ("render with --float"), std::string::npos) << result.out;
+        }
     }
 }

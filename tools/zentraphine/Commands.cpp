@@ -17,8 +17,10 @@
 
 #include "engine/model/Multi.h"
 #include "engine/model/Part.h"
+#include "engine/zone/Zone.h"
 #include "engine/documents/DocumentWriter.h"
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -29,7 +31,10 @@ const char* Commands::renderUsage =
     "render (--multi SONG.xml | --program PRG.xml [--channel N] | --soundfont FONT.sf2) --midi SONG.mid --out SONG.wav\n"
     "       [--rate 48000] [--block 512] [--tail-max 30] [--max-length 14400] [--bits 24 | --float]\n"
     "       [--buses[=files|multichannel]]";
-const char* Commands::programUsage = "program --out PRG.xml [--start-key 60] [--map-names] [--middle-c C3|C4] A.wav B.wav ...";
+const char* Commands::programUsage =
+    "program --out PRG.xml [--start-key 60] [--map-names] [--middle-c C3|C4] [--no-smpl-root]\n"
+    "        [--play-mode MODE] [--attack S] [--decay S] [--sustain L] [--release S]\n"
+    "        [--output N] [--gain DB] [--pan P] [--] A.wav B.wav ...";
 const char* Commands::multiUsage = "multi --out MULTI.xml CHANNEL=PRG.xml ... (e.g. 1=piano.xml 10=drums.xml)";
 const char* Commands::infoUsage = "info [--middle-c C3|C4] FILE.xml";
 
@@ -55,13 +60,27 @@ const char* Commands::programHelp =
     "Makes a program document from WAV files as dropping them on the editor's keyboard does:\n"
     "one zone per file, on consecutive keys from --start-key (default 60), velocities 0-127.\n"
     "Files that are not readable WAV files are skipped (and said so); the keys end at 127.\n"
+    "A file whose smpl chunk holds a loop becomes a Loop zone, the others Standard; a smpl\n"
+    "chunk's MIDI unity note is the zone's root, and such zones split the keyboard between them.\n"
+    "Files named alike but for a velocity mark (Snare_v1.wav, Snare_v2.wav; also vl, vel, velo,\n"
+    "velocity) are layers of one sound: one key, velocities 0-127 split evenly in their order.\n"
     "\n"
     "  --out FILE.xml     the program document to write\n"
     "  --start-key N      the first key, 0 to 127 (default 60)\n"
     "  --map-names        take the root key from a note name or number in the file name\n"
-    "                     (Piano_C#3.wav, kick-36.wav) and split the keyboard between the roots\n"
+    "                     (Piano_C#3.wav, kick-36.wav; over a smpl chunk's note) and split the\n"
+    "                     keyboard between the roots\n"
     "  --middle-c C3|C4   how note names count octaves: note 60 is C3 (default, as the editor\n"
-    "                     shows it) or C4";
+    "                     shows it) or C4\n"
+    "  --no-smpl-root     leave the smpl chunks' unity notes alone (consecutive keys)\n"
+    "  --play-mode MODE   Standard, Loop, Shot or LoopUntilRelease for every zone\n"
+    "  --attack S, --decay S, --release S\n"
+    "                     the amplitude envelope's times in seconds, 0 to 10 (default 0)\n"
+    "  --sustain L        its sustain level, 0 to 1 (default 1)\n"
+    "  --output N         the output bus, 1 to 8 (default 1)\n"
+    "  --gain DB          the zones' gain in dB, -96 to 12 (default 0)\n"
+    "  --pan P            the zones' pan, -100 (left) to 100 (right) (default 0)\n"
+    "  --                 ends the options: every argument after it is a file";
 const char* Commands::multiHelp =
     "Builds a multi document from program documents, each on the MIDI channel named before it:\n"
     "the channel's part takes the program as the editor's \"Import prg..\" does. Channels not\n"
@@ -84,6 +103,9 @@ namespace
     constexpr double maximumTailSeconds = 3600.0;
     constexpr double defaultMaximumSongSeconds = 4 * 3600.0;
     constexpr double progressThresholdSeconds = 1.0;
+    // A zone's gain as the editor's Output section offers it.
+    constexpr double minimumGainDecibels = -96.0;
+    constexpr double maximumGainDecibels = 12.0;
 
     juce::File resolve (const std::string& path)
     {
@@ -138,13 +160,84 @@ namespace
         throw ToolError::usage ("--middle-c takes C3 (note 60 is C3, as the editor counts) or C4 (note 60 is C4), not \"" + *value + "\"");
     }
 
+    SamplerEngine::PlayMode takePlayMode (const std::string& text)
+    {
+        const auto wanted = juce::String (text).toLowerCase();
+        for (const auto mode : SamplerEngine::Zone::getPlayModes())
+            if (juce::String (SamplerEngine::Zone::playModeName (mode)).toLowerCase() == wanted)
+                return static_cast<SamplerEngine::PlayMode> (mode);
+        throw ToolError::usage ("--play-mode takes Standard, Loop, Shot or LoopUntilRelease, not \"" + text + "\"");
+    }
+
+    std::optional<double> takeOptionalNumber (OptionReader& options, const std::string& option, double minimum, double maximum)
+    {
+        if (! options.has (option))
+            return std::nullopt;
+        return options.takeNumber (option, 0.0, minimum, maximum);
+    }
+
+    ProgramBuilder::Shaping takeShaping (OptionReader& options)
+    {
+        ProgramBuilder::Shaping shaping;
+        if (const auto mode = options.takeValue ("--play-mode"))
+            shaping.playMode = takePlayMode (*mode);
+        shaping.attackSeconds = takeOptionalNumber (options, "--attack", 0.0, ProgramBuilder::longestSegmentSeconds);
+        shaping.decaySeconds = takeOptionalNumber (options, "--decay", 0.0, ProgramBuilder::longestSegmentSeconds);
+        shaping.sustainLevel = takeOptionalNumber (options, "--sustain", 0.0, 1.0);
+        shaping.releaseSeconds = takeOptionalNumber (options, "--release", 0.0, ProgramBuilder::longestSegmentSeconds);
+        if (options.has ("--output"))
+            shaping.outputBus = options.takeInteger ("--output", 1, 1, OfflineRenderer::numBuses) - 1;
+        shaping.gainDecibels = takeOptionalNumber (options, "--gain", minimumGainDecibels, maximumGainDecibels);
+        shaping.panPercent = takeOptionalNumber (options, "--pan", -100.0, 100.0);
+        return shaping;
+    }
+
+    /** "attack 0.01 s, release 0.5 s, Output 2, gain -6 dB": the settings given for every zone. */
+    std::string describeShaping (const ProgramBuilder::Shaping& shaping)
+    {
+        std::vector<std::string> parts;
+        const auto add = [&] (const char* name, const std::optional<double>& value, const char* unit)
+        {
+            if (value)
+                parts.push_back (std::string (name) + " " + juce::String (*value).toStdString() + unit);
+        };
+        if (shaping.playMode)
+            parts.push_back (std::string ("play mode ") + SamplerEngine::Zone::playModeName (static_cast<std::int32_t> (*shaping.playMode)));
+        add ("attack", shaping.attackSeconds, " s");
+        add ("decay", shaping.decaySeconds, " s");
+        add ("sustain", shaping.sustainLevel, "");
+        add ("release", shaping.releaseSeconds, " s");
+        if (shaping.outputBus)
+            parts.push_back ("Output " + std::to_string (*shaping.outputBus + 1));
+        add ("gain", shaping.gainDecibels, " dB");
+        add ("pan", shaping.panPercent, " %");
+        std::string text;
+        for (const auto& part : parts)
+            text += (text.empty() ? "" : ", ") + part;
+        return text;
+    }
+
     std::string decibels (double gain)
     {
         const double db = LevelMeter::toDecibels (gain);
         if (! std::isfinite (db))
             return "  -inf dBFS";
         char text[32];
-        std::snprintf (text, sizeof (text), "%6.1f dBFS", db);
+        std::snprintf (text, sizeof (text), db > 0.0 ? "%+6.1f dBFS" : "%6.1f dBFS", db);
+        return text;
+    }
+
+    /** A length in the unit that fits it: "5.0 s", "12 min 5 s", "4.0 hours". */
+    std::string durationText (double seconds)
+    {
+        char text[64];
+        if (seconds < 60.0)
+            std::snprintf (text, sizeof (text), "%.1f s", seconds);
+        else if (seconds < 3600.0)
+            std::snprintf (text, sizeof (text), "%d min %d s", static_cast<int> (seconds / 60.0),
+                           static_cast<int> (std::fmod (seconds, 60.0)));
+        else
+            std::snprintf (text, sizeof (text), "%.1f hours", seconds / 3600.0);
         return text;
     }
 
@@ -154,9 +247,10 @@ namespace
     }
 
     /** A document read for a command: its zones dropped while reading are told on stderr. */
-    DocumentLoader::Document loadDocument (const juce::File& file, std::optional<DocumentLoader::Kind> kind)
+    DocumentLoader::Document loadDocument (const juce::File& file, std::optional<DocumentLoader::Kind> kind,
+                                           const std::string& otherKindHint = {})
     {
-        auto document = DocumentLoader::load (file, kind);
+        auto document = DocumentLoader::load (file, kind, otherKindHint);
         DocumentLoader::reportDropped (std::cerr, file, document);
         return document;
     }
@@ -217,9 +311,20 @@ namespace
                 std::printf ("%s\n", levelLine (("Output " + std::to_string (bus + 1) + "    ").c_str(), meter).c_str());
         }
         std::printf ("voices      %zu at peak\n", result.peakVoices);
+        if (result.mix.isSilent())
+            std::printf ("silent      no zone sounded: the song's notes found none on their channels\n");
         std::printf ("speed       %.1fx real time (%.3f s)\n", result.getSpeed (rate), result.wallSeconds);
-        for (const auto& file : sink.getFiles())
-            std::printf ("wrote       %s\n", file.getFullPathName().toRawUTF8());
+        const auto files = sink.getFiles();
+        const auto clipped = sink.getClippedSamples();
+        for (std::size_t i = 0; i < files.size(); ++i)
+        {
+            std::printf ("wrote       %s\n", files[i].getFullPathName().toRawUTF8());
+            if (clipped[i] > 0)
+                std::printf ("clipped     %lld samples beyond full scale, cut to it in this %d-bit file: render with --float\n"
+                             "            to keep them, or lower the zones' gain (the editor's Output section, or\n"
+                             "            zentraphine program --gain)\n",
+                             static_cast<long long> (clipped[i]), sink.getFormat().bitsPerSample);
+        }
     }
 
     void writeDocument (const juce::File& target, const std::string& text, const char* what)
@@ -285,12 +390,12 @@ void Commands::render (const juce::ArgumentList& arguments)
     auto multi = fontPath ? SoundFontCommands::multiForSong (resolve (*fontPath), song)
                           : loadInstrument (multiPath, programPath, channel);
     if (song.getLengthSeconds() > maximumSongSeconds)
-    {
-        char length[64];
-        std::snprintf (length, sizeof (length), "%.0f s (%.1f hours)", song.getLengthSeconds(), song.getLengthSeconds() / 3600.0);
-        throw ToolError::aboutFile (pathOf (resolve (midiPath)), std::string ("the song lasts ") + length + ", longer than --max-length "
-                                    + juce::String (maximumSongSeconds).toStdString() + " s; nothing rendered (raise --max-length to render it)");
-    }
+        throw ToolError::aboutFile (pathOf (resolve (midiPath)), "the song lasts " + durationText (song.getLengthSeconds())
+                                    + ", longer than --max-length " + juce::String (maximumSongSeconds).toStdString()
+                                    + " s; nothing rendered (raise --max-length to render it)");
+    if (song.getEvents().empty())
+        throw ToolError::aboutFile (pathOf (resolve (midiPath)), "the song is empty: it holds no notes or other channel events, "
+                                    "so there is nothing to render; nothing written");
     WavRenderSink sink (out, layout, { settings.sampleRate, bits }, OfflineRenderer::numBuses);
 
     const bool showProgress = song.getLengthSeconds() > progressThresholdSeconds && ProgressBar::isTerminal (2);
@@ -313,7 +418,9 @@ void Commands::program (const juce::ArgumentList& arguments)
     ProgramBuilder::Options builderOptions;
     builderOptions.startKey = options.takeInteger ("--start-key", ProgramBuilder::defaultStartKey, 0, 127);
     builderOptions.mapNames = options.takeFlag ("--map-names");
+    builderOptions.smplRoots = ! options.takeFlag ("--no-smpl-root");
     builderOptions.middleC = takeMiddleC (options);
+    builderOptions.shaping = takeShaping (options);
     const auto files = options.finish();
     if (files.empty())
         throw ToolError::usage ("no WAV files given (see zentraphine program --help)");
@@ -341,6 +448,10 @@ void Commands::program (const juce::ArgumentList& arguments)
     writeDocument (out, SamplerEngine::writeProgramDocument (*part), "program");
 
     std::cout << "note names: key 60 is " << NoteNameMapper::middleCName (builderOptions.middleC) << "\n";
+    for (const auto& note : builder.getRootNotes())
+        std::cout << "root of " << note << "\n";
+    if (const auto settings = describeShaping (builderOptions.shaping); ! settings.empty())
+        std::cout << "every zone: " << settings << "\n";
     DocumentInfo::describeProgram (std::cout, pathOf (out), *part, builderOptions.middleC);
 }
 
@@ -368,7 +479,8 @@ void Commands::multi (const juce::ArgumentList& arguments)
     auto multi = std::make_unique<SamplerEngine::Multi>();
     for (const auto& [channel, path] : programs)
         multi->setPart (static_cast<std::size_t> (channel - 1),
-                        std::move (loadDocument (resolve (path), DocumentLoader::Kind::Program).program));
+                        std::move (loadDocument (resolve (path), DocumentLoader::Kind::Program,
+                                                 "give a program: a multi is made of one program per channel").program));
     writeDocument (out, SamplerEngine::writeMultiDocument (*multi), "multi");
     DocumentInfo::describeMulti (std::cout, pathOf (out), *multi);
 }

@@ -44,44 +44,43 @@ juce::MemoryBlock DocumentLoader::readBytes (const juce::File& file)
     return bytes;
 }
 
-std::string DocumentLoader::diagnose (const juce::MemoryBlock& bytes, std::optional<Kind> expected)
+std::string DocumentLoader::diagnose (const juce::MemoryBlock& bytes, const std::string& problem)
 {
     // Only the outer element is parsed: enough to tell what the document is meant to be.
     juce::XmlDocument parser (bytes.toString());
     const auto root = parser.getDocumentElement (true);
-    if (root == nullptr)
-    {
-        const auto error = parser.getLastParseError();
-        return "not an XML document" + (error.isEmpty() ? std::string() : " (" + error.toStdString() + ")");
-    }
-
-    const auto tag = root->getTagName();
-    const bool isMulti = tag == multiRoot;
-    const bool isProgram = tag == programRoot;
-
-    if (! isMulti && ! isProgram)
-        return "not a Zentraphine program or multi document (its root element is <" + tag.toStdString() + ">)";
-    if (expected && *expected == Kind::Multi && isProgram)
-        return "is a program document, not a multi (render it with --program)";
-    if (expected && *expected == Kind::Program && isMulti)
-        return "is a multi document, not a program (render it with --multi)";
-    return std::string ("damaged ") + (isMulti ? "multi" : "program")
-           + " document: it is not well-formed XML or a value in it does not parse";
+    const auto tag = root != nullptr ? root->getTagName() : juce::String();
+    if (tag == multiRoot || tag == programRoot)
+        return std::string ("cannot be read as a ") + (tag == multiRoot ? "multi" : "program") + " document: " + problem;
+    return "not an XML document: " + problem;
 }
 
-DocumentLoader::Document DocumentLoader::load (const juce::File& file, std::optional<Kind> expected)
+DocumentLoader::Document DocumentLoader::load (const juce::File& file, std::optional<Kind> expected, const std::string& otherKindHint)
 {
     const auto bytes = readBytes (file);
     const auto xml = Persistence::parseXmlText (static_cast<const char*> (bytes.getData()), bytes.getSize());
-    const auto* root = xml ? xml.getRootElement() : nullptr;
+    if (! xml)
+        throw ToolError::aboutFile (pathOf (file), diagnose (bytes, xml.getProblem()));
+
+    const auto* root = xml.getRootElement();
     const auto rootName = root != nullptr ? Persistence::nodeName (root) : std::string_view();
     const bool isMulti = rootName == multiRoot;
     const bool isProgram = rootName == programRoot;
-    if ((! isMulti && ! isProgram) || (expected && (*expected == Kind::Multi) != isMulti))
-        throw ToolError::aboutFile (pathOf (file), diagnose (bytes, expected));
+    if (! isMulti && ! isProgram)
+        throw ToolError::aboutFile (pathOf (file), "not a Zentraphine program or multi document (its root element is <"
+                                    + std::string (rootName) + ">)");
+    if (expected && (*expected == Kind::Multi) != isMulti)
+    {
+        const auto* hint = otherKindHint.empty() ? (isMulti ? "render it with --multi" : "render it with --program")
+                                                 : otherKindHint.c_str();
+        throw ToolError::aboutFile (pathOf (file), std::string (isMulti ? "is a multi document, not a program ("
+                                                                        : "is a program document, not a multi (")
+                                    + hint + ")");
+    }
 
     Document document;
     document.kind = isMulti ? Kind::Multi : Kind::Program;
+    const std::string what = isMulti ? "damaged multi document: " : "damaged program document: ";
     try
     {
         if (isMulti)
@@ -97,13 +96,14 @@ DocumentLoader::Document DocumentLoader::load (const juce::File& file, std::opti
                 document.dropped = DroppedZoneReport::forProgram (root, *document.program);
         }
     }
-    catch (const Persistence::ParseError&)
+    catch (Persistence::ParseError& error)
     {
-        document.multi.reset();
-        document.program.reset();
+        // A number in the root element's own attributes has no element inside it to name.
+        error.locate (std::string (rootName), Persistence::lineOf (root));
+        throw ToolError::aboutFile (pathOf (file), what + error.what());
     }
     if (document.multi == nullptr && document.program == nullptr)
-        throw ToolError::aboutFile (pathOf (file), diagnose (bytes, expected));
+        throw ToolError::aboutFile (pathOf (file), what + "the reader could not use it");
     return document;
 }
 

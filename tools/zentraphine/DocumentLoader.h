@@ -41,8 +41,10 @@ public:
     };
 
     /** A document of the expected kind, or of either kind when none is given.
-        Throws ToolError naming the file otherwise. */
-    static Document load (const juce::File& file, std::optional<Kind> expected = std::nullopt);
+        Throws ToolError naming the file otherwise; for a document of the other
+        kind the message ends with the hint (by default how to render it). */
+    static Document load (const juce::File& file, std::optional<Kind> expected = std::nullopt,
+                          const std::string& otherKindHint = {});
 
     static const char* kindName (Kind kind) noexcept;
 
@@ -51,7 +53,8 @@ public:
 
 private:
     static juce::MemoryBlock readBytes (const juce::File& file);
-    static std::string diagnose (const juce::MemoryBlock& bytes, std::optional<Kind> expected);
+    /** Why a document that does not parse cannot be used, and what it was meant to be. */
+    static std::string diagnose (const juce::MemoryBlock& bytes, const std::string& problem);
 };
 
 } // namespace ZentraphineTool

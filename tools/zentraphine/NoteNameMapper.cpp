@@ -44,28 +44,53 @@ namespace
     }
 }
 
-std::optional<std::int32_t> NoteNameMapper::noteFromName (const std::string& stem, MiddleC middleC)
+NoteNameMapper::NameScan NoteNameMapper::scanName (const std::string& stem, MiddleC middleC)
 {
-    std::optional<std::int32_t> named;
+    struct Found
+    {
+        std::int32_t note;
+        std::string text;
+    };
+    std::vector<Found> named, numbered;
+    NameScan scan;
+
     forEachMatch (stem, noteNamePattern(), [&] (const std::smatch& match)
     {
         const std::int32_t accidental = match[2].matched ? (match[2].str() == "#" ? 1 : -1) : 0;
         const std::int32_t octave = std::stoi (match[3].str());
         const std::int32_t note = (octave - octaveOfKeyZero (middleC)) * semitonesPerOctave + pitchClassOf (match[1].str()[0]) + accidental;
+        const auto text = match[1].str() + match[2].str() + match[3].str();
         if (note >= lowestKey && note <= highestKey)
-            named = note;
+            named.push_back ({ note, text });
+        else
+            scan.offKeyboard.push_back (text);
     });
-    if (named)
-        return named;
-
-    std::optional<std::int32_t> numbered;
     forEachMatch (stem, numberPattern(), [&] (const std::smatch& match)
     {
         const std::int32_t note = std::stoi (match[1].str());
         if (note >= lowestKey && note <= highestKey)
-            numbered = note;
+            numbered.push_back ({ note, match[1].str() });
+        else
+            scan.offKeyboard.push_back (match[1].str());
     });
-    return numbered;
+
+    // A note name wins over any number; of several of a kind, the last one.
+    const auto& winners = named.empty() ? numbered : named;
+    if (! winners.empty())
+    {
+        scan.note = winners.back().note;
+        scan.taken = winners.back().text;
+    }
+    // The others of the kind taken are worth a word; a number beside a note name
+    // (a velocity, a take) is not.
+    for (std::size_t i = 0; i + 1 < winners.size(); ++i)
+        scan.passedOver.push_back (winners[i].text);
+    return scan;
+}
+
+std::optional<std::int32_t> NoteNameMapper::noteFromName (const std::string& stem, MiddleC middleC)
+{
+    return scanName (stem, middleC).note;
 }
 
 std::vector<NoteNameMapper::KeyRange> NoteNameMapper::splitKeyboard (const std::vector<std::int32_t>& roots)

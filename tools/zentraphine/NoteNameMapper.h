@@ -39,6 +39,18 @@ public:
     static constexpr std::int32_t lowestKey = 0;
     static constexpr std::int32_t highestKey = 127;
 
+    /** What a file stem says about notes: the one it announces, as it is
+        written there, the other notes it holds, and notes past the keyboard. */
+    struct NameScan
+    {
+        std::optional<std::int32_t> note;
+        std::string taken;                     // the text of the note taken ("C4", "36")
+        std::vector<std::string> passedOver;   // other notes of the kind taken (names or numbers), in order
+        std::vector<std::string> offKeyboard;  // note names or numbers past 0 … 127, in order
+    };
+
+    static NameScan scanName (const std::string& stem, MiddleC middleC = MiddleC::C3);
+
     /** The note a file stem announces, if any. */
     static std::optional<std::int32_t> noteFromName (const std::string& stem, MiddleC middleC = MiddleC::C3);
 

@@ -28,7 +28,27 @@ namespace
         return voices;
     }
 
-    /** Feeds the song's events to the blocks they fall into, at their offset in the block. */
+    /** The last sample of the block at which any channel is not zero, or -1. */
+    int lastSoundingSample (const juce::AudioBuffer<float>& block, int numSamples) noexcept
+    {
+        int last = -1;
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+        {
+            const float* samples = block.getReadPointer (channel);
+            for (int i = numSamples - 1; i > last; --i)
+                if (samples[i] != 0.0f)
+                {
+                    last = i;
+                    break;
+                }
+        }
+        return last;
+    }
+
+    /** Feeds the song's events to the blocks they fall into, at their offset in
+        the block. The song's last events lie at its very end, where the song's
+        last block stops: they go to the first block of the tail, at its start,
+        so they too act at their own sample whatever the block size. */
     class EventFeed
     {
     public:
@@ -49,14 +69,6 @@ namespace
 
         bool isDone() const noexcept { return next >= song.getEvents().size(); }
 
-        /** Events left over after the song's last block (at its very end). */
-        void fillRemaining (juce::MidiBuffer& buffer)
-        {
-            const auto& events = song.getEvents();
-            for (; next < events.size(); ++next)
-                buffer.addEvent (events[next].message, 0);
-        }
-
     private:
         const MidiSong& song;
         double sampleRate;
@@ -75,6 +87,16 @@ void OfflineRenderer::meter (const juce::AudioBuffer<float>& block, int numSampl
                 mix.addFrom (side, 0, block, 2 * bus + side, 0, numSamples);
     }
     result.mix.add (mix.getReadPointer (0), mix.getReadPointer (1), numSamples);
+}
+
+void OfflineRenderer::emit (juce::AudioBuffer<float>& block, int start, int numSamples, RenderSink& sink, Result& result)
+{
+    if (numSamples <= 0)
+        return;
+    juce::AudioBuffer<float> piece (block.getArrayOfWritePointers(), block.getNumChannels(), start, numSamples);
+    meter (piece, numSamples, result);
+    sink.write (piece, numSamples);
+    result.totalSamples += numSamples;
 }
 
 double OfflineRenderer::Result::getSpeed (double sampleRate) const noexcept
@@ -114,34 +136,59 @@ OfflineRenderer::Result OfflineRenderer::render (RenderSink& sink, const Progres
     result.songSamples = toSamples (song.getLengthSeconds(), settings.sampleRate);
     const std::int64_t tailLimit = result.songSamples + toSamples (settings.tailMaxSeconds, settings.sampleRate);
 
+    // Silence at the end of the tail is held back, and dropped when the last
+    // voice has ended: the render ends with the last sample that sounds, so
+    // where the voices were counted (the block size) does not show in it.
+    juce::AudioBuffer<float> silence (numChannels, blockSize);
+    silence.clear();
+    std::int64_t heldSilence = 0;
+    const auto writeHeldSilence = [&]
+    {
+        for (; heldSilence > 0; heldSilence -= std::min<std::int64_t> (heldSilence, blockSize))
+            emit (silence, 0, static_cast<int> (std::min<std::int64_t> (heldSilence, blockSize)), sink, result);
+    };
+
     std::int64_t position = 0;
     for (;;)
     {
+        // The render stops at the tail limit, or once the song's events are all
+        // played and no voice sounds. An event at the limit itself could only
+        // change samples after it, so it is left unplayed.
         const bool inTail = position >= result.songSamples;
         const std::size_t voicesNow = countVoices (processor.getMulti());
-        if (inTail && feed.isDone() && (voicesNow == 0 || position >= tailLimit))
+        if (inTail && (position >= tailLimit || (feed.isDone() && voicesNow == 0)))
         {
             result.tailCut = voicesNow > 0;
+            if (result.tailCut)
+                writeHeldSilence();
             break;
         }
 
-        // Song blocks end exactly at the song's end and tail blocks at the tail limit;
-        // events still waiting at the limit (a song of length 0) get one block more.
-        const std::int64_t tailEnd = feed.isDone() ? tailLimit : std::max (tailLimit, position + blockSize);
-        const std::int64_t limit = inTail ? tailEnd : result.songSamples;
+        // Song blocks end exactly at the song's end and tail blocks at the tail limit.
+        const std::int64_t limit = inTail ? tailLimit : result.songSamples;
         const int numSamples = static_cast<int> (std::min<std::int64_t> (blockSize, limit - position));
 
         midi.clear();
         feed.fill (midi, position, numSamples);
-        if (position + numSamples >= result.songSamples)
-            feed.fillRemaining (midi);
 
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, numSamples);
         playHead.setPosition (position);
         processor.processBlock (block, midi);
 
-        meter (block, numSamples, result);
-        sink.write (block, numSamples);
+        if (! inTail)
+        {
+            emit (block, 0, numSamples, sink, result);
+        }
+        else if (const int last = lastSoundingSample (block, numSamples); last >= 0)
+        {
+            writeHeldSilence();
+            emit (block, 0, last + 1, sink, result);
+            heldSilence = numSamples - (last + 1);
+        }
+        else
+        {
+            heldSilence += numSamples;
+        }
 
         result.peakVoices = std::max (result.peakVoices, countVoices (processor.getMulti()));
         position += numSamples;
@@ -150,7 +197,6 @@ OfflineRenderer::Result OfflineRenderer::render (RenderSink& sink, const Progres
             progress (position, result.songSamples, position > result.songSamples);
     }
 
-    result.totalSamples = position;
     processor.setPlayHead (nullptr);
     processor.releaseResources();
     result.wallSeconds = (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0;

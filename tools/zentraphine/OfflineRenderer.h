@@ -24,8 +24,11 @@ class RenderSink;
     and a play head with the song's tempo at the block's start, and the
     processor's sixteen output channels go to the sink.
 
-    After the song's last event the render goes on, in whole blocks, until
-    every voice of every part has ended, but for at most the tail limit.
+    Every event acts at its own sample, the song's last ones too: they lie at
+    the song's end, where the last song block stops, and open the tail. After
+    the song's end the render goes on, in blocks, until every voice of every
+    part has ended, but for at most the tail limit; it ends with the last
+    sample that sounds (or at the limit, when voices still play there).
 
     The engine draws its random numbers from the C library's rand(), never
     seeded, so a render is repeatable when it is the first in its process. */
@@ -65,6 +68,8 @@ public:
 
 private:
     void meter (const juce::AudioBuffer<float>& block, int numSamples, Result& result);
+    /** Meters and writes samples start … start + numSamples - 1 of the block. */
+    void emit (juce::AudioBuffer<float>& block, int start, int numSamples, RenderSink& sink, Result& result);
 
     std::unique_ptr<SamplerEngine::Multi> multi;
     const MidiSong& song;

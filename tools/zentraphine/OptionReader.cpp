@@ -26,8 +26,15 @@ namespace
 
 OptionReader::OptionReader (const juce::ArgumentList& list, int firstArgument)
 {
+    bool optionsEnded = false;
     for (int i = firstArgument; i < list.size(); ++i)
-        arguments.push_back (list[i].text.toStdString());
+    {
+        const auto text = list[i].text.toStdString();
+        if (! optionsEnded && text == "--")
+            optionsEnded = true;
+        else
+            (optionsEnded ? afterOptions : arguments).push_back (text);
+    }
 }
 
 int OptionReader::indexOf (const std::string& option) const
@@ -138,7 +145,9 @@ std::vector<std::string> OptionReader::finish()
     for (const auto& argument : arguments)
         if (isOptionText (argument))
             throw ToolError::usage ("unknown option " + optionName (argument));
-    return arguments;
+    auto positional = arguments;
+    positional.insert (positional.end(), afterOptions.begin(), afterOptions.end());
+    return positional;
 }
 
 } // namespace ZentraphineTool

@@ -15,7 +15,8 @@ namespace ZentraphineTool
     argument ("--rate 44100"). Every option a command knows is taken out as it
     is read; finish() then refuses anything left that looks like an option, so
     a mistyped option is an error instead of being ignored. An option given
-    twice is an error too. An argument that starts with "-" and a digit or a
+    twice is an error too. "--" ends the options: every argument after it is
+    positional, even one that starts with "-". An argument that starts with "-" and a digit or a
     point is a value (a negative number), not an option. Numbers are checked
     against their range, and a bad one names the option. */
 class OptionReader
@@ -23,6 +24,9 @@ class OptionReader
 public:
     /** The arguments after the subcommand's name. */
     explicit OptionReader (const juce::ArgumentList& arguments, int firstArgument = 1);
+
+    /** Whether the option is given (it is not taken). */
+    bool has (const std::string& option) const { return indexOf (option) >= 0; }
 
     bool takeFlag (const std::string& option);
     std::optional<std::string> takeValue (const std::string& option);
@@ -41,7 +45,8 @@ public:
 private:
     int indexOf (const std::string& option) const;
 
-    std::vector<std::string> arguments;
+    std::vector<std::string> arguments;       // up to "--"
+    std::vector<std::string> afterOptions;    // after "--"
 };
 
 } // namespace ZentraphineTool

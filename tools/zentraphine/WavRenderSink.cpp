@@ -2,12 +2,22 @@
 
 #include "tools/zentraphine/ToolError.h"
 
+#include <cmath>
+
 namespace ZentraphineTool
 {
 
 namespace
 {
     std::string pathOf (const juce::File& file) { return file.getFullPathName().toStdString(); }
+
+    std::int64_t countBeyondFullScale (const float* samples, int numSamples) noexcept
+    {
+        std::int64_t count = 0;
+        for (int i = 0; i < numSamples; ++i)
+            count += std::abs (samples[i]) > 1.0f ? 1 : 0;
+        return count;
+    }
 }
 
 WavRenderSink::WavRenderSink (const juce::File& output, Layout layoutToUse, Format formatToUse, int buses)
@@ -56,6 +66,11 @@ void WavRenderSink::open (const juce::File& target, int numChannels)
 
 void WavRenderSink::writeTo (Output& output, const float* const* channels, int numChannels, int numSamples)
 {
+    // The integer writer clips to full scale without a word; the samples it clips are counted.
+    if (format.bitsPerSample != floatBits)
+        for (int channel = 0; channel < numChannels; ++channel)
+            output.clippedSamples += countBeyondFullScale (channels[channel], numSamples);
+
     if (! output.writer->writeFromFloatArrays (channels, numChannels, numSamples))
     {
         output.file->throwIfFailed();
@@ -102,6 +117,14 @@ void WavRenderSink::commit()
     }
     for (auto& output : outputs)
         output.file->commit();
+}
+
+std::vector<std::int64_t> WavRenderSink::getClippedSamples() const
+{
+    std::vector<std::int64_t> counts;
+    for (const auto& output : outputs)
+        counts.push_back (output.clippedSamples);
+    return counts;
 }
 
 std::vector<juce::File> WavRenderSink::getFiles() const

@@ -25,6 +25,8 @@ public:
         AllChannels     // one file of 2 × buses channels
     };
 
+    static constexpr int floatBits = 32;
+
     struct Format
     {
         double sampleRate = 48000.0;
@@ -43,6 +45,13 @@ public:
     /** The files this sink writes, in the order they are listed to the user. */
     std::vector<juce::File> getFiles() const;
 
+    /** Per file (in getFiles' order): the samples beyond full scale (above 1.0
+        or below -1.0) that an integer file holds clipped to full scale. Always
+        0 for float files, which keep them. */
+    std::vector<std::int64_t> getClippedSamples() const;
+
+    const Format& getFormat() const noexcept { return format; }
+
     /** The target of bus (0-based) in the FilePerBus layout. */
     static juce::File busFile (const juce::File& output, int bus);
 
@@ -51,6 +60,7 @@ private:
     {
         std::unique_ptr<AtomicFileWriter> file;
         std::unique_ptr<juce::AudioFormatWriter> writer;   // owns the stream to the file
+        std::int64_t clippedSamples = 0;
     };
 
     void open (const juce::File& target, int numChannels);

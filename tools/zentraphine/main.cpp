@@ -24,7 +24,14 @@ namespace
         "  multi    makes a multi document from programs, each on its MIDI channel\n"
         "  info     lists the parts and zones of a program or multi document\n"
         "\n"
-        "zentraphine COMMAND --help (or zentraphine help COMMAND) tells more about a command.\n";
+        "zentraphine COMMAND --help (or zentraphine help COMMAND) tells more about a command;\n"
+        "\"--\" ends a command's options (for files whose names start with \"-\").\n"
+        "\n"
+        "Exit codes: 0 done; 1 a file cannot be used (an input missing, unreadable, damaged or\n"
+        "empty, an output that cannot be written or is a device) or nothing came of it (no WAV file\n"
+        "read, a song without events); 2 the command itself is wrong (an unknown command or option,\n"
+        "a missing or bad value, options that do not go together, an output that is one of the\n"
+        "inputs or lacks its extension, keys that run out past 127).\n";
 
     struct CommandInfo
     {
@@ -61,6 +68,16 @@ namespace
     {
         std::cout << "usage: zentraphine " << command.usage << "\n\n" << command.help << std::endl;
         return 0;
+    }
+
+    /** One message for an unknown command, whether it was to run or to explain. */
+    int refuseUnknownCommand (const juce::String& name)
+    {
+        std::cerr << "zentraphine: unknown command \"" << name << "\": the commands are";
+        for (const auto& command : commands)
+            std::cerr << " " << command.name << (&command == &commands[std::size (commands) - 1] ? "" : ",");
+        std::cerr << " (see zentraphine help)" << std::endl;
+        return ToolError::usageFailure;
     }
 
     bool isHelpWord (const juce::String& word) { return word == "--help" || word == "-h" || word == "help"; }
@@ -118,17 +135,14 @@ int main (int argc, char* argv[])
         }
         if (const auto* command = findCommand (arguments[1].text))
             return printCommandHelp (*command);
-        std::cerr << "zentraphine: no command \"" << arguments[1].text << "\" (see zentraphine help)" << std::endl;
-        return ToolError::usageFailure;
+        return refuseUnknownCommand (arguments[1].text);
     }
 
     const auto* command = findCommand (first);
     if (command == nullptr)
-    {
-        std::cerr << "zentraphine: unknown command \"" << first << "\" (see zentraphine help)" << std::endl;
-        return ToolError::usageFailure;
-    }
-    for (int i = 1; i < arguments.size(); ++i)
+        return refuseUnknownCommand (first);
+    // "--help" among the options asks for the command's help; after "--" it is a file name.
+    for (int i = 1; i < arguments.size() && arguments[i].text != "--"; ++i)
         if (arguments[i].text == "--help" || arguments[i].text == "-h")
             return printCommandHelp (*command);
     return run (arguments, command->run);
