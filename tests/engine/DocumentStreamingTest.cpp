@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -377,4 +378,64 @@ TEST (DocumentStreaming, AnOutputThatFailsAbandonsTheSave)
     FailingOutput enough (whole.size());
     EXPECT_TRUE (instrument.saveState (enough));
     EXPECT_TRUE (sameBytes (enough.text, whole));
+}
+
+TEST (DocumentStreaming, SavesWhileTheAudioThreadPlaysAndTheEditorEdits)
+{
+    // The snapshot reads settings the editor writes and the voices read; the
+    // stream reads samples a removed zone leaves behind. Every saved state
+    // reads back whole (and the sanitizer build watches the sharing).
+    Instrument instrument;
+    instrument.prepare (48000.0, 128);
+    auto& part = *instrument.getMulti().getPart (0);
+    for (int i = 0; i < 8; ++i)
+        part.addZone (SineZones::makeZone ("z" + std::to_string (i), 0, 127));
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        std::vector<float> left (128), right (128);
+        BusTable table (8);
+        table[0].active = true;
+        table[0].numSamples = 128;
+        table[0].channels = { left.data(), right.data() };
+        for (int block = 0; ! stop.load(); ++block)
+        {
+            if (block % 8 == 0)
+                instrument.queueHostNoteOn (0, 40 + block % 40, 100);
+            instrument.renderBlock (table, 120.0);
+        }
+    });
+    std::thread editor ([&]
+    {
+        for (int edit = 0; ! stop.load(); ++edit)
+        {
+            const EngineLock::ReadScope scope (&instrument.getEngineLock());
+            auto& zone = *part.getZones()[static_cast<std::size_t> (edit) % 4];
+            zone.setGain (static_cast<float> (edit % 10) / 10.0f);
+            zone.getLfo (0)->setSteps (std::vector<double> (static_cast<std::size_t> (1 + edit % 16), 0.5));
+            zone.getWave()->setLoopStart (edit % 100);
+            if (edit % 16 == 0)
+            {
+                part.removeZone (part.getZones().back().get());
+                part.addZone (SineZones::makeZone ("again", 0, 127));
+            }
+        }
+    });
+
+    for (int save = 0; save < 20; ++save)
+    {
+        struct Text final : Persistence::XmlOutput
+        {
+            void write (const char* bytes, std::size_t count) override { text.append (bytes, count); }
+            std::string text;
+        } output;
+        ASSERT_TRUE (instrument.saveState (output));
+        const auto read = readMultiDocument (output.text.data(), output.text.size());
+        ASSERT_NE (read, nullptr);
+        EXPECT_EQ (read->getPart (0)->getZones().size(), 8u);
+    }
+    stop = true;
+    audio.join();
+    editor.join();
 }
