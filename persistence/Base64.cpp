@@ -24,13 +24,11 @@ namespace
 
 }
 
-std::string base64Encode (const std::uint8_t* bytes, std::size_t count)
+std::size_t base64EncodeInto (const std::uint8_t* bytes, std::size_t count, char* out) noexcept
 {
-    // Sized once and written through a pointer: the wave data of a document is
-    // hundreds of megabytes, and appending character by character is slow.
-    std::string text ((count + 2) / 3 * 4, '\0');
-    auto* out = text.data();
-
+    // Written through a pointer: the wave data of a document is hundreds of
+    // megabytes, and appending character by character is slow.
+    const auto* start = out;
     std::size_t i = 0;
     for (; i + 3 <= count; i += 3)
     {
@@ -50,6 +48,7 @@ std::string base64Encode (const std::uint8_t* bytes, std::size_t count)
         out[1] = alphabet[(b0 & 3) << 4];
         out[2] = '=';
         out[3] = '=';
+        out += 4;
     }
     else if (remaining == 2)
     {
@@ -58,8 +57,17 @@ std::string base64Encode (const std::uint8_t* bytes, std::size_t count)
         out[1] = alphabet[((b0 & 3) << 4) | (b1 >> 4)];
         out[2] = alphabet[(b1 & 15) << 2];
         out[3] = '=';
+        out += 4;
     }
 
+    return static_cast<std::size_t> (out - start);
+}
+
+std::string base64Encode (const std::uint8_t* bytes, std::size_t count)
+{
+    // Sized once, then written in place.
+    std::string text (base64Length (count), '\0');
+    base64EncodeInto (bytes, count, text.data());
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "persistence/XmlDocument.h"
 
+#include "persistence/SilentErrors.h"
+
 #include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -40,41 +42,6 @@ namespace
         }();
         (void) initialised;
     }
-
-    void ignoreError (void*, xmlErrorPtr) {}
-    void ignoreMessage (void*, const char*, ...) {}
-
-    /** Keeps libxml2 quiet while it lives: failures are not reported anywhere,
-        and nothing may be printed to the host's stderr. libxml2 keeps the
-        handler per thread, so other threads are not affected. */
-    class SilentErrors
-    {
-    public:
-        SilentErrors() noexcept
-            : previousHandler (xmlStructuredError),
-              previousContext (xmlStructuredErrorContext),
-              previousGenericHandler (xmlGenericError),
-              previousGenericContext (xmlGenericErrorContext)
-        {
-            xmlSetStructuredErrorFunc (nullptr, ignoreError);
-            xmlSetGenericErrorFunc (nullptr, ignoreMessage);
-        }
-
-        ~SilentErrors()
-        {
-            xmlSetStructuredErrorFunc (previousContext, previousHandler);
-            xmlSetGenericErrorFunc (previousGenericContext, previousGenericHandler);
-        }
-
-        SilentErrors (const SilentErrors&) = delete;
-        SilentErrors& operator= (const SilentErrors&) = delete;
-
-    private:
-        xmlStructuredErrorFunc previousHandler;
-        void* previousContext;
-        xmlGenericErrorFunc previousGenericHandler;
-        void* previousGenericContext;
-    };
 
     bool isContinuationByte (unsigned char byte) noexcept
     {

@@ -5,6 +5,7 @@
 #include "gui/PluginEditor.h"
 #include "engine/documents/DocumentReader.h"
 #include "engine/documents/DocumentWriter.h"
+#include "plugin/MemoryBlockOutput.h"
 #include "plugin/ProcessorListener.h"
 
 #include <algorithm>
@@ -286,16 +287,22 @@ void PluginProcessor::setMulti (std::unique_ptr<SamplerEngine::Multi> newMulti)
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    std::string text;
+    // The engine holds its edit lock only while it copies the multi's
+    // settings; the document is then streamed into the block, which is sized
+    // once for it. No second copy of the document is made.
+    try
     {
-        SamplerEngine::EngineLock::ReadScope scope (&instrument.getEngineLock());
-        text = SamplerEngine::writeMultiDocument (instrument.getMulti());
+        MemoryBlockOutput output (destData);
+        if (instrument.saveState (output))
+        {
+            output.finish();
+            return;
+        }
     }
-
-    if (text.empty())
-        destData.reset();
-    else
-        destData.replaceAll (text.data(), text.size());
+    catch (const std::bad_alloc&)
+    {
+    }
+    destData.reset();
 }
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)

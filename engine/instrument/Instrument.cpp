@@ -1,5 +1,6 @@
 #include "engine/instrument/Instrument.h"
 
+#include "engine/documents/DocumentWriter.h"
 #include "engine/model/Multi.h"
 #include "engine/model/Part.h"
 
@@ -126,6 +127,24 @@ void Instrument::maintainVoices()
         // No memory for more voices now: the audio thread still makes its own
         // when dry, and the next round tries again.
     }
+}
+
+bool Instrument::saveState (Persistence::XmlOutput& output)
+{
+    std::unique_ptr<Multi> snapshot;
+    try
+    {
+        const EngineLock::ReadScope scope (&engineLock);
+        snapshot = multi->snapshot();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    // The lock is released: the document is written from the copy, and the
+    // copy (with the last hold on the samples of a zone removed meanwhile) is
+    // freed here, on this thread.
+    return streamMultiDocument (*snapshot, output);
 }
 
 void Instrument::prepare (double newSampleRate, int maxBlockSize)

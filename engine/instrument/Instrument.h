@@ -14,6 +14,11 @@
 #include <memory>
 #include <mutex>
 
+namespace Persistence
+{
+class XmlOutput;
+}
+
 namespace SamplerEngine
 {
 
@@ -109,6 +114,14 @@ public:
         for the multi installed now: after a large chord, the next one finds
         its voices. Takes the engine's edit scope only when it adds voices. */
     void maintainVoices();
+
+    /** CT: writes the installed multi's document (the saved state) into the
+        output. The edit lock is held only while the multi's snapshot is taken
+        (Multi::snapshot: the settings copied, the samples shared); the document
+        is streamed after it is released, so the upkeep, the editor and edits
+        wait for no more than the copy. False when memory runs out (the output
+        then holds an incomplete document). */
+    bool saveState (Persistence::XmlOutput& output);
 
 private:
     static bool validPart (int part) noexcept { return part >= 0 && part < partCount; }

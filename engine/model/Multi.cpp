@@ -137,13 +137,25 @@ void Multi::prepare (std::size_t voices, std::size_t blockSize)
 namespace SamplerEngine
 {
 
-xmlNode* Multi::toXml() const
+std::unique_ptr<Multi> Multi::snapshot() const
+{
+    auto copy = std::make_unique<Multi>();
+    for (std::size_t i = 0; i < parts.size() && i < copy->parts.size(); ++i)
+    {
+        // Straight into the slot: setPart would lock and make voices.
+        copy->parts[i] = parts[i]->snapshot();
+        copy->parts[i]->setMulti (copy.get());
+    }
+    return copy;
+}
+
+xmlNode* Multi::toXml (Part::ZoneElements zoneElements) const
 {
     using namespace Persistence;
     OwnedElement element ("zentraphine");
     auto* partList = addChild (element.get(), newElement ("parts"));
     for (const auto& part : parts)
-        addChild (partList, part->toXml());
+        addChild (partList, part->toXml (zoneElements));
     return element.release();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/BusBuffer.h"
 #include "engine/core/EngineConstants.h"
+#include "engine/model/Part.h"
 #include "engine/voice/VoicePool.h"
 #include "persistence/XmlFwd.h"
 
@@ -15,7 +16,6 @@ namespace SamplerEngine
 
 class EngineOwner;
 class EngineLock;
-class Part;
 
 /** The engine root: sixteen parts, index = MIDI channel - 1, and the pool of
     voice objects they play with.
@@ -69,7 +69,16 @@ public:
         are made on the audio thread. */
     void topUpVoices();
 
-    xmlNode* toXml() const;
+    /** CT, under the edit lock (EngineLock::ReadScope) for an installed multi:
+        a multi nobody else sees, with every part's snapshot (Part::snapshot):
+        the settings copied, the waves' samples shared, no voices. A state save
+        takes it under the lock and writes it after; it allocates a few small
+        records per zone and never copies samples. */
+    std::unique_ptr<Multi> snapshot() const;
+
+    /** The `zentraphine` element (its zones as placeholders, for a writer that
+        streams them, when asked). */
+    xmlNode* toXml (Part::ZoneElements zoneElements = Part::ZoneElements::whole) const;
     /** None when the element is not `zentraphine`; throws Persistence::ParseError for a bad number. */
     static std::unique_ptr<Multi> fromXml (const xmlNode* element);
 

@@ -348,7 +348,16 @@ bool Part::isZoneSounding (const Zone* zone) const noexcept
 namespace SamplerEngine
 {
 
-xmlNode* Part::toXml() const
+std::unique_ptr<Part> Part::snapshot() const
+{
+    auto copy = std::make_unique<Part> (index, nullptr);
+    copy->zones.reserve (zones.size());
+    for (const auto& zone : zones)
+        copy->zones.push_back (zone->snapshot());
+    return copy;
+}
+
+xmlNode* Part::toXml (ZoneElements zoneElements) const
 {
     using namespace Persistence;
     OwnedElement element ("part");
@@ -356,7 +365,7 @@ xmlNode* Part::toXml() const
 
     auto* samples = addChild (element.get(), newElement ("samples"));
     for (const auto& zone : zones)
-        addChild (samples, zone->toXml());
+        addChild (samples, zoneElements == ZoneElements::placeholders ? newElement ("sample") : zone->toXml());
     return element.release();
 }
 

@@ -102,8 +102,20 @@ public:
         for the caller to free outside the lock. */
     void takeVoiceRoom (std::vector<Voice*>& room) noexcept;
 
+    /** CT, under the edit lock: a part nobody else sees (OFF), with the index
+        and a snapshot of every zone (Zone::snapshot), in order: what a state
+        save writes once the lock is released. No voices, no controllers. */
+    std::unique_ptr<Part> snapshot() const;
+
+    /** How a part's document element holds its zones. */
+    enum class ZoneElements
+    {
+        whole,         // each zone's `sample` element with everything in it
+        placeholders   // an empty `sample` element per zone, for a writer that streams each zone in its place
+    };
+
     /** `part` element with `num`. */
-    xmlNode* toXml() const;
+    xmlNode* toXml (ZoneElements zoneElements = ZoneElements::whole) const;
     /** None for another element name; throws Persistence::ParseError for a bad number. */
     static std::unique_ptr<Part> fromXml (const xmlNode* element);
 

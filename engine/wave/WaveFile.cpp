@@ -25,7 +25,7 @@ float convertSample (const WaveFile& wave, std::int32_t channel, std::uint32_t f
     static_assert (channels == 1 || channels == 2);
 
     const auto channelIndex = channels == 2 ? (static_cast<std::uint32_t> (channel) & 1u) : 0u;
-    return DSP::PcmDecoder::decode<bytesPerSample * 8, channels> (wave.getData().data(), frame, channelIndex);
+    return DSP::PcmDecoder::decode<bytesPerSample * 8, channels> (wave.getBytes(), frame, channelIndex);
 }
 
 template <typename Function, template <std::uint32_t, std::uint32_t> class Pick>
@@ -58,17 +58,43 @@ WaveFile::WaveFile (std::uint16_t channels, std::uint32_t rate, std::uint16_t bi
       bitsPerSample (bits),
       numSamples (frames),
       looped (hasLoop),
-      data (std::move (samples))
+      data (std::make_shared<const std::vector<std::uint8_t>> (std::move (samples))),
+      bytes (data->data())
 {
     // A wave never promises more frames than its data holds, so no converter
     // can read past the buffer whatever the caller passed.
     const auto bytesPerFrame = static_cast<std::size_t> (bitsPerSample / 8) * numChannels;
     if (bytesPerFrame > 0)
-        numSamples = static_cast<std::uint32_t> (std::min<std::size_t> (numSamples, data.size() / bytesPerFrame));
+        numSamples = static_cast<std::uint32_t> (std::min<std::size_t> (numSamples, data->size() / bytesPerFrame));
 
     setLoopStart (firstLoopFrame);
     setLoopEnd (lastLoopFrame);
     converter = getToFloatLambdaFunction();
+}
+
+WaveFile::WaveFile (const WaveFile& other)
+    : DSP::Wave (other),
+      converter (other.converter),
+      formatTag (other.formatTag),
+      numChannels (other.numChannels),
+      sampleRate (other.sampleRate),
+      bitsPerSample (other.bitsPerSample),
+      numSamples (other.numSamples),
+      loopStart (other.getLoopStart()),
+      loopEnd (other.getLoopEnd()),
+      looped (other.looped),
+      fromFloat (other.fromFloat),
+      floatsClipped (other.floatsClipped),
+      unityNote (other.unityNote),
+      data (other.data),
+      bytes (other.bytes)
+{
+}
+
+const std::vector<std::uint8_t>& WaveFile::noData() noexcept
+{
+    static const std::vector<std::uint8_t> none;
+    return none;
 }
 
 bool WaveFile::isPlayableFormat (std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) noexcept
@@ -182,7 +208,14 @@ namespace
     }
 }
 
-xmlNode* WaveFile::toXml() const
+std::size_t WaveFile::getDocumentByteCount() const noexcept
+{
+    // Never more than the wave holds, whatever its header says.
+    return static_cast<std::size_t> (std::min<std::uint64_t> (promisedByteCount (numSamples, numChannels, bitsPerSample),
+                                                              getData().size()));
+}
+
+xmlNode* WaveFile::toXml (DataText dataText) const
 {
     using namespace Persistence;
     OwnedElement element ("wave");
@@ -195,9 +228,10 @@ xmlNode* WaveFile::toXml() const
     addTextElement (wave, "loopend", unsignedText (getLoopEnd()));
     addTextElement (wave, "islooped", flagText (looped));
 
-    // Never more than the wave holds, whatever its header says.
-    const auto byteCount = std::min<std::uint64_t> (promisedByteCount (numSamples, numChannels, bitsPerSample), data.size());
-    addAsciiTextElement (wave, "data", base64Encode (data.data(), static_cast<std::size_t> (byteCount)));
+    if (dataText == DataText::deferred)
+        addChild (wave, newElement ("data"));
+    else
+        addAsciiTextElement (wave, "data", base64Encode (getData().data(), getDocumentByteCount()));
     return element.release();
 }
 

@@ -22,9 +22,12 @@ namespace SamplerEngine
     The loop is frames loopStart … loopEnd - 1: loopEnd is where a voice wraps,
     and may be numSamples, for a loop through the last frame.
 
-    The format and data never change once the wave is built. The loop points are
-    moved by the editor's wave view on the message thread while voices read them
-    on the audio thread, so they are relaxed atomics. */
+    The format and data never change once the wave is built, so the data is
+    shared (immutable) between the wave and its copies: a state save copies the
+    wave under the edit lock without copying its samples, and writes the
+    samples after the lock is released. The loop points are moved by the
+    editor's wave view on the message thread while voices read them on the
+    audio thread, so they are relaxed atomics. */
 class WaveFile final : public DSP::Wave
 {
 public:
@@ -41,6 +44,11 @@ public:
     WaveFile (std::uint16_t numChannels, std::uint32_t sampleRate, std::uint16_t bitsPerSample,
               std::uint32_t numSamples, std::vector<std::uint8_t> data,
               std::int64_t loopStart, std::int64_t loopEnd, bool looped);
+
+    /** CT: a copy of the format and of the loop points as they are now, sharing
+        the sample data (no copy of the samples is made). */
+    WaveFile (const WaveFile& other);
+    WaveFile& operator= (const WaveFile&) = delete;
 
     /** RT, CT. A wave without a converter (a width other than 8, 16, 24 or 32 bits, more
         than two channels) reads as silence, and so does a frame at or past the end. Inline (and the class
@@ -86,7 +94,14 @@ public:
     std::string describeFormat() const;
 
     /** RT, CT. */
-    const std::vector<std::uint8_t>& getData() const noexcept { return data; }
+    const std::vector<std::uint8_t>& getData() const noexcept { return data != nullptr ? *data : noData(); }
+    /** RT, CT: the first byte of the data (null for a wave built empty). */
+    const std::uint8_t* getBytes() const noexcept { return bytes; }
+    /** RT, CT: the same bytes, shared: they outlive the wave for as long as the holder keeps them. */
+    std::shared_ptr<const std::vector<std::uint8_t>> shareData() const noexcept { return data; }
+    /** RT, CT: how many bytes of the data a document holds: what the header
+        promises, never more than the wave holds. */
+    std::size_t getDocumentByteCount() const noexcept;
 
     /** RT, CT: the converter for the current bitsPerSample and numChannels, or null when there is none. */
     Converter getToFloatLambdaFunction() const noexcept;
@@ -104,8 +119,15 @@ public:
         wave this instrument can play (a rate of 0 would never move a voice). */
     static bool isPlayableFormat (std::uint16_t channels, std::uint32_t sampleRate, std::uint16_t bits) noexcept;
 
+    /** How a `wave` element carries its samples. */
+    enum class DataText
+    {
+        included,   // the `data` element holds the base64 text
+        deferred    // an empty `data` element, for a writer that streams the text in its place
+    };
+
     /** CT: the `wave` element. */
-    xmlNode* toXml() const;
+    xmlNode* toXml (DataText dataText = DataText::included) const;
     /** CT: none when the element is not a `wave`, or the wave is dropped (a number
         missing, negative or absurd, or data shorter than the header promises);
         throws Persistence::ParseError for a number that does not parse. */
@@ -127,7 +149,10 @@ private:
     bool fromFloat = false;
     std::uint64_t floatsClipped = 0;
     std::int32_t unityNote = -1;
-    std::vector<std::uint8_t> data;
+    std::shared_ptr<const std::vector<std::uint8_t>> data;   // never changed once the wave is built
+    const std::uint8_t* bytes = nullptr;                      // data's bytes, for the converters
+
+    static const std::vector<std::uint8_t>& noData() noexcept;
 };
 
 } // namespace SamplerEngine

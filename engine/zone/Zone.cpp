@@ -3,6 +3,7 @@
 #include "engine/core/EngineConstants.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 namespace SamplerEngine
@@ -182,7 +183,44 @@ namespace
     }
 }
 
-xmlNode* Zone::toXml() const
+std::unique_ptr<Zone> Zone::snapshot() const
+{
+    auto copy = std::make_unique<Zone>();
+    copy->name = name;
+    copy->outputbus = getOutputBus();
+    copy->playmode = getPlayMode();
+    copy->detune = getDetune();
+    copy->pan = getPan();
+    copy->gain = getGain();
+    copy->keytrack = getKeyTrack();
+    copy->pitchbendrange = getPitchBendRange();
+    copy->reverse = isReverse();
+    copy->basenote = getBaseNote();
+    copy->minnote = getMinNote();
+    copy->maxnote = getMaxNote();
+    copy->minvelocity = getMinVelocity();
+    copy->maxvelocity = getMaxVelocity();
+    copy->layer = getLayer();
+
+    // Absent records stay absent and missing LFO numbers stay missing: the
+    // copy writes the same document as the zone.
+    const auto copyOf = [] (const auto& record)
+    {
+        using Record = std::remove_cvref_t<decltype (*record)>;
+        return record != nullptr ? std::make_unique<Record> (*record) : nullptr;
+    };
+    copy->aeg = copyOf (aeg);
+    copy->eg2 = copyOf (eg2);
+    copy->lfos.reserve (lfos.size());
+    for (const auto& lfo : lfos)
+        copy->lfos.push_back (copyOf (lfo));
+    copy->wave = copyOf (wave);
+    copy->filter = copyOf (filter);
+    copy->modmatrix = copyOf (modmatrix);
+    return copy;
+}
+
+xmlNode* Zone::toXml (WaveFile::DataText waveData) const
 {
     using namespace Persistence;
     OwnedElement element ("sample");
@@ -220,7 +258,7 @@ xmlNode* Zone::toXml() const
     if (const auto* matrix = getModMatrix())
         addChild (sample, matrix->toXml());
     if (const auto* zoneWave = getWave())
-        addChild (sample, zoneWave->toXml());
+        addChild (sample, zoneWave->toXml (waveData));
 
     return element.release();
 }

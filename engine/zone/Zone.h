@@ -115,8 +115,15 @@ public:
     void voiceStarted() noexcept { soundingVoices.fetch_add (1, std::memory_order_relaxed); }
     void voiceEnded() noexcept { soundingVoices.fetch_sub (1, std::memory_order_relaxed); }
 
-    /** CT, under the edit lock: the `zone` element. */
-    xmlNode* toXml() const;
+    /** CT, under the edit lock: a zone nobody else sees (OFF) with a copy of
+        every setting and record of this one as they are now, the name
+        included, and a copy of the wave that shares its samples: what a state
+        save writes once the lock is released. Plays nothing and counts no voices. */
+    std::unique_ptr<Zone> snapshot() const;
+
+    /** CT, under the edit lock: the `zone` element (its wave's `data` text
+        deferred, for a writer that streams it, when asked). */
+    xmlNode* toXml (WaveFile::DataText waveData = WaveFile::DataText::included) const;
     /** CT: none for another element name or a dropped zone; throws Persistence::ParseError for a bad number. */
     static std::unique_ptr<Zone> fromXml (const xmlNode* element);
 

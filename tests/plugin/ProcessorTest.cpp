@@ -2,6 +2,7 @@
 #include "engine/model/Part.h"
 #include "engine/voice/Voice.h"
 #include "engine/zone/Zone.h"
+#include "persistence/XmlDocument.h"
 #include "plugin/PluginProcessor.h"
 #include "support/SineZones.h"
 
@@ -326,6 +327,24 @@ TEST_F (ProcessorFixture, StateRestoresTheWholeMultiOnAnotherInstance)
     juce::MemoryBlock again;
     restored.getStateInformation (again);
     EXPECT_EQ (again, state);
+}
+
+TEST_F (ProcessorFixture, StateBlockHoldsExactlyTheMultisDocument)
+{
+    // Streamed into the host's block: the bytes of the whole tree dumped at
+    // once, whatever the block held before, however far it had to grow.
+    auto& multi = processor.getMulti();
+    multi.getPart (0)->addZone (SineZones::makeZone ("caf\xC3\xA9 <&>", 48, 72));
+    multi.getPart (9)->addZone (std::make_unique<Zone> ("long", SineZones::makeSineWave (3'000'000), 0, 127, 0));
+    const auto expected = Persistence::xmlToText (multi.toXml());
+
+    for (const std::size_t previous : { std::size_t { 0 }, std::size_t { 100 }, expected.size() * 2 })
+    {
+        juce::MemoryBlock state (previous, true);
+        processor.getStateInformation (state);
+        EXPECT_EQ (state.getSize(), expected.size()) << previous;
+        EXPECT_TRUE (state.matches (expected.data(), expected.size())) << previous;
+    }
 }
 
 TEST_F (ProcessorFixture, BadStateLeavesTheInstrumentAsItWas)
