@@ -25,6 +25,7 @@ Sf2Zone::Window Sf2Zone::windowIn (const Sf2SampleHeader& header, std::int64_t s
     const std::int64_t wantedEnd = sampleFrames + offset (G::endAddrsOffset, G::endAddrsCoarseOffset);
     w.start = std::clamp<std::int64_t> (wantedStart, 0, std::max<std::int64_t> (sampleFrames, 0));
     w.end = std::clamp<std::int64_t> (wantedEnd, 0, std::max<std::int64_t> (sampleFrames, 0));
+    w.end = std::max (w.end, w.start);   // a start offset past the end offset leaves an empty window
     w.clamped = w.start != wantedStart || w.end != wantedEnd;
 
     const std::int64_t wantedLoopStart = header.loopStartWithin() + offset (G::startloopAddrsOffset, G::startloopAddrsCoarseOffset);

@@ -211,6 +211,16 @@ TEST (Sf2Parser, SamplesKeepTheir24BitBytesLinksAndWindows)
     EXPECT_TRUE (window.loopCut);
     EXPECT_EQ (window.loopEnd, window.end);
     EXPECT_TRUE (window.loopUsable);
+
+    // A start offset past where the end offset puts the end: an empty window, never an inverted one.
+    zone.values[G::startAddrsCoarseOffset] = 3;      // 98 304 frames in
+    zone.values[G::startAddrsOffset] = 0;
+    zone.values[G::endAddrsCoarseOffset] = -1;       // 67 232 frames long
+    window = zone.windowIn (header, header.pcmFrames());
+    EXPECT_EQ (window.start, 98304);
+    EXPECT_EQ (window.end, window.start);
+    EXPECT_TRUE (window.clamped);
+    EXPECT_FALSE (window.loopUsable);
 }
 
 namespace
