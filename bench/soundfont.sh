@@ -20,3 +20,35 @@ fi
 
 cmake --build "$build" -j4 --target soundfont_bench >/dev/null
 ZEN_SOUNDFONT=$bank "$build/bench/tools/soundfont_bench"
+
+# A General MIDI song from the bank, ours beside the peer synthesiser on the
+# same song and bank, interpolation off on both sides, reverb and chorus off,
+# each pinned to the same processor; our time includes importing the presets
+# the song names.
+tool=$build/bin/zentraphine
+cmake --build "$build" -j4 --target zentraphine >/dev/null
+command -v fluidsynth >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends fluidsynth >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+song_seconds=${SONG_SECONDS:-60}
+rounds=${ROUNDS:-5}
+python3 "$here/job/make_gm_song.py" "$work/song.mid" "$song_seconds"
+echo "interp 0" >"$work/interp-off.cmd"
+cpu=$(($(nproc) - 1))
+timed() {   # command... -> seconds
+    local start end
+    start=$(date +%s%N)
+    taskset -c "$cpu" "$@" >/dev/null 2>&1
+    end=$(date +%s%N)
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", (e - s) / 1e9 }'
+}
+ratios=() ours=() peers=()
+for ((round = 0; round < rounds; ++round)); do
+    a=$(timed "$tool" render --soundfont "$bank" --midi "$work/song.mid" --out "$work/ours.wav")
+    b=$(timed fluidsynth -q -n -i -R 0 -C 0 -g 1 -r 48000 -o synth.cpu-cores=1 -f "$work/interp-off.cmd" \
+        -F "$work/peer.wav" "$bank" "$work/song.mid")
+    ours+=("$a") peers+=("$b") ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+echo "General MIDI song of ${song_seconds} s (8 channels, drums), $rounds rounds:"
+echo "  ours $(median "${ours[@]}") s, peer $(median "${peers[@]}") s, ratio (ours / peer) median $(median "${ratios[@]}") (aim <= 0.5)"
