@@ -4,6 +4,7 @@
 #include "engine/model/Part.h"
 #include "engine/zone/Zone.h"
 #include "gui/FileCommands.h"
+#include "gui/framework/ZoneStructureAction.h"
 #include "gui/framework/EditorColours.h"
 #include "gui/framework/UISection.h"
 #include "gui/keyboard/UISectionSamplerKeyboard.h"
@@ -46,12 +47,21 @@ PluginEditor::PluginEditor (PluginProcessor& owner)
     makeButton (importMultiButton, fileButtonBounds (3));
 
     selectPart (0);
+    if (auto* zonesPage = getZonesPage())
+        zonesPage->getSamplerKeyboard().scrollToLowestZone();
+
+    // The window takes the keyboard focus whenever a click leaves it nowhere.
+    setWantsKeyboardFocus (true);
+    addMouseListener (this, true);
+    history.onStepTaken = [this] (const std::vector<SamplerEngine::Zone*>& placed) { stepTaken (placed); };
     startTimerHz (pollHz);
 }
 
 PluginEditor::~PluginEditor()
 {
     stopTimer();
+    removeMouseListener (this);
+    history.clear();   // its zones are freed here, by the editor that took them out
     pages.clear();   // the zones page detaches the keyboard relay first
     processor.editorClosing (this);
 }
@@ -68,6 +78,49 @@ void PluginEditor::makeButton (juce::TextButton& button, juce::Rectangle<int> bo
 void PluginEditor::paint (juce::Graphics& g)
 {
     g.fillAll (SamplerGUI::EditorColours::windowBackground);
+}
+
+void PluginEditor::mouseDown (const juce::MouseEvent&)
+{
+    history.beginGesture();
+    if (isShowing() && ! hasKeyboardFocus (true))
+        grabKeyboardFocus();
+}
+
+bool PluginEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto command = juce::ModifierKeys::commandModifier;
+    const auto shift = juce::ModifierKeys::shiftModifier;
+    const bool undoKey = key == juce::KeyPress ('z', command, 0);
+    const bool redoKey = key == juce::KeyPress ('z', command | shift, 0) || key == juce::KeyPress ('y', command, 0);
+    if (! undoKey && ! redoKey)
+        return false;   // the host's: transport, its own shortcuts
+
+    history.beginGesture();
+    if (undoKey)
+        history.undo();
+    else
+        history.redo();
+    return true;
+}
+
+void PluginEditor::stepTaken (const std::vector<SamplerEngine::Zone*>& placedZones)
+{
+    auto* zonesPage = getZonesPage();
+    if (zonesPage == nullptr)
+        return;
+
+    // Zones a step put back (an undone delete or move) are shown selected, in their part.
+    const auto scope = access();
+    if (! scope)
+        return;
+    if (! placedZones.empty())
+        for (std::size_t index = 0; index < getMulti().getNumParts(); ++index)
+            if (auto* part = getMulti().getPart (index); part != nullptr && part->containsZone (placedZones.front()))
+                if (index != currentPart)
+                    selectPart (index);
+    zonesPage->getSamplerKeyboard().selectAfterHistoryStep ({ placedZones.begin(), placedZones.end() });
+    repaint();
 }
 
 void PluginEditor::selectPart (std::size_t part)
@@ -178,6 +231,7 @@ void PluginEditor::catchUpWithEngine()
         if (! current)
         {
             dropZoneReferences();
+            history.clear();
             markStructureSeen();
             wantsRepaint = true;
         }
@@ -210,36 +264,34 @@ SamplerEngine::Multi& PluginEditor::getMulti()
 
 void PluginEditor::addZones (std::size_t part, std::vector<std::unique_ptr<SamplerEngine::Zone>> zones)
 {
+    // One structural step (Part::insertZones at the list's end), and one step of the history.
     const auto scope = access();
-    if (auto* target = getMulti().getPart (part))
-        target->addZones (std::move (zones));
+    if (getMulti().getPart (part) != nullptr)
+        history.performStructure (SamplerGUI::ZoneStructureAction::adding (*this, part, std::move (zones)));
 }
 
 void PluginEditor::moveZonesToPart (const std::vector<SamplerEngine::Zone*>& zones, std::size_t target)
 {
     const auto scope = access();
-    auto& multi = getMulti();
-    auto* targetPart = multi.getPart (target);
-    if (! scope || targetPart == nullptr)
+    if (! scope || getMulti().getPart (target) == nullptr)
         return;
+    // Their voices end in the old part.
+    history.performStructure (SamplerGUI::ZoneStructureAction::moving (*this, zones, target));
+}
 
-    for (auto* zone : zones)
-    {
-        for (std::size_t index = 0; index < multi.getNumParts(); ++index)
-        {
-            if (auto* part = multi.getPart (index); part != nullptr && part->containsZone (zone))
-            {
-                targetPart->addZone (part->detachZone (zone));   // its voices end in the old part
-                break;
-            }
-        }
-    }
+void PluginEditor::deleteZones (const std::vector<SamplerEngine::Zone*>& zones)
+{
+    const auto scope = access();
+    if (! scope || zones.empty())
+        return;
+    history.performStructure (SamplerGUI::ZoneStructureAction::deleting (*this, zones));
 }
 
 void PluginEditor::installPart (std::size_t index, std::unique_ptr<SamplerEngine::Part> part)
 {
     const auto scope = access();
     dropZoneReferences();
+    history.clear();   // its steps name zones of the part going away
     processor.getInstrument().setPart (index, std::move (part));
     markStructureSeen();
 }
@@ -248,8 +300,11 @@ void PluginEditor::installMulti (std::unique_ptr<SamplerEngine::Multi> multi)
 {
     const auto scope = access();
     dropZoneReferences();
+    history.clear();   // a host restore or an import: the steps name zones going away
     processor.setMulti (std::move (multi));
     markStructureSeen();
+    if (auto* zonesPage = getZonesPage())
+        zonesPage->getSamplerKeyboard().scrollToLowestZone();
 }
 
 void PluginEditor::installRestoredMulti (std::unique_ptr<SamplerEngine::Multi> multi)

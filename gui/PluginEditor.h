@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/EngineConstants.h"
+#include "gui/framework/EditHistory.h"
 #include "gui/framework/EditorContext.h"
 #include "plugin/ProcessorListener.h"
 
@@ -45,6 +46,14 @@ public:
     ~PluginEditor() override;
 
     void paint (juce::Graphics& g) override;
+    /** Every press of the mouse in the window (the editor listens to all its
+        children): a new step of the undo history begins, and the window holds
+        the keyboard focus (the sections' controls may not take it), so Delete
+        and the undo keys reach it. */
+    void mouseDown (const juce::MouseEvent& event) override;
+    /** Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo (Cmd on a Mac); every other
+        key goes on to the host (false). Text being typed never reaches here. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     /** Selection model: the part whose zones the page shows and edits (0-15). */
     void selectPart (std::size_t part) override;
@@ -74,6 +83,8 @@ public:
     juce::Component& getEditorComponent() override { return *this; }
     void addZones (std::size_t part, std::vector<std::unique_ptr<SamplerEngine::Zone>> zones) override;
     void moveZonesToPart (const std::vector<SamplerEngine::Zone*>& zones, std::size_t target) override;
+    void deleteZones (const std::vector<SamplerEngine::Zone*>& zones) override;
+    SamplerGUI::EditHistory& getHistory() override { return history; }
     void installPart (std::size_t index, std::unique_ptr<SamplerEngine::Part> part) override;
     void installMulti (std::unique_ptr<SamplerEngine::Multi> multi) override;
     void renameZone (SamplerEngine::Zone& zone, std::string name) override;
@@ -94,8 +105,10 @@ private:
     void chooseAndImport (bool multi);
     void chooseAndExport (bool multi);
     void markStructureSeen();
+    void stepTaken (const std::vector<SamplerEngine::Zone*>& placedZones);
 
     PluginProcessor& processor;
+    SamplerGUI::EditHistory history { *this };
     std::vector<std::unique_ptr<SamplerGUI::UIPage>> pages;
     std::size_t currentPart = 0;
     std::array<std::unique_ptr<juce::TextButton>, SamplerEngine::partCount> partButtons;

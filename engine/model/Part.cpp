@@ -327,6 +327,52 @@ void Part::removeZone (Zone* zone)
     // The zone, its wave and its records are freed here, outside the lock.
 }
 
+std::vector<std::unique_ptr<Zone>> Part::detachZones (const std::vector<Zone*>& taken)
+{
+    std::vector<std::unique_ptr<Zone>> detached;
+    detached.reserve (taken.size());
+    EngineLock::EditScope scope (getEngineLock());
+    for (auto* zone : taken)
+    {
+        if (! containsZone (zone))
+            continue;
+        deleteVoicesOf (zone);
+        detached.push_back (takeZone (zone));
+    }
+    return detached;
+}
+
+void Part::insertZones (std::vector<Placement> placements)
+{
+    {
+        EngineLock::EditScope scope (getEngineLock());
+        zones.reserve (zones.size() + placements.size());
+        for (auto& placement : placements)
+        {
+            if (placement.zone == nullptr)
+                continue;
+            if (containsZone (placement.zone.get()))
+            {
+                placement.zone.release();   // already ours: the list keeps its one owner
+                continue;
+            }
+            const auto at = std::min (placement.index, zones.size());
+            zones.insert (zones.begin() + static_cast<std::ptrdiff_t> (at), std::move (placement.zone));
+        }
+    }
+    // As for addZones: the voices for the zones are made here, off the audio thread.
+    if (multi != nullptr && multi->getOwner() != nullptr)
+        multi->topUpVoices();
+}
+
+std::ptrdiff_t Part::indexOfZone (const Zone* zone) const noexcept
+{
+    for (std::size_t i = 0; i < zones.size(); ++i)
+        if (zones[i].get() == zone)
+            return static_cast<std::ptrdiff_t> (i);
+    return -1;
+}
+
 bool Part::containsZone (const Zone* zone) const noexcept
 {
     return std::any_of (zones.begin(), zones.end(), [zone] (const auto& entry) { return entry.get() == zone; });

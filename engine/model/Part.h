@@ -6,6 +6,7 @@
 #include "persistence/XmlFwd.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -27,7 +28,7 @@ class Zone;
     - RT: noteOn, noteOff, setPitchBend, setController, render, clearVoices —
       on the audio thread while the block holds the engine (or on any thread for
       a part that is not installed in an engine).
-    - CT: addZone, detachZone, removeZone take the engine's edit scope
+    - CT: addZone, addZones, insertZones, detachZone, detachZones, removeZone take the engine's edit scope
       themselves; getZones, containsZone and isZoneSounding are safe on the
       message thread. */
 class Part
@@ -86,6 +87,22 @@ public:
     std::unique_ptr<Zone> detachZone (Zone* zone);
     /** CT: stops the zone's voices, takes it out and deletes it (after leaving the lock). */
     void removeZone (Zone* zone);
+    /** CT: detachZone for each zone, in one structural step; the taken zones
+        in the order given (zones the part does not hold are left out). */
+    std::vector<std::unique_ptr<Zone>> detachZones (const std::vector<Zone*>& taken);
+    /** A zone and the place in the zone list it goes to. */
+    struct Placement
+    {
+        std::size_t index;
+        std::unique_ptr<Zone> zone;
+    };
+    /** CT: inserts each zone at its index, in the order given, in one
+        structural step (an index past the end appends; nulls and zones already
+        held are skipped). Placements in ascending index give each zone exactly
+        its index: the inverse of detachZones for the indices the zones had. */
+    void insertZones (std::vector<Placement> placements);
+    /** The zone's index in the zone list, or −1. */
+    std::ptrdiff_t indexOfZone (const Zone* zone) const noexcept;
     bool containsZone (const Zone* zone) const noexcept;
     /** Some voice of the part plays the zone (safe on the message thread). */
     bool isZoneSounding (const Zone* zone) const noexcept;

@@ -22,6 +22,7 @@ class Zone;
 namespace SamplerGUI
 {
 
+class EditHistory;
 class UISectionSamplerKeyboardListener;
 
 /** The editor's one door to the processor and the engine. Pages and sections
@@ -76,18 +77,28 @@ public:
     virtual juce::Component& getEditorComponent() = 0;
 
     // Structural operations. Each drops the editor's references to the zones
-    // it frees before they are freed, and keeps the editor current.
+    // it frees before they are freed, and keeps the editor current. Adding,
+    // moving and deleting zones are steps of the undo history.
     /** Appends the zones to a part's zone list in one step. */
     virtual void addZones (std::size_t part, std::vector<std::unique_ptr<SamplerEngine::Zone>> zones) = 0;
     /** Takes each zone out of whichever part holds it (its voices end) and appends it to the target part. */
     virtual void moveZonesToPart (const std::vector<SamplerEngine::Zone*>& zones, std::size_t target) = 0;
+    /** Takes the zones out of whichever parts hold them (their voices end);
+        the edit history keeps them, so an undo puts them back. The caller has
+        dropped its references first. */
+    virtual void deleteZones (const std::vector<SamplerEngine::Zone*>& zones) = 0;
     /** Installs a program as part `index`; the part that was there is deleted. */
     virtual void installPart (std::size_t index, std::unique_ptr<SamplerEngine::Part> part) = 0;
     /** Installs a multi; the old one is deleted. */
     virtual void installMulti (std::unique_ptr<SamplerEngine::Multi> multi) = 0;
     /** Renames a zone under the edit lock (a state save may be reading the name). */
     virtual void renameZone (SamplerEngine::Zone& zone, std::string name) = 0;
-    /** Who deletes zones and spreads selection changes (the processor). */
+    /** The undo history: addZones, moveZonesToPart and deleteZones are steps
+        of it; every zone edit goes through its editZones. Installing a part or
+        a multi clears it. */
+    virtual EditHistory& getHistory() = 0;
+
+    /** Who spreads selection changes (the processor). */
     virtual UISectionSamplerKeyboardListener& getKeyboardListener() = 0;
 
     // Notes: the sampler keyboard relays host notes into its own keyboard state.

@@ -1,5 +1,6 @@
 #include "gui/framework/UISection.h"
 
+#include "gui/framework/EditHistory.h"
 #include "gui/framework/EditorColours.h"
 #include "gui/framework/UIPage.h"
 
@@ -52,6 +53,12 @@ SamplerEngine::Zone* UISection::getRepresentativeZone() const noexcept
 EditorContext& UISection::getContext() const noexcept
 {
     return page.getContext();
+}
+
+bool UISection::editZones (const std::vector<SamplerEngine::Zone*>& zones, const void* source,
+                           const std::function<void (SamplerEngine::Zone&)>& edit)
+{
+    return getContext().getHistory().editZones (zones, source != nullptr ? source : this, edit);
 }
 
 } // namespace SamplerGUI

@@ -6,8 +6,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace SamplerEngine
 {
@@ -53,18 +55,19 @@ public:
     EditorContext& getContext() const noexcept;
     juce::Label* getTitleLabel() const noexcept { return titleLabel.get(); }
 
-    /** Writes an edit into every selected zone, holding the editor's access;
-        does nothing (and returns false) when the zones are stale. */
+    /** Writes an edit into every selected zone, holding the editor's access,
+        as a step of the undo history (`source`, the control edited, lets a
+        drag of it coalesce into one step; none: the section); does nothing
+        (and returns false) when the zones are stale. */
     template <typename Edit>
-    bool editSelectedZones (Edit&& edit)
+    bool editSelectedZones (Edit&& edit, const void* source = nullptr)
     {
-        const auto access = getContext().access();
-        if (! access)
-            return false;
-        for (auto* zone : selectedZones)
-            edit (*zone);
-        return true;
+        return editZones ({ selectedZones.begin(), selectedZones.end() }, source, std::forward<Edit> (edit));
     }
+
+    /** The same for the zones given. */
+    bool editZones (const std::vector<SamplerEngine::Zone*>& zones, const void* source,
+                    const std::function<void (SamplerEngine::Zone&)>& edit);
 
 protected:
     /** Shows or hides every child but the title bar (a section without zones to show shows only its title). */

@@ -94,7 +94,7 @@ void ZoneSettingBinding::controlChanged (const juce::Component* control)
             return;
         if (reach == Reach::singleSelectionOnly && section.getSelectedZones().size() != 1)
             return;
-        if (section.editSelectedZones ([&entry] (Zone& zone) { entry.write (zone); }) && onEdit)
+        if (section.editSelectedZones ([&entry] (Zone& zone) { entry.write (zone); }, entry.control) && onEdit)
             onEdit();
         return;
     }

@@ -20,8 +20,9 @@ class UISection;
 /** Ties a section's controls to one setting of a zone each. Each bound
     control shows the representative zone's value (show) and, when the user
     changes it, the binding writes the control's value into every selected
-    zone of the section, holding the editor's access, and does nothing when
-    the zones are stale. The getter and setter translate between the zone's
+    zone of the section, holding the editor's access, as one step of the
+    undo history (a drag of the control coalesces into one step), and does
+    nothing when the zones are stale. The getter and setter translate between the zone's
     units and the control's (decibels shown, a linear gain stored).
 
     The binding listens to its controls itself and stops when it goes:

@@ -4,13 +4,14 @@
 #include "gui/framework/EditorContext.h"
 #include "gui/zones/UIPageZones.h"
 
+#include <algorithm>
+
 namespace SamplerGUI
 {
 
 namespace
 {
-    constexpr float mouseVelocity = 1.0f;
-    constexpr int mouseNoteVelocity = 127;
+    constexpr int maxVelocity = 127;
     constexpr float relayVelocityScale = 128.0f;
     constexpr float labelHeightRatio = 0.85f;
 
@@ -149,7 +150,7 @@ void UISectionKeyboard::pressKeyAt (juce::Point<int> position)
     const int note = noteAt (position.x, position.y);
     if (note < 0 || getNoteVelocity (currentChannel() - 1, note) >= 0)
         return;   // no key, or the key is already on
-    pressNote (note);
+    pressNote (note, velocityAt (note, position.y));
     repaint();
 }
 
@@ -160,7 +161,7 @@ void UISectionKeyboard::followKeyTo (juce::Point<int> position)
         return;
     releaseNote();
     if (note >= 0)
-        pressNote (note);
+        pressNote (note, velocityAt (note, position.y));
     repaint();
 }
 
@@ -172,12 +173,21 @@ void UISectionKeyboard::releaseKey()
     repaint();
 }
 
-void UISectionKeyboard::pressNote (int note)
+int UISectionKeyboard::velocityAt (int note, int y) const
+{
+    const auto key = keyRect (note);
+    const int rows = std::max (key.getHeight() - 1, 1);
+    const int row = std::clamp (y - key.getY(), 0, rows);
+    return 1 + (maxVelocity - 1) * row / rows;
+}
+
+void UISectionKeyboard::pressNote (int note, int velocity)
 {
     const int channel = currentChannel();
-    setNoteVelocity (channel - 1, note, mouseNoteVelocity);
+    setNoteVelocity (channel - 1, note, velocity);
+    heldChannel = channel;
     heldNote.store (note);
-    keyboardState.noteOn (channel, note, mouseVelocity);
+    keyboardState.noteOn (channel, note, static_cast<float> (velocity) / static_cast<float> (maxVelocity));
 }
 
 void UISectionKeyboard::releaseNote()
@@ -185,10 +195,9 @@ void UISectionKeyboard::releaseNote()
     const int note = heldNote.load();
     if (note < 0)
         return;
-    const int channel = currentChannel();
-    setNoteVelocity (channel - 1, note, -1);
+    setNoteVelocity (heldChannel - 1, note, -1);
     heldNote.store (-1);
-    keyboardState.noteOff (channel, note, mouseVelocity);
+    keyboardState.noteOff (heldChannel, note, 0.0f);
 }
 
 void UISectionKeyboard::releaseHeldNote()

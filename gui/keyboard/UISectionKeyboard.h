@@ -57,8 +57,12 @@ public:
     void setKeyWidth (int width);
     int getKeyWidth() const noexcept { return keyWidth; }
 
-    /** Ends the note held with the mouse, if any (the editor is closing). */
+    /** Ends the note held with the mouse, if any (the editor is closing:
+        called while the processor still listens to this keyboard's state). */
     void releaseHeldNote();
+    /** The velocity (1-127) of a press at height y on the note's key: the
+        lower on the key, the louder; its bottom row plays 127, its top row 1. */
+    int velocityAt (int note, int y) const;
 
     /** −1 when the key is off on that channel (0-15), else the velocity it was switched on with. */
     int getNoteVelocity (int channelIndex, int note) const noexcept;
@@ -77,7 +81,7 @@ protected:
     void pressKeyAt (juce::Point<int> position);
     void followKeyTo (juce::Point<int> position);
     void releaseKey();
-    void pressNote (int note);
+    void pressNote (int note, int velocity);
     void releaseNote();
     void setNoteVelocity (int channelIndex, int note, int velocity) noexcept;
 
@@ -91,6 +95,7 @@ protected:
 private:
     std::array<std::array<std::atomic<int>, SamplerEngine::noteCount>, SamplerEngine::partCount> noteVelocities;
     std::atomic<int> heldNote { -1 };
+    int heldChannel = 1;   // the channel the held note went to: its note-off goes there too
     std::atomic<bool> repaintRequested { false };
     // Host notes this keyboard passed on, so that exactly their note-offs
     // follow, whatever the mouse holds by then. Touched only inside the

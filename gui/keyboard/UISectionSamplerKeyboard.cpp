@@ -3,10 +3,13 @@
 #include "engine/model/Part.h"
 #include "engine/zone/Zone.h"
 #include "gui/UISectionSamplerKeyboardListener.h"
+#include "gui/framework/EditHistory.h"
 #include "gui/framework/EditorColours.h"
 #include "gui/framework/EditorContext.h"
 #include "gui/keyboard/DroppedFiles.h"
 #include "gui/zones/UIPageZones.h"
+
+#include <algorithm>
 
 namespace SamplerGUI
 {
@@ -74,16 +77,57 @@ void UISectionSamplerKeyboard::deleteSelectedZones()
     if (! access)
         return;
 
-    // Every copy of the selection is dropped before any of its zones is freed.
+    // Every copy of the selection is dropped before any of its zones leaves its part.
     const std::vector<SamplerEngine::Zone*> doomed (selection.begin(), selection.end());
     selection.clear();
     lassoZones.clear();
     notifySelectionChanged();
 
-    const auto part = getContext().getCurrentPart();
-    for (auto* zone : doomed)
-        for (auto* listener : listeners)
-            listener->zoneDeleted (part, zone);
+    getContext().deleteZones (doomed);   // the history keeps them for an undo
+    repaint();
+}
+
+void UISectionSamplerKeyboard::selectAfterHistoryStep (const ZoneSet& placedZones)
+{
+    const auto access = getContext().access();
+    if (! access)
+        return;
+    auto* part = getContext().getCurrentPartObject();
+    const auto inPart = [part] (SamplerEngine::Zone* zone) { return part != nullptr && part->containsZone (zone); };
+
+    ZoneSet kept;
+    for (auto* zone : placedZones.empty() ? selection : placedZones)
+        if (inPart (zone))
+            kept.insert (zone);
+    selection = std::move (kept);
+    lassoZones.clear();
+    dragStartNote = -1;
+    dragOffset = 0;
+    if (const auto shown = visibleZones(); ! placedZones.empty() && ! selection.empty())
+        if (std::none_of (shown.begin(), shown.end(), [this] (auto* zone) { return selection.count (zone) > 0; }))
+            zonesPage.setCurrentLayer ((*selection.begin())->getLayer());   // where the zones put back are
+    notifySelectionChanged();   // the sections show the values the step restored
+    repaint();
+}
+
+void UISectionSamplerKeyboard::scrollToLowestZone()
+{
+    const auto access = getContext().access();
+    if (! access)
+        return;
+    const auto zones = visibleZones();
+    if (zones.empty())
+        return;
+    int lowest = KeyGeometry::numNotes;
+    for (auto* zone : zones)
+        lowest = std::min (lowest, std::min (zone->getMinNote(), zone->getMaxNote()));
+    if (lowest >= lowestNote)
+        return;   // in view, or above it: as it opens
+
+    int note = std::max (lowest, 0);
+    while (note > 0 && KeyGeometry::isBlackKey (note))
+        --note;   // the keyboard scrolls by white keys
+    lowestNote = std::min (note, maxLowestNote);
     repaint();
 }
 
@@ -352,10 +396,13 @@ void UISectionSamplerKeyboard::resizeSelectedZone (int note, int velocity)
     if (! ZoneMapGeometry::dragEdge (range, hoverMode, note, velocity))
         return;
 
-    zone.setMinNote (range.minNote);
-    zone.setMaxNote (range.maxNote);
-    zone.setMinVelocity (range.minVelocity);
-    zone.setMaxVelocity (range.maxVelocity);
+    // One step of the history however long the edge is dragged.
+    editZones ({ &zone }, &hoverMode, [&range] (SamplerEngine::Zone& resized) {
+        resized.setMinNote (range.minNote);
+        resized.setMaxNote (range.maxNote);
+        resized.setMinVelocity (range.minVelocity);
+        resized.setMaxVelocity (range.maxVelocity);
+    });
     notifySelectionChanged();
     repaint();
 }
@@ -387,11 +434,14 @@ void UISectionSamplerKeyboard::endLasso()
 
 void UISectionSamplerKeyboard::dropSelectionMove()
 {
-    for (auto* zone : selection)
+    if (dragOffset != 0)
     {
-        zone->setMinNote (zone->getMinNote() + dragOffset);
-        zone->setMaxNote (zone->getMaxNote() + dragOffset);
-        zone->normalizeNoteRange();
+        const int offset = dragOffset;
+        editZones ({ selection.begin(), selection.end() }, &dragOffset, [offset] (SamplerEngine::Zone& zone) {
+            zone.setMinNote (zone.getMinNote() + offset);
+            zone.setMaxNote (zone.getMaxNote() + offset);
+            zone.normalizeNoteRange();
+        });
     }
     notifySelectionChanged();
     dragStartNote = -1;
@@ -446,8 +496,7 @@ void UISectionSamplerKeyboard::performMenuItem (int id)
 
 void UISectionSamplerKeyboard::moveSelectionToLayer (int layer)
 {
-    for (auto* zone : selection)
-        zone->setLayer (layer);
+    editZones ({ selection.begin(), selection.end() }, &lassoZones, [layer] (SamplerEngine::Zone& zone) { zone.setLayer (layer); });
     zonesPage.setCurrentLayer (layer);
     repaint();
 }
@@ -516,15 +565,17 @@ void UISectionSamplerKeyboard::finishDrops()
 bool UISectionSamplerKeyboard::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     const auto modifiers = key.getModifiers();
-    if (key.getKeyCode() == juce::KeyPress::deleteKey
-        && ! modifiers.isShiftDown() && ! modifiers.isCtrlDown() && ! modifiers.isAltDown())
-        deleteSelectedZones();
-    return true;
+    const bool deleteKey = key.getKeyCode() == juce::KeyPress::deleteKey || key.getKeyCode() == juce::KeyPress::backspaceKey;
+    if (! deleteKey || modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown())
+        return false;   // the editor's undo keys, or the host's
+    getContext().getHistory().beginGesture();
+    deleteSelectedZones();
+    return true;   // the editor's Delete, even with nothing selected: it never deletes in the host behind the editor
 }
 
 bool UISectionSamplerKeyboard::keyStateChanged (bool, juce::Component*)
 {
-    return true;
+    return false;
 }
 
 } // namespace SamplerGUI

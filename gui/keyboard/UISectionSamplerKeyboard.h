@@ -56,8 +56,16 @@ public:
     const ZoneSet& getSelection() const noexcept { return selection; }
     /** Selects every zone of the current part on the layer (every zone for a layer below 0). */
     void selectZonesOfLayer (int layer);
-    /** Deletes the selected zones through the listeners and empties the selection. */
+    /** Empties the selection and deletes its zones, as one step of the undo history. */
     void deleteSelectedZones();
+    /** After an undo or redo: the zones it put back that lie in the current
+        part become the selection; without any, the selection keeps the zones
+        still in the current part. The sections show the zones anew either way. */
+    void selectAfterHistoryStep (const ZoneSet& placedZones);
+    /** When the current layer's zones all lie below the keys in view, scrolls
+        down just far enough to show the lowest of them (to the white key at or
+        below its lowest note). */
+    void scrollToLowestZone();
     void notifySelectionChanged();
 
     /** The zones were replaced behind the editor's back: forget them without
@@ -91,7 +99,8 @@ public:
     /** Waits until every drop so far is read, then adds its zones. */
     void finishDrops();
 
-    // juce::KeyListener, added to the editor window by the zones page.
+    // juce::KeyListener, added to the editor window by the zones page: Delete
+    // (or Backspace) deletes the selected zones; every other key goes on.
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
     using juce::Component::keyPressed;

@@ -1,6 +1,7 @@
 #include "gui/sections/StepEditor.h"
 
 #include "engine/shaping/LfoSettings.h"
+#include "engine/zone/Zone.h"
 #include "gui/framework/EditorColours.h"
 #include "gui/framework/EditorContext.h"
 #include "gui/sections/UISectionLFO.h"
@@ -45,29 +46,37 @@ void StepEditor::addCountField (CycleComponent& field, int maximum, juce::Rectan
 }
 
 template <typename Edit>
-void StepEditor::editShownLfo (Edit&& edit)
+void StepEditor::editShownLfo (const void* source, Edit&& edit)
 {
     const auto access = section.getContext().access();
-    if (! access)
+    auto* zone = access ? section.getRepresentativeZone() : nullptr;
+    if (zone == nullptr || section.getShownLfo() == nullptr)
         return;
-    if (auto* lfo = section.getShownLfo())
-        edit (*lfo);
+    const auto chosen = section.getChosenLfo();
+    section.editZones ({ zone }, source, [&edit, chosen] (SamplerEngine::Zone& edited) {
+        if (auto* lfo = edited.getLfo (chosen))
+            edit (*lfo);
+    });
 }
 
 void StepEditor::update()
 {
-    editShownLfo ([this] (SamplerEngine::LfoSettings& lfo) {
-        stepCountField.setValue (static_cast<double> (lfo.getNumSteps()));
-        quantizeButton.setToggleState (lfo.isQuantizeEnabled(), juce::dontSendNotification);
-        quantizeField.setValue (static_cast<double> (lfo.getQuantize()));
-    });
+    {
+        const auto access = section.getContext().access();
+        if (const auto* lfo = access ? section.getShownLfo() : nullptr)
+        {
+            stepCountField.setValue (static_cast<double> (lfo->getNumSteps()));
+            quantizeButton.setToggleState (lfo->isQuantizeEnabled(), juce::dontSendNotification);
+            quantizeField.setValue (static_cast<double> (lfo->getQuantize()));
+        }
+    }
     repaint();
 }
 
 void StepEditor::labelTextChanged (juce::Label* label)
 {
     if (label == &stepCountField)
-        editShownLfo ([this] (SamplerEngine::LfoSettings& lfo) {
+        editShownLfo (label, [this] (auto& lfo) {
             const auto count = static_cast<std::size_t> (std::max (0, countOf (stepCountField)));
             if (count == lfo.getNumSteps())
                 return;
@@ -77,7 +86,7 @@ void StepEditor::labelTextChanged (juce::Label* label)
             update();
         });
     else if (label == &quantizeField)
-        editShownLfo ([this] (SamplerEngine::LfoSettings& lfo) {
+        editShownLfo (label, [this] (auto& lfo) {
             const auto divisions = static_cast<std::uint64_t> (std::max (0, countOf (quantizeField)));
             if (divisions == lfo.getQuantize())
                 return;
@@ -90,7 +99,7 @@ void StepEditor::buttonClicked (juce::Button* button)
 {
     if (button != &quantizeButton)
         return;
-    editShownLfo ([this] (SamplerEngine::LfoSettings& lfo) {
+    editShownLfo (button, [this] (auto& lfo) {
         lfo.setQuantizeEnabled (quantizeButton.getToggleState());
         update();
     });
@@ -109,7 +118,7 @@ void StepEditor::mouseDrag (const juce::MouseEvent& event)
 void StepEditor::drawAt (juce::Point<float> position)
 {
     const auto point = position.roundToInt();
-    editShownLfo ([&] (SamplerEngine::LfoSettings& lfo) {
+    editShownLfo (this, [&] (auto& lfo) {
         const auto numSteps = static_cast<int> (lfo.getNumSteps());
         const int index = stepIndexAt (point.x, numSteps, getWidth());
         const double value = valueAt (point.y, getHeight());

@@ -21,7 +21,8 @@ class UISectionLFO;
     quantisation grid, the step count and the grid's divisions. A press or drag
     in the drawing area sets the step under the mouse. Step-list edits go
     through the LFO's own step-list operations, which sounding voices read
-    safely. The editor keeps no state of its own. */
+    safely, and are steps of the undo history (one drawing stroke is one
+    step). The editor keeps no state of its own. */
 class StepEditor : public juce::Component,
                    public juce::Button::Listener,
                    public juce::Label::Listener
@@ -60,8 +61,9 @@ public:
 
 private:
     void addCountField (CycleComponent& field, int maximum, juce::Rectangle<int> bounds);
+    /** Edits the shown LFO as a step of the undo history (`source` coalesces a drag). */
     template <typename Edit>
-    void editShownLfo (Edit&& edit);
+    void editShownLfo (const void* source, Edit&& edit);
     void drawAt (juce::Point<float> position);
     void paintSteps (juce::Graphics& g, const SamplerEngine::LfoSettings& lfo, int drawingHeight) const;
 

@@ -2,6 +2,7 @@
 
 #include "engine/zone/ModDestinationInfo.h"
 #include "engine/zone/ModSlot.h"
+#include "engine/zone/Zone.h"
 #include "gui/framework/EditorColours.h"
 #include "gui/framework/UISection.h"
 
@@ -101,19 +102,30 @@ void UIModSlot::enableControls (bool enabled)
             control->setEnabled (enabled);
 }
 
+template <typename Edit>
+void UIModSlot::editSlot (const void* source, Edit&& edit)
+{
+    const auto access = section.getContext().access();
+    auto* zone = access ? section.getRepresentativeZone() : nullptr;
+    if (zone != nullptr)
+        section.editZones ({ zone }, source, [&edit] (Zone&) { edit(); });   // the slot is the zone's
+}
+
 void UIModSlot::comboBoxChanged (juce::ComboBox* box)
 {
     const auto access = section.getContext().access();
     if (! access || box->getSelectedId() <= 0)
         return;
-    if (box == &sourceBox && selectedValue<ModSource> (*box) != slot.getSource())
-        slot.setSource (selectedValue<ModSource> (*box));
-    else if (box == &modificatorBox && selectedValue<ModSource> (*box) != slot.getModificator())
-        slot.setModificator (selectedValue<ModSource> (*box));
-    else if (box == &mathFunctionBox && selectedValue<ModMathFunction> (*box) != slot.getMathFunction())
-        slot.setMathFunction (selectedValue<ModMathFunction> (*box));
-    else if (box == &destinationBox && selectedValue<ModDestination> (*box) != slot.getDestination())
-        changeDestination();
+    editSlot (box, [this, box] {
+        if (box == &sourceBox && selectedValue<ModSource> (*box) != slot.getSource())
+            slot.setSource (selectedValue<ModSource> (*box));
+        else if (box == &modificatorBox && selectedValue<ModSource> (*box) != slot.getModificator())
+            slot.setModificator (selectedValue<ModSource> (*box));
+        else if (box == &mathFunctionBox && selectedValue<ModMathFunction> (*box) != slot.getMathFunction())
+            slot.setMathFunction (selectedValue<ModMathFunction> (*box));
+        else if (box == &destinationBox && selectedValue<ModDestination> (*box) != slot.getDestination())
+            changeDestination();
+    });
 }
 
 void UIModSlot::changeDestination()
@@ -129,8 +141,10 @@ void UIModSlot::labelTextChanged (juce::Label* label)
     const auto access = section.getContext().access();
     if (! access || label != &amountField)
         return;
-    const auto& info = ModDestinationInfo::get (slot.getDestination());
-    slot.setAmount (amountField.getIndex() * info.step + info.minimum);
+    editSlot (label, [this] {
+        const auto& info = ModDestinationInfo::get (slot.getDestination());
+        slot.setAmount (amountField.getIndex() * info.step + info.minimum);
+    });
 }
 
 void UIModSlot::buttonClicked (juce::Button* button)
@@ -138,7 +152,7 @@ void UIModSlot::buttonClicked (juce::Button* button)
     const auto access = section.getContext().access();
     if (! access || button != &enableButton)
         return;
-    slot.setEnabled (enableButton.getToggleState());
+    editSlot (button, [this] { slot.setEnabled (enableButton.getToggleState()); });
     enableControls (enableButton.getToggleState());
 }
 

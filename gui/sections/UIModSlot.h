@@ -22,7 +22,8 @@ class UISection;
     component itself: it puts its six controls into the section and takes them
     out again when it is deleted. It refers to the slot directly, so the
     section rebuilds its rows before that zone can go; every edit holds the
-    editor's access and does nothing when the zone is stale. */
+    editor's access, does nothing when the zone is stale and is a step of the
+    undo history. */
 class UIModSlot : public juce::ComboBox::Listener,
                   public juce::Button::Listener,
                   public juce::Label::Listener
@@ -53,6 +54,9 @@ private:
     void showAmount();
     void enableControls (bool enabled);
     void changeDestination();
+    /** An edit of the slot, as a step of the undo history (on the zone the slot belongs to). */
+    template <typename Edit>
+    void editSlot (const void* source, Edit&& edit);
 
     UISection& section;
     juce::ComboBox sourceBox { "Source" };

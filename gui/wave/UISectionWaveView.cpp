@@ -336,8 +336,8 @@ void UISectionWaveView::mouseDrag (const juce::MouseEvent& event)
     const int frame = WaveViewMath::frameAtX (shownSpan (frames), getWidth(), event.x);
     if (rangeDragging)
         rangeEnd = WaveViewMath::clampFrame (frame, frames);
-    else
-        moveLoopPoint (*wave, frame);
+    else   // one step of the undo history for the whole drag of a marker
+        editZones ({ getRepresentativeZone() }, &loopStartHot, [this, wave, frame] (SamplerEngine::Zone&) { moveLoopPoint (*wave, frame); });
     repaint();
 }
 

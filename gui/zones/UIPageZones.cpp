@@ -113,9 +113,11 @@ void UIPageZones::removeSamplerKeyboard()
 {
     if (samplerKeyboard == nullptr)
         return;
-    // When detach returns, no host note reaches the keyboard any more.
-    getContext().detachKeyboardRelay();
+    // The note the mouse holds ends first, while the processor still hears
+    // this keyboard's state; when detach returns, no host note reaches the
+    // keyboard any more.
     samplerKeyboard->releaseHeldNote();
+    getContext().detachKeyboardRelay();
     getContext().getEditorComponent().removeKeyListener (samplerKeyboard.get());
     samplerKeyboard.reset();
 }

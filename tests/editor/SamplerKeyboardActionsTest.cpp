@@ -140,8 +140,9 @@ TEST_F (ZoneMapFixture, DeleteKeyDeletesTheSelectionOnlyWithoutModifiers)
     auto* b = addZone ("b", 64, 66);
     pressAndRelease (inA);
 
+    // With a modifier Delete is not the editor's: it goes on to the host.
     for (const auto modifier : { ModifierKeys::shiftModifier, ModifierKeys::ctrlModifier, ModifierKeys::altModifier })
-        EXPECT_TRUE (keyboard().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey, modifier, 0), &editor()));
+        EXPECT_FALSE (keyboard().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey, modifier, 0), &editor()));
     EXPECT_EQ (part (0).getZones().size(), 2u);
 
     EXPECT_TRUE (keyboard().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey), &editor()));
@@ -158,8 +159,9 @@ TEST_F (ZoneMapFixture, MousePlaysTheCurrentPartsChannel)
     keyboard().getKeyboardState().addListener (&recorder);
     editor().selectPart (2);
 
+    // The velocity follows the height of the press on the key (see VelocityFollowsWhereTheKeyIsPressed).
     MouseDriver::down (keyboard(), key60);
-    EXPECT_EQ (keyboard().getNoteVelocity (2, 60), 127);
+    EXPECT_EQ (keyboard().getNoteVelocity (2, 60), 64);
     EXPECT_EQ (pixel (paintKeyboard(), 50, 245), 0xffff4040u);
     MouseDriver::drag (keyboard(), key60, key62);
     MouseDriver::drag (keyboard(), key60, { 100, 220 });   // off the keys: released
@@ -167,7 +169,7 @@ TEST_F (ZoneMapFixture, MousePlaysTheCurrentPartsChannel)
     MouseDriver::up (keyboard(), key60, key62);
 
     using Event = NoteRecorder::Event;
-    const std::vector<Event> expected { { true, 3, 60, 1.0f }, { false, 3, 60, 1.0f }, { true, 3, 62, 1.0f }, { false, 3, 62, 1.0f } };
+    const std::vector<Event> expected { { true, 3, 60, 64.0f / 127.0f }, { false, 3, 60, 0.0f }, { true, 3, 62, 61.0f / 127.0f }, { false, 3, 62, 0.0f } };
     EXPECT_EQ (recorder.events, expected);
     EXPECT_EQ (keyboard().getHeldNote(), -1);
     EXPECT_EQ (keyboard().getNoteVelocity (2, 62), -1);

@@ -284,6 +284,43 @@ TEST (PartTest, RemovingOrDetachingASoundingZoneStopsItsVoicesAtOnce)
     EXPECT_FALSE (part.isZoneSounding (kept));
 }
 
+// Zones taken out together and put back at the indices they had come back
+// as the same objects in the same order; their voices end when they leave.
+TEST (PartTest, DetachedZonesInsertedAtTheirIndicesRestoreTheListExactly)
+{
+    Part part (0, nullptr);
+    std::vector<Zone*> zones;
+    for (int i = 0; i < 6; ++i)
+        zones.push_back (addRangeZone (part, 60, 60));
+    part.noteOn (60, 127);
+    ASSERT_EQ (part.getNumVoices(), 6u);
+
+    Part stranger (1, nullptr);
+    auto* notHere = addRangeZone (stranger, 60, 60);
+    auto taken = part.detachZones ({ zones[4], zones[1], notHere, zones[5] });
+    ASSERT_EQ (taken.size(), 3u);   // in the order asked, the stranger's left out
+    EXPECT_EQ (taken[0].get(), zones[4]);
+    EXPECT_EQ (taken[1].get(), zones[1]);
+    EXPECT_EQ (taken[2].get(), zones[5]);
+    EXPECT_EQ (part.getNumVoices(), 3u);
+    EXPECT_EQ (part.indexOfZone (zones[2]), 1);
+    EXPECT_EQ (part.indexOfZone (zones[4]), -1);
+
+    std::vector<Part::Placement> placements;
+    placements.push_back ({ 1, std::move (taken[1]) });
+    placements.push_back ({ 4, std::move (taken[0]) });
+    placements.push_back ({ 99, std::move (taken[2]) });   // past the end: appended
+    part.insertZones (std::move (placements));
+    ASSERT_EQ (part.getZones().size(), zones.size());
+    for (std::size_t i = 0; i < zones.size(); ++i)
+        EXPECT_EQ (part.getZones()[i].get(), zones[i]) << i;
+
+    std::vector<Part::Placement> again;
+    again.push_back ({ 0, std::unique_ptr<Zone> (zones[3]) });   // already held: kept once, not added twice
+    part.insertZones (std::move (again));
+    EXPECT_EQ (part.getZones().size(), zones.size());
+}
+
 TEST (PartTest, RenderWithoutVoicesReturnsFalseAndLeavesTheBusesAlone)
 {
     Part part (0, nullptr);

@@ -210,6 +210,7 @@ def check_zone_map(screen):
                      (inside_zone[0], inside_zone[1], SELECTED_ZONE),
                      (loop_start_x, wave_centre[1], LOOP_MARKER),
                      *section_bodies(True))
+    check_delete_and_undo(screen, inside_zone)
 
     ox, oy = screen.origin
     subprocess.run(["xdotool", "mousemove", str(ox + inside_zone[0]), str(oy + inside_zone[1]), "click", "3"], check=True)
@@ -219,6 +220,31 @@ def check_zone_map(screen):
     subprocess.run(["xdotool", "key", "Escape", "mousemove", str(ox + REST[0]), str(oy + REST[1])], check=True)
     return wait_for(screen, "the menu closes and the zone stays selected",
                     (inside_zone[0], inside_zone[1], SELECTED_ZONE), (loop_start_x, wave_centre[1], LOOP_MARKER))
+
+
+def key(screen, name):
+    """Presses a key (or a chord such as ctrl+z) with the pointer resting on the editor."""
+    ox, oy = screen.origin
+    subprocess.run(["xdotool", "mousemove", str(ox + REST[0]), str(oy + REST[1]), "key", name], check=True)
+
+
+def check_delete_and_undo(screen, inside_zone):
+    """The zone was just selected with a first click (after clicks on part,
+    layer and Solo buttons): Delete takes it away; Ctrl+Z brings it back
+    selected, Ctrl+Shift+Z deletes it again, Ctrl+Y after another Ctrl+Z too."""
+    key(screen, "Delete")
+    gone = wait_for(screen, "Delete takes the selected zone away", (inside_zone[0], inside_zone[1], GREY_ZONE, False),
+                    (inside_zone[0], inside_zone[1], SELECTED_ZONE, False))
+    key(screen, "ctrl+z")
+    wait_for(screen, "Ctrl+Z brings the zone back, selected", (inside_zone[0], inside_zone[1], SELECTED_ZONE))
+    key(screen, "ctrl+shift+z")
+    wait_for(screen, "Ctrl+Shift+Z deletes it again", (inside_zone[0], inside_zone[1], GREY_ZONE, False))
+    key(screen, "ctrl+z")
+    wait_for(screen, "Ctrl+Z once more brings it back", (inside_zone[0], inside_zone[1], SELECTED_ZONE))
+    key(screen, "ctrl+y")
+    wait_for(screen, "Ctrl+Y deletes it again", (inside_zone[0], inside_zone[1], GREY_ZONE, False))
+    key(screen, "ctrl+z")
+    return wait_for(screen, "and the zone is back for good, selected", (inside_zone[0], inside_zone[1], SELECTED_ZONE))
 
 
 def main():
