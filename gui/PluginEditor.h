@@ -2,6 +2,7 @@
 
 #include "engine/core/EngineConstants.h"
 #include "gui/framework/EditorContext.h"
+#include "gui/framework/MessageStrip.h"
 #include "plugin/ProcessorListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -67,6 +68,8 @@ public:
     void catchUpWithEngine();
 
     juce::TextButton& getPartButton (std::size_t part) const { return *partButtons[part]; }
+    /** The strip over the bottom of the window that showMessage writes to. */
+    SamplerGUI::MessageStrip& getMessageStrip() noexcept { return messageStrip; }
 
     // SamplerGUI::EditorContext
     Access access() override;
@@ -86,6 +89,7 @@ public:
     bool isZoneSounding (const SamplerEngine::Zone& zone) const override;
     bool consumeRepaintRequest() override;
     std::vector<std::pair<int, juce::String>> getOutputBuses() const override;
+    void showMessage (juce::String text) override;
 
 private:
     void buttonClicked (juce::Button* button) override;
@@ -103,6 +107,7 @@ private:
     juce::TextButton importProgramButton { "Import prg.." };
     juce::TextButton exportMultiButton { "Export multi.." };
     juce::TextButton importMultiButton { "Import multi.." };
+    SamplerGUI::MessageStrip messageStrip;
     std::uint64_t seenGeneration = 0;
     // What the engine's Solo sees; republished only when it differs, so a drag
     // that keeps the selection takes the engine's edit lock no more.
