@@ -24,7 +24,8 @@ class UISectionSamplerKeyboard;
 }
 
 /** The plug-in window: a fixed 1024 × 640 area with the sixteen part buttons
-    and the four file buttons on top and the zones page below. It is the
+    and the four file buttons on top, the zones page below, and the message
+    strip over its bottom edge when there is something to tell. It is the
     editor's door to the processor and the engine (SamplerGUI::EditorContext):
     pages and sections reach both only through it. The processor reaches it
     only as its ProcessorListener.
