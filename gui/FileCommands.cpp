@@ -1,13 +1,12 @@
 #include "gui/FileCommands.h"
 
-#include "importers/SfzImporter.h"
-
 #include "engine/model/Multi.h"
 #include "engine/model/Part.h"
 #include "engine/zone/Zone.h"
 #include "gui/framework/EditorContext.h"
 #include "engine/documents/DocumentReader.h"
 #include "engine/documents/DocumentWriter.h"
+#include "importers/Sf2Importer.h"
 
 namespace SamplerGUI
 {
@@ -16,45 +15,111 @@ namespace
 {
     constexpr const char* documentExtension = ".xml";
 
-    bool readWhole (const juce::File& file, juce::MemoryBlock& bytes)
+    /** The file's bytes, or the reason there are none. */
+    juce::Result readWhole (const juce::File& file, juce::MemoryBlock& bytes)
     {
-        return file.existsAsFile() && file.loadFileAsData (bytes) && bytes.getSize() > 0;
+        if (file.isDirectory())
+            return juce::Result::fail ("a folder, not a document");
+        if (! file.existsAsFile())
+            return juce::Result::fail ("no such file");
+        if (! file.loadFileAsData (bytes))
+            return juce::Result::fail ("cannot be read");
+        if (bytes.getSize() == 0)
+            return juce::Result::fail ("the file is empty");
+        return juce::Result::ok();
     }
+}
+
+void FileCommands::importIntoCurrentPart (EditorContext& context, const juce::File& file, const MenuPresenter& askForPreset)
+{
+    if (! InstrumentImport::isSoundFontFile (file))
+    {
+        importProgram (context, file);
+        return;
+    }
+
+    juce::String error;
+    auto bank = InstrumentImport::openBank (file, error);
+    if (bank == nullptr)
+    {
+        context.showMessage (error);
+        return;
+    }
+    // The menu may answer long after this returns, or never: it keeps the bank
+    // open, and the answer is dropped when the editor has gone meanwhile.
+    juce::Component::SafePointer<juce::Component> editor (&context.getEditorComponent());
+    auto* target = &context;
+    askForPreset (InstrumentImport::makePresetMenu (bank->importer->getBank()), [editor, target, bank] (int id)
+    {
+        if (editor != nullptr && id > 0)
+            importSoundFontPreset (*target, *bank, static_cast<std::size_t> (id - 1));
+    });
 }
 
 bool FileCommands::importProgram (EditorContext& context, const juce::File& file)
 {
-    if (Importers::SfzImporter::canImport (file))
+    if (file.hasFileExtension (".sfz"))
+        return installImported (context, InstrumentImport::importSfz (file));   // read and decoded outside any lock
+    if (InstrumentImport::isSoundFontFile (file))
     {
-        // Read and decoded outside any lock, as a program document is parsed.
-        auto imported = Importers::SfzImporter::importFile (file);
-        if (imported.zones.empty() || context.getCurrentPart() >= SamplerEngine::partCount)
-            return false;
-        auto part = std::make_unique<SamplerEngine::Part> (0, nullptr);
-        part->addZones (std::move (imported.zones));
-        context.installPart (context.getCurrentPart(), std::move (part));
-        return true;
+        context.showMessage (file.getFileName() + ": a SoundFont bank; its preset is chosen through Import prg..");
+        return false;
     }
 
     juce::MemoryBlock bytes;
-    if (! readWhole (file, bytes))
+    if (const auto read = readWhole (file, bytes); read.failed())
+    {
+        context.showMessage (file.getFileName() + ": not imported; " + read.getErrorMessage());
         return false;
+    }
     // Parsed outside any lock: a large program never holds up the engine.
     auto part = SamplerEngine::readProgramDocument (static_cast<const char*> (bytes.getData()), bytes.getSize());
-    if (part == nullptr || context.getCurrentPart() >= SamplerEngine::partCount)
+    if (part == nullptr)
+    {
+        context.showMessage (file.getFileName() + ": not imported; not a program document, or a damaged one");
+        return false;
+    }
+    if (context.getCurrentPart() >= SamplerEngine::partCount)
         return false;
     context.installPart (context.getCurrentPart(), std::move (part));
+    return true;
+}
+
+bool FileCommands::importSoundFontPreset (EditorContext& context, const InstrumentImport::Bank& bank, std::size_t presetIndex)
+{
+    return installImported (context, InstrumentImport::importPreset (bank, presetIndex));
+}
+
+bool FileCommands::installImported (EditorContext& context, InstrumentImport::Result imported)
+{
+    if (imported.zones.empty() || context.getCurrentPart() >= SamplerEngine::partCount)
+    {
+        context.showMessage (imported.message);
+        return false;
+    }
+    // One structural step, as a program document is installed.
+    auto part = std::make_unique<SamplerEngine::Part> (0, nullptr);
+    part->addZones (std::move (imported.zones));
+    context.installPart (context.getCurrentPart(), std::move (part));
+    context.showMessage (imported.message);
+    context.getEditorComponent().repaint();   // a preset chosen from a menu arrives after the command's own repaint
     return true;
 }
 
 bool FileCommands::importMulti (EditorContext& context, const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (! readWhole (file, bytes))
+    if (const auto read = readWhole (file, bytes); read.failed())
+    {
+        context.showMessage (file.getFileName() + ": not imported; " + read.getErrorMessage());
         return false;
+    }
     auto multi = SamplerEngine::readMultiDocument (static_cast<const char*> (bytes.getData()), bytes.getSize());
     if (multi == nullptr)
+    {
+        context.showMessage (file.getFileName() + ": not imported; not a multi document, or a damaged one");
         return false;
+    }
     context.installMulti (std::move (multi));
     return true;
 }
@@ -67,7 +132,7 @@ bool FileCommands::exportProgram (EditorContext& context, const juce::File& targ
         if (auto* part = context.getCurrentPartObject())
             text = SamplerEngine::writeProgramDocument (*part);
     }
-    return writeWhole (withDocumentExtension (target), text);
+    return exportDocument (context, target, text);
 }
 
 bool FileCommands::exportMulti (EditorContext& context, const juce::File& target)
@@ -77,7 +142,16 @@ bool FileCommands::exportMulti (EditorContext& context, const juce::File& target
         const auto access = context.access();
         text = SamplerEngine::writeMultiDocument (context.getMulti());
     }
-    return writeWhole (withDocumentExtension (target), text);
+    return exportDocument (context, target, text);
+}
+
+bool FileCommands::exportDocument (EditorContext& context, const juce::File& target, const std::string& text)
+{
+    const auto file = withDocumentExtension (target);
+    const auto written = writeWhole (file, text);
+    if (written.failed())
+        context.showMessage (file.getFileName() + ": not exported; " + written.getErrorMessage());
+    return written.wasOk();
 }
 
 juce::File FileCommands::withDocumentExtension (const juce::File& chosen)
@@ -85,20 +159,28 @@ juce::File FileCommands::withDocumentExtension (const juce::File& chosen)
     return chosen.getFileExtension().isEmpty() ? chosen.withFileExtension (documentExtension) : chosen;
 }
 
-bool FileCommands::writeWhole (const juce::File& target, const std::string& text)
+juce::Result FileCommands::writeWhole (const juce::File& target, const std::string& text)
 {
-    if (text.empty() || target.isDirectory())
-        return false;
+    if (text.empty())
+        return juce::Result::fail ("the document came out empty");
+    if (target.isDirectory())
+        return juce::Result::fail ("a folder of that name is there");
+    if (! target.getParentDirectory().isDirectory())
+        return juce::Result::fail ("there is no folder \"" + target.getParentDirectory().getFileName() + "\" to write it in");
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream stream (temporary.getFile());
-        if (! stream.openedOk() || ! stream.write (text.data(), text.size()))
-            return false;
+        if (! stream.openedOk())
+            return juce::Result::fail ("the folder cannot be written to (" + stream.getStatus().getErrorMessage() + ")");
+        if (! stream.write (text.data(), text.size()))
+            return juce::Result::fail ("writing failed (is the disk full?)");
         stream.flush();
         if (stream.getStatus().failed())
-            return false;
+            return juce::Result::fail ("writing failed: " + stream.getStatus().getErrorMessage());
     }
-    return temporary.overwriteTargetFileWithTemporary();
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("the document could not replace the file there");
+    return juce::Result::ok();
 }
 
 } // namespace SamplerGUI

@@ -18,6 +18,9 @@ namespace
     constexpr int fileButtonGap = 4;
     constexpr int fileButtonsRightInset = 100;
     const juce::String xmlPattern { "*.xml" };
+    const juce::String programPattern { "*.xml;*.sfz;*.sf2;*.sf3" };   // programs and the instruments made elsewhere
+    constexpr int messageHeight = 26;
+    constexpr int messageInset = 4;
 
     juce::Rectangle<int> partButtonBounds (std::size_t part) { return { 8 + 36 * static_cast<int> (part), 7, 32, 18 }; }
     juce::Rectangle<int> fileButtonBounds (int fromRight) { return { PluginEditor::width - fileButtonsRightInset - fromRight * (fileButtonWidth + fileButtonGap), 7, fileButtonWidth, 18 }; }
@@ -45,6 +48,8 @@ PluginEditor::PluginEditor (PluginProcessor& owner)
     makeButton (importProgramButton, fileButtonBounds (1));
     makeButton (exportMultiButton, fileButtonBounds (2));
     makeButton (importMultiButton, fileButtonBounds (3));
+    messageStrip.setBounds (messageInset, height - messageInset - messageHeight, width - 2 * messageInset, messageHeight);
+    addChildComponent (messageStrip);   // last: drawn over the page
 
     selectPart (0);
     if (auto* zonesPage = getZonesPage())
@@ -166,13 +171,22 @@ void PluginEditor::buttonClicked (juce::Button* button)
 
 void PluginEditor::chooseAndImport (bool multi)
 {
-    juce::FileChooser chooser (multi ? "Import multi.." : "Import program..", {}, xmlPattern, false, true, this);
+    juce::FileChooser chooser (multi ? "Import multi.." : "Import program..", {}, multi ? xmlPattern : programPattern, false, true, this);
     if (! chooser.browseForFileToOpen())
         return;
     if (multi)
+    {
         SamplerGUI::FileCommands::importMulti (*this, chooser.getResult());
-    else
-        SamplerGUI::FileCommands::importProgram (*this, chooser.getResult());
+        repaint();
+        return;
+    }
+    // A bank's preset menu opens under the button; the import follows the choice.
+    juce::Component::SafePointer<juce::Component> button (&importProgramButton);
+    SamplerGUI::FileCommands::importIntoCurrentPart (*this, chooser.getResult(), [button] (juce::PopupMenu menu, std::function<void (int)> chosen)
+    {
+        if (button != nullptr)
+            menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (button.getComponent()), std::move (chosen));
+    });
     repaint();
 }
 
@@ -361,6 +375,12 @@ bool PluginEditor::isZoneSounding (const SamplerEngine::Zone& zone) const
 bool PluginEditor::consumeRepaintRequest()
 {
     return processor.consumeRepaintRequest();
+}
+
+void PluginEditor::showMessage (juce::String text)
+{
+    if (text.isNotEmpty())
+        messageStrip.show (text);
 }
 
 std::vector<std::pair<int, juce::String>> PluginEditor::getOutputBuses() const

@@ -3,6 +3,7 @@
 #include "engine/core/EngineConstants.h"
 #include "gui/framework/EditHistory.h"
 #include "gui/framework/EditorContext.h"
+#include "gui/framework/MessageStrip.h"
 #include "plugin/ProcessorListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,7 +25,8 @@ class UISectionSamplerKeyboard;
 }
 
 /** The plug-in window: a fixed 1024 × 640 area with the sixteen part buttons
-    and the four file buttons on top and the zones page below. It is the
+    and the four file buttons on top, the zones page below, and the message
+    strip over its bottom edge when there is something to tell. It is the
     editor's door to the processor and the engine (SamplerGUI::EditorContext):
     pages and sections reach both only through it. The processor reaches it
     only as its ProcessorListener.
@@ -76,6 +78,8 @@ public:
     void catchUpWithEngine();
 
     juce::TextButton& getPartButton (std::size_t part) const { return *partButtons[part]; }
+    /** The strip over the bottom of the window that showMessage writes to. */
+    SamplerGUI::MessageStrip& getMessageStrip() noexcept { return messageStrip; }
 
     // SamplerGUI::EditorContext
     Access access() override;
@@ -97,6 +101,7 @@ public:
     bool isZoneSounding (const SamplerEngine::Zone& zone) const override;
     bool consumeRepaintRequest() override;
     std::vector<std::pair<int, juce::String>> getOutputBuses() const override;
+    void showMessage (juce::String text) override;
 
 private:
     void buttonClicked (juce::Button* button) override;
@@ -116,6 +121,7 @@ private:
     juce::TextButton importProgramButton { "Import prg.." };
     juce::TextButton exportMultiButton { "Export multi.." };
     juce::TextButton importMultiButton { "Import multi.." };
+    SamplerGUI::MessageStrip messageStrip;
     std::uint64_t seenGeneration = 0;
     // What the engine's Solo sees; republished only when it differs, so a drag
     // that keeps the selection takes the engine's edit lock no more.

@@ -37,6 +37,10 @@ inline const juce::Colour zone { 0xff808080 };
 inline const juce::Colour zoneSelected { 0xffff8040 };
 inline const juce::Colour lassoFill { 0x80804040 };
 inline const juce::Colour lassoOutline { 0xff804040 };
+
+// The message strip over the bottom of the window.
+inline const juce::Colour messageBackground { 0xff404080 };
+inline const juce::Colour messageText { 0xffffffff };
 } // namespace SamplerGUI::EditorColours
 
 namespace SamplerGUI::EditorMetrics

@@ -117,6 +117,11 @@ public:
     virtual bool consumeRepaintRequest() = 0;
     /** The processor's output buses that have a name, in bus order (index, name). */
     virtual std::vector<std::pair<int, juce::String>> getOutputBuses() const = 0;
+
+    /** A short line for the user in the window's message strip, which fades by
+        itself (a file that failed, files a drop refused, what an import left
+        out); it replaces the line shown. Empty text changes nothing. */
+    virtual void showMessage (juce::String text) = 0;
 };
 
 } // namespace SamplerGUI

@@ -2,6 +2,8 @@
 
 #include "engine/model/Part.h"
 #include "engine/zone/Zone.h"
+#include "importers/Sf2Importer.h"
+#include "gui/InstrumentImport.h"
 #include "gui/UISectionSamplerKeyboardListener.h"
 #include "gui/framework/EditHistory.h"
 #include "gui/framework/EditorColours.h"
@@ -513,7 +515,11 @@ void UISectionSamplerKeyboard::moveSelectionToPart (std::size_t part)
 
 bool UISectionSamplerKeyboard::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return DroppedFiles::areAllWavFiles (files);
+    if (DroppedFiles::isTakenDrop (files))
+        return true;
+    // Asked as the drag comes over the keyboard: the user learns why it will not land.
+    getContext().showMessage (DroppedFiles::refusal (files));
+    return false;
 }
 
 void UISectionSamplerKeyboard::fileDragEnter (const juce::StringArray&, int, int y)
@@ -537,20 +543,49 @@ void UISectionSamplerKeyboard::filesDropped (const juce::StringArray& files, int
 {
     const int firstNote = dropNote >= 0 ? dropNote : ZoneMapGeometry::noteAtY (mapLayout(), y);
     const int layer = std::max (zonesPage.getCurrentLayer(), 0);
-    // Read in the background with no lock held; the editor's timer adds the zones.
-    dropReader.read (files, firstNote, layer, getContext().getCurrentPart());
+    const auto part = getContext().getCurrentPart();
     dropNote = -1;
     repaint();
+
+    // Read in the background with no lock held; the editor's timer adds the zones.
+    if (! DroppedFiles::isInstrumentDrop (files))
+    {
+        dropReader.read (files, firstNote, layer, part);
+        return;
+    }
+    const auto file = juce::File::createFileWithoutCheckingPath (files[0]);
+    if (! InstrumentImport::isSoundFontFile (file))
+    {
+        dropReader.importSfz (file, layer, part);
+        return;
+    }
+
+    // A bank is opened here (its presets only: quick) and asks which preset to import.
+    juce::String error;
+    auto bank = InstrumentImport::openBank (file, error);
+    if (bank == nullptr)
+    {
+        getContext().showMessage (error);
+        return;
+    }
+    juce::Component::SafePointer<UISectionSamplerKeyboard> self (this);
+    menuPresenter (InstrumentImport::makePresetMenu (bank->importer->getBank()), [self, bank, layer, part] (int id)
+    {
+        if (self != nullptr && id > 0)
+            self->dropReader.importPreset (bank, static_cast<std::size_t> (id - 1), layer, part);
+    });
 }
 
 void UISectionSamplerKeyboard::addDroppedZones()
 {
     for (auto& batch : dropReader.takeFinished())
     {
-        if (batch.zones.empty())
-            continue;
-        getContext().addZones (batch.part, std::move (batch.zones));   // one structural step per drop
-        repaint();
+        if (! batch.zones.empty())
+        {
+            getContext().addZones (batch.part, std::move (batch.zones));   // one structural step per drop
+            repaint();
+        }
+        getContext().showMessage (batch.message);
     }
 }
 

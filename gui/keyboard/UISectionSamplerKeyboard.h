@@ -26,9 +26,10 @@ class UISectionSamplerKeyboardListener;
     selection; its listeners (the processor) delete zones and spread every
     selection change to the sections.
 
-    On it the user drops WAV files to make zones, selects (click, Ctrl-click,
-    lasso), drags the selection up and down, resizes a single selected zone by
-    its edges, and moves or deletes zones through the context menu or the
+    On it the user drops WAV files to make zones (or one SFZ or SoundFont
+    instrument, whose zones join the part on the current layer), selects
+    (click, Ctrl-click, lasso), drags the selection up and down, resizes a
+    single selected zone by its edges, and moves or deletes zones through the context menu or the
     Delete key. */
 class UISectionSamplerKeyboard : public UISectionKeyboard,
                                  public juce::FileDragAndDropTarget,
