@@ -207,7 +207,9 @@ void PluginProcessor::handleNoteOn (juce::MidiKeyboardState* source, int midiCha
         directNotes[static_cast<std::size_t> (part)].set (note);
     }
 
-    queueNoteOn (part, midiNoteNumber, static_cast<int> (velocity * 127.0f));
+    // Rounded, not truncated: JUCE gives a MIDI velocity v as v × (1/127),
+    // which for 8 of the 128 values lies just below v / 127.
+    queueNoteOn (part, midiNoteNumber, juce::jlimit (0, 127, juce::roundToInt (velocity * 127.0f)));
 }
 
 void PluginProcessor::handleNoteOff (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity)

@@ -186,6 +186,15 @@ TEST_F (ProcessorFixture, EveryVelocityArrivesUnchanged)
         EXPECT_TRUE (found) << velocity;
         renderMessages ({ juce::MidiMessage::noteOff (1, velocity % 128) });
         part (0).clearVoices();
+
+        // As a keyboard state hands it on: the velocity times 1/127, which for
+        // some values lies just below velocity / 127.
+        const auto asKeyboardsGiveIt = juce::MidiMessage::noteOn (1, 60, (juce::uint8) velocity).getFloatVelocity();
+        processor.handleNoteOn (nullptr, 1, 60, asKeyboardsGiveIt);
+        renderMessages ({});
+        ASSERT_EQ (part (0).getVoices().size(), 1u) << velocity;
+        EXPECT_EQ (part (0).getVoices()[0]->getVelocity(), velocity);
+        part (0).clearVoices();
     }
 }
 
