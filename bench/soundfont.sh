@@ -19,7 +19,11 @@ if [[ ! -f $bank ]]; then
 fi
 
 cmake --build "$build" -j4 --target soundfont_bench >/dev/null
-ZEN_SOUNDFONT=$bank "$build/bench/tools/soundfont_bench"
+for each in /usr/share/sounds/sf2/TimGM6mb.sf2 "$bank"; do
+    [[ -f $each ]] || continue
+    echo "== $(basename "$each")"
+    ZEN_SOUNDFONT=$each "$build/bench/tools/soundfont_bench"
+done
 
 # A General MIDI song from the bank, ours beside the peer synthesiser on the
 # same song and bank, interpolation off on both sides, reverb and chorus off,
@@ -52,3 +56,8 @@ done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 echo "General MIDI song of ${song_seconds} s (8 channels, drums), $rounds rounds:"
 echo "  ours $(median "${ours[@]}") s, peer $(median "${peers[@]}") s, ratio (ours / peer) median $(median "${ratios[@]}") (aim <= 0.5)"
+if [[ -x /usr/bin/time ]]; then
+    # One render's peak memory: every preset the song names imported, then played.
+    peak_kb=$(/usr/bin/time -f "%M" "$tool" render --soundfont "$bank" --midi "$work/song.mid" --out "$work/ours.wav" 2>&1 >/dev/null | tail -1)
+    echo "  peak memory of a render (every preset the song uses imported): $((peak_kb / 1024)) MB"
+fi
