@@ -2,6 +2,7 @@
 
 #include "engine/model/Multi.h"
 #include "engine/model/Part.h"
+#include "engine/core/RenderWorkers.h"
 
 #include <algorithm>
 #include <bit>
@@ -137,6 +138,22 @@ void Instrument::prepare (double newSampleRate, int maxBlockSize)
     multi->prepare (minimumVoices, blockSize);
 }
 
+void Instrument::setRenderThreads (std::size_t threads)
+{
+    const auto count = std::clamp<std::size_t> (threads, 1, RenderWorkers::maxThreads);
+    std::unique_ptr<RenderWorkers> made;
+    if (count > 1)
+        made = std::make_unique<RenderWorkers> (count);   // the threads start here, outside the lock
+
+    {
+        EngineLock::EditScope scope (&engineLock);
+        multi->prepareThreads (count);
+        workers.swap (made);
+        renderThreads.store (count, std::memory_order_relaxed);
+    }
+    made.reset();   // the old workers are joined here, after the lock
+}
+
 void Instrument::setMulti (std::unique_ptr<Multi> newMulti)
 {
     if (newMulti == nullptr)
@@ -145,6 +162,7 @@ void Instrument::setMulti (std::unique_ptr<Multi> newMulti)
     // Built and sized off the audio thread, before anyone renders it: a voice
     // for every zone is there before its first note.
     newMulti->prepare (minimumVoices, blockSize);
+    newMulti->prepareThreads (getRenderThreads());
     newMulti->topUpVoices();
     newMulti->setOwner (this);
     std::vector<const Zone*> oldSelection;
@@ -232,7 +250,7 @@ bool Instrument::tryTakeEngine() noexcept
 bool Instrument::renderPiece (BusTable& buses, std::uint32_t start, std::uint32_t end, std::uint32_t length, double tempo)
 {
     moveBusWindow (buses, start, end - start);
-    const bool someEnded = multi->render (buses, getSampleRate(), tempo);
+    const bool someEnded = multi->render (buses, getSampleRate(), tempo, workers.get());
     moveBusWindow (buses, -static_cast<std::int64_t> (start), length);
     return someEnded;
 }
@@ -245,7 +263,7 @@ bool Instrument::renderPieces (BusTable& buses, double tempo)
     {
         // No sample for an event to act at: every one lies at or past the end,
         // so all of them take effect after the (empty) block.
-        someEnded = multi->render (buses, getSampleRate(), tempo);
+        someEnded = multi->render (buses, getSampleRate(), tempo, workers.get());
         audioEvents.takeAll (applyTo (*multi));
         return someEnded;
     }
@@ -264,7 +282,7 @@ bool Instrument::renderPieces (BusTable& buses, double tempo)
     if (position == 0)
     {
         // No event inside the block: rendered whole, the table untouched.
-        someEnded = multi->render (buses, getSampleRate(), tempo) || someEnded;
+        someEnded = multi->render (buses, getSampleRate(), tempo, workers.get()) || someEnded;
     }
     else
     {
