@@ -22,8 +22,9 @@ namespace
 }
 
 RenderWorkers::RenderWorkers (std::size_t threads)
+    : runs (std::clamp<std::size_t> (threads, 1, maxThreads))
 {
-    const auto count = std::clamp<std::size_t> (threads, 1, maxThreads);
+    const auto count = runs.size();
     workers.reserve (count - 1);
     for (std::size_t thread = 1; thread < count; ++thread)
         workers.emplace_back ([this, thread] { workerLoop (thread); });
@@ -51,7 +52,8 @@ void RenderWorkers::begin (Job& job, std::size_t numTasks) noexcept
     current.store (&job, std::memory_order_relaxed);
     taskCount.store (static_cast<std::uint32_t> (numTasks), std::memory_order_relaxed);
     finished.store (0, std::memory_order_relaxed);
-    claim.store (word (jobNumber, 0), std::memory_order_release);
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        runs[r].claim.store (word (jobNumber, static_cast<std::uint32_t> (r * numTasks / runs.size())), std::memory_order_release);
     if (! workers.empty())
     {
         wake.fetch_add (1, std::memory_order_release);
@@ -69,22 +71,36 @@ void RenderWorkers::finish() noexcept
 
 void RenderWorkers::runTasks (std::uint32_t number, std::size_t thread) noexcept
 {
-    auto seen = claim.load (std::memory_order_acquire);
+    // Its own run first, then the others' in turn.
+    for (std::size_t k = 0; k < runs.size(); ++k)
+    {
+        const auto r = (thread + k) % runs.size();
+        const auto seen = runs[r].claim.load (std::memory_order_acquire);
+        if (static_cast<std::uint32_t> (seen >> 32) != number)
+            return;
+        const auto total = taskCount.load (std::memory_order_relaxed);
+        if (! runTasksOf (runs[r], runEnd (r, total), number, thread))
+            return;
+    }
+}
+
+bool RenderWorkers::runTasksOf (Run& run, std::size_t end, std::uint32_t number, std::size_t thread) noexcept
+{
+    auto seen = run.claim.load (std::memory_order_acquire);
     for (;;)
     {
         if (static_cast<std::uint32_t> (seen >> 32) != number)
-            return;
+            return false;
         // Read before the claim: a claim that succeeds proves they are this job's.
         auto* job = current.load (std::memory_order_relaxed);
-        const auto total = taskCount.load (std::memory_order_relaxed);
         const auto task = static_cast<std::uint32_t> (seen);
-        if (task >= total)
-            return;
-        if (! claim.compare_exchange_weak (seen, seen + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+        if (task >= end)
+            return true;
+        if (! run.claim.compare_exchange_weak (seen, seen + 1, std::memory_order_acq_rel, std::memory_order_acquire))
             continue;
         job->runTask (task, thread);
         finished.fetch_add (1, std::memory_order_release);
-        seen = claim.load (std::memory_order_acquire);
+        seen = run.claim.load (std::memory_order_acquire);
     }
 }
 
@@ -103,7 +119,7 @@ void RenderWorkers::workerLoop (std::size_t thread) noexcept
         if (stopping.load (std::memory_order_acquire))
             return;
 
-        const auto seen = claim.load (std::memory_order_acquire);
+        const auto seen = runs[0].claim.load (std::memory_order_acquire);
         runTasks (static_cast<std::uint32_t> (seen >> 32), thread);
     }
 }

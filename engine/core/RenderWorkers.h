@@ -15,9 +15,10 @@ namespace SamplerEngine
 
     Real-time rules: the threads are made and joined off the audio thread (the
     constructor and destructor); a job allocates nothing and takes no lock.
-    Tasks are claimed from one atomic word that carries the job's number beside
+    Tasks are claimed from atomic words that carry the job's number beside
     the next task's index, so a worker that wakes late can never claim a task
-    of a later job. Idle workers spin for a short while and then sleep on an
+    of a later job. Each thread has a run of the tasks it takes first, the
+    same run every job, and then takes what is left of the others' runs. Idle workers spin for a short while and then sleep on an
     atomic (a futex on Linux); starting a job wakes them with one notify, the
     only system call a block makes for them, and none while they still spin.
     The audio thread never waits for a task nobody has claimed: it runs those
@@ -60,9 +61,21 @@ public:
     static constexpr std::size_t maxThreads = 16;
 
 private:
+    /* The tasks are dealt out in one run per thread: thread c first claims
+       from run c (so a voice renders on the same thread block after block,
+       its state in that processor's cache), then helps with the others'. */
+    struct alignas (64) Run
+    {
+        std::atomic<std::uint64_t> claim { 0 };   // job number << 32 | next task of the run
+    };
+    std::size_t runEnd (std::size_t run, std::size_t total) const noexcept { return (run + 1) * total / getNumThreads(); }
+    std::vector<Run> runs;
+
     void workerLoop (std::size_t thread) noexcept;
-    /** Claims and runs tasks of the job numbered `job` until none is left; false when another job is current. */
+    /** Claims and runs tasks of the job numbered `jobNumber` until none is left (or another job is current). */
     void runTasks (std::uint32_t jobNumber, std::size_t thread) noexcept;
+    /** Claims and runs the tasks of one run; false when another job is current. */
+    bool runTasksOf (Run& run, std::size_t end, std::uint32_t jobNumber, std::size_t thread) noexcept;
 
     static std::uint64_t word (std::uint32_t jobNumber, std::uint32_t task) noexcept { return (std::uint64_t { jobNumber } << 32) | task; }
 
@@ -70,7 +83,6 @@ private:
     // publishes its number (release), read after a claim (acquire).
     std::atomic<Job*> current { nullptr };
     std::atomic<std::uint32_t> taskCount { 0 };
-    alignas (64) std::atomic<std::uint64_t> claim { 0 };   // job number << 32 | next task
     alignas (64) std::atomic<std::uint32_t> finished { 0 };   // tasks of the current job done
     alignas (64) std::atomic<std::uint32_t> wake { 0 };       // advanced for every job and at the end; workers sleep on it
     std::atomic<bool> stopping { false };

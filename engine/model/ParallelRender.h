@@ -44,7 +44,7 @@ public:
     static constexpr std::size_t defaultMinVoices = 16;
     static constexpr std::size_t defaultMinSamples = 32;
     /** Output blocks of a round: this many samples (1 MiB). */
-    static constexpr std::size_t outputSamples = std::size_t { 1 } << 18;
+    static constexpr std::size_t outputSamples = std::size_t { 1 } << 19;
 
     /** CT: room for this many voices (more in one block render on one thread). */
     explicit ParallelRender (std::size_t voices);
