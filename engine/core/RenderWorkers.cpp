@@ -48,12 +48,14 @@ std::size_t RenderWorkers::suggestedThreads() noexcept
 void RenderWorkers::begin (Job& job, std::size_t numTasks) noexcept
 {
     // Every task of the last job is done (finish), so no worker reads these now.
-    ++jobNumber;
+    jobNumber = (jobNumber + 1) & jobMask;
+    const auto tasks = std::min<std::size_t> (numTasks, taskMask);
     current.store (&job, std::memory_order_relaxed);
-    taskCount.store (static_cast<std::uint32_t> (numTasks), std::memory_order_relaxed);
+    taskCount.store (static_cast<std::uint32_t> (tasks), std::memory_order_relaxed);
     finished.store (0, std::memory_order_relaxed);
-    for (std::size_t r = 0; r < runs.size(); ++r)
-        runs[r].claim.store (word (jobNumber, static_cast<std::uint32_t> (r * numTasks / runs.size())), std::memory_order_release);
+    const auto numRuns = runs.size();
+    for (std::size_t r = 0; r < numRuns; ++r)
+        runs[r].claim.store (word (jobNumber, (r + 1) * tasks / numRuns, r * tasks / numRuns), std::memory_order_release);
     if (! workers.empty())
     {
         wake.fetch_add (1, std::memory_order_release);
@@ -73,32 +75,24 @@ void RenderWorkers::runTasks (std::uint32_t number, std::size_t thread) noexcept
 {
     // Its own run first, then the others' in turn.
     for (std::size_t k = 0; k < runs.size(); ++k)
-    {
-        const auto r = (thread + k) % runs.size();
-        const auto seen = runs[r].claim.load (std::memory_order_acquire);
-        if (static_cast<std::uint32_t> (seen >> 32) != number)
+        if (! runTasksOf (runs[(thread + k) % runs.size()], number, thread))
             return;
-        const auto total = taskCount.load (std::memory_order_relaxed);
-        if (! runTasksOf (runs[r], runEnd (r, total), number, thread))
-            return;
-    }
 }
 
-bool RenderWorkers::runTasksOf (Run& run, std::size_t end, std::uint32_t number, std::size_t thread) noexcept
+bool RenderWorkers::runTasksOf (Run& run, std::uint32_t number, std::size_t thread) noexcept
 {
     auto seen = run.claim.load (std::memory_order_acquire);
     for (;;)
     {
-        if (static_cast<std::uint32_t> (seen >> 32) != number)
+        if (jobOf (seen) != number)
             return false;
-        // Read before the claim: a claim that succeeds proves they are this job's.
-        auto* job = current.load (std::memory_order_relaxed);
-        const auto task = static_cast<std::uint32_t> (seen);
-        if (task >= end)
+        if (nextOf (seen) >= endOf (seen))
             return true;
+        // Read before the claim: a claim that succeeds proves the job is still this one.
+        auto* job = current.load (std::memory_order_relaxed);
         if (! run.claim.compare_exchange_weak (seen, seen + 1, std::memory_order_acq_rel, std::memory_order_acquire))
             continue;
-        job->runTask (task, thread);
+        job->runTask (static_cast<std::size_t> (nextOf (seen)), thread);
         finished.fetch_add (1, std::memory_order_release);
         seen = run.claim.load (std::memory_order_acquire);
     }
@@ -119,8 +113,7 @@ void RenderWorkers::workerLoop (std::size_t thread) noexcept
         if (stopping.load (std::memory_order_acquire))
             return;
 
-        const auto seen = runs[0].claim.load (std::memory_order_acquire);
-        runTasks (static_cast<std::uint32_t> (seen >> 32), thread);
+        runTasks (jobOf (runs[0].claim.load (std::memory_order_acquire)), thread);
     }
 }
 

@@ -66,18 +66,30 @@ private:
        its state in that processor's cache), then helps with the others'. */
     struct alignas (64) Run
     {
-        std::atomic<std::uint64_t> claim { 0 };   // job number << 32 | next task of the run
+        std::atomic<std::uint64_t> claim { 0 };   // job number, end and next task of the run (word)
     };
-    std::size_t runEnd (std::size_t run, std::size_t total) const noexcept { return (run + 1) * total / getNumThreads(); }
     std::vector<Run> runs;
 
     void workerLoop (std::size_t thread) noexcept;
     /** Claims and runs tasks of the job numbered `jobNumber` until none is left (or another job is current). */
     void runTasks (std::uint32_t jobNumber, std::size_t thread) noexcept;
     /** Claims and runs the tasks of one run; false when another job is current. */
-    bool runTasksOf (Run& run, std::size_t end, std::uint32_t jobNumber, std::size_t thread) noexcept;
+    bool runTasksOf (Run& run, std::uint32_t jobNumber, std::size_t thread) noexcept;
 
-    static std::uint64_t word (std::uint32_t jobNumber, std::uint32_t task) noexcept { return (std::uint64_t { jobNumber } << 32) | task; }
+    /* A run's claim word holds the job's number, the run's end and its next
+       task in one atomic, so a claim is tested against the end of its own
+       job: a worker that read a later job's count beside an earlier job's
+       word could otherwise claim past the earlier run's end. */
+    static constexpr unsigned taskBits = 20;   // runs of up to a million tasks
+    static constexpr std::uint64_t taskMask = (std::uint64_t { 1 } << taskBits) - 1;
+    static constexpr std::uint32_t jobMask = (std::uint32_t { 1 } << (64 - 2 * taskBits)) - 1;
+    static std::uint64_t word (std::uint32_t jobNumber, std::uint64_t end, std::uint64_t next) noexcept
+    {
+        return (std::uint64_t { jobNumber & jobMask } << (2 * taskBits)) | (end << taskBits) | next;
+    }
+    static std::uint32_t jobOf (std::uint64_t w) noexcept { return static_cast<std::uint32_t> (w >> (2 * taskBits)); }
+    static std::uint64_t endOf (std::uint64_t w) noexcept { return (w >> taskBits) & taskMask; }
+    static std::uint64_t nextOf (std::uint64_t w) noexcept { return w & taskMask; }
 
     // The job being run; written only between jobs, before the claim word
     // publishes its number (release), read after a claim (acquire).
@@ -86,7 +98,7 @@ private:
     alignas (64) std::atomic<std::uint32_t> finished { 0 };   // tasks of the current job done
     alignas (64) std::atomic<std::uint32_t> wake { 0 };       // advanced for every job and at the end; workers sleep on it
     std::atomic<bool> stopping { false };
-    std::uint32_t jobNumber = 0;   // the caller's
+    std::uint32_t jobNumber = 0;   // the caller's, within jobMask
     std::vector<std::thread> workers;
 };
 
