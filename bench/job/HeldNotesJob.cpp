@@ -1,20 +1,22 @@
 // The held-note render job, for instruction counts (bench/callgrind.sh) and
 // wall-clock rounds against a peer:
 //
-//     held_notes_job <voices> <seconds> <off|on|mod>
+//     held_notes_job <voices> <seconds> <off|on|mod> [threads]
 //
 // (ZEN_BASELINE=1 in the environment runs the baseline x86-64 paths even where
 // the processor has AVX2.)
 //
 // voices looping 16-bit mono notes (a multiple of 64: 64 notes from C2 up,
 // voices / 64 zones on each), 48 kHz wave and output, blocks of 512 samples on
-// one thread, held for the whole song. Filter: off, LowPass at 4 kHz, or
+// one thread (or on `threads`, through the multi's parallel render, whose
+// checksum is the same), held for the whole song. Filter: off, LowPass at 4 kHz, or
 // LowPass at 4 kHz with LFO2 on its cutoff and LFO1 on the pitch. The job
 // prints a checksum of the mix, so that nothing of the render is left out.
 // Setup and teardown cost the same for every length: the slope between two
 // song lengths is the cost of the held notes alone.
 
 #include "engine/core/BaselineScope.h"
+#include "engine/core/RenderWorkers.h"
 #include "engine/shaping/FilterSettings.h"
 #include "engine/shaping/LfoSettings.h"
 #include "engine/zone/ModMatrix.h"
@@ -104,16 +106,18 @@ namespace
 int main (int argc, char** argv)
 {
     Shape shape;
-    if (argc != 4 || ! parseShape (argv[3], shape))
+    if ((argc != 4 && argc != 5) || ! parseShape (argv[3], shape))
     {
-        std::fprintf (stderr, "usage: held_notes_job <voices> <seconds> <off|on|mod>\n");
+        std::fprintf (stderr, "usage: held_notes_job <voices> <seconds> <off|on|mod> [threads]\n");
         return 2;
     }
+    const auto threads = argc == 5 ? std::strtoul (argv[4], nullptr, 10) : 1ul;
     const auto voices = std::strtoul (argv[1], nullptr, 10);
     const auto seconds = std::strtod (argv[2], nullptr);
-    if (voices == 0 || voices % numNotes != 0 || ! (seconds > 0.0))
+    if (voices == 0 || voices % numNotes != 0 || ! (seconds > 0.0) || threads == 0 || threads > RenderWorkers::maxThreads)
     {
-        std::fprintf (stderr, "voices must be a multiple of %d, seconds positive\n", numNotes);
+        std::fprintf (stderr, "voices must be a multiple of %d, seconds positive, threads 1 to %zu\n",
+                      numNotes, RenderWorkers::maxThreads);
         return 2;
     }
 
@@ -124,6 +128,12 @@ int main (int argc, char** argv)
 
     auto multi = std::make_unique<Multi>();
     multi->prepare (voices, blockSize);
+    std::unique_ptr<RenderWorkers> workers;
+    if (threads > 1)
+    {
+        multi->prepareThreads (threads);
+        workers = std::make_unique<RenderWorkers> (threads);
+    }
     auto* part = multi->getPart (0);
     for (std::size_t z = 0; z < voices / numNotes; ++z)
         part->addZone (makeZone (shape));
@@ -142,7 +152,7 @@ int main (int argc, char** argv)
     {
         std::fill (left.begin(), left.end(), 0.0f);
         std::fill (right.begin(), right.end(), 0.0f);
-        multi->render (buses, rate, 120.0);
+        multi->render (buses, rate, 120.0, workers.get());
         checksum += static_cast<double> (left[block % blockSize]) + static_cast<double> (right[0]);
     }
 

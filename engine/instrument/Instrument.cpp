@@ -3,6 +3,7 @@
 #include "engine/documents/DocumentWriter.h"
 #include "engine/model/Multi.h"
 #include "engine/model/Part.h"
+#include "engine/core/RenderWorkers.h"
 
 #include <algorithm>
 #include <bit>
@@ -156,6 +157,22 @@ void Instrument::prepare (double newSampleRate, int maxBlockSize)
     multi->prepare (minimumVoices, blockSize);
 }
 
+void Instrument::setRenderThreads (std::size_t threads)
+{
+    const auto count = std::clamp<std::size_t> (threads, 1, RenderWorkers::maxThreads);
+    std::unique_ptr<RenderWorkers> made;
+    if (count > 1)
+        made = std::make_unique<RenderWorkers> (count);   // the threads start here, outside the lock
+
+    {
+        EngineLock::EditScope scope (&engineLock);
+        multi->prepareThreads (count);
+        workers.swap (made);
+        renderThreads.store (count, std::memory_order_relaxed);
+    }
+    made.reset();   // the old workers are joined here, after the lock
+}
+
 void Instrument::setMulti (std::unique_ptr<Multi> newMulti)
 {
     if (newMulti == nullptr)
@@ -164,6 +181,7 @@ void Instrument::setMulti (std::unique_ptr<Multi> newMulti)
     // Built and sized off the audio thread, before anyone renders it: a voice
     // for every zone is there before its first note.
     newMulti->prepare (minimumVoices, blockSize);
+    newMulti->prepareThreads (getRenderThreads());
     newMulti->topUpVoices();
     newMulti->setOwner (this);
     std::vector<const Zone*> oldSelection;
@@ -251,7 +269,7 @@ bool Instrument::tryTakeEngine() noexcept
 bool Instrument::renderPiece (BusTable& buses, std::uint32_t start, std::uint32_t end, std::uint32_t length, double tempo)
 {
     moveBusWindow (buses, start, end - start);
-    const bool someEnded = multi->render (buses, getSampleRate(), tempo);
+    const bool someEnded = multi->render (buses, getSampleRate(), tempo, workers.get());
     moveBusWindow (buses, -static_cast<std::int64_t> (start), length);
     return someEnded;
 }
@@ -264,7 +282,7 @@ bool Instrument::renderPieces (BusTable& buses, double tempo)
     {
         // No sample for an event to act at: every one lies at or past the end,
         // so all of them take effect after the (empty) block.
-        someEnded = multi->render (buses, getSampleRate(), tempo);
+        someEnded = multi->render (buses, getSampleRate(), tempo, workers.get());
         audioEvents.takeAll (applyTo (*multi));
         return someEnded;
     }
@@ -283,7 +301,7 @@ bool Instrument::renderPieces (BusTable& buses, double tempo)
     if (position == 0)
     {
         // No event inside the block: rendered whole, the table untouched.
-        someEnded = multi->render (buses, getSampleRate(), tempo) || someEnded;
+        someEnded = multi->render (buses, getSampleRate(), tempo, workers.get()) || someEnded;
     }
     else
     {

@@ -24,6 +24,7 @@ namespace SamplerEngine
 
 class Multi;
 class Part;
+class RenderWorkers;
 
 /** Everything the plug-in shell needs from the engine, without JUCE: the
     multi, the lock that serialises structural changes with rendering, the
@@ -46,6 +47,14 @@ public:
 
     /** OFF: the sample rate, and room for voices in blocks of maxBlockSize. */
     void prepare (double sampleRate, int maxBlockSize);
+
+    /** CT: the threads a block renders on, the audio thread included (1, the
+        default, renders on the audio thread alone; at most
+        RenderWorkers::maxThreads). The workers are made here, off the audio
+        thread, and the multi's scratch with them; the output is the same bits
+        for every count. Not while a block renders on this thread. */
+    void setRenderThreads (std::size_t threads);
+    std::size_t getRenderThreads() const noexcept { return renderThreads.load (std::memory_order_relaxed); }
     double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
 
     /** CT: the installed multi. Read it on the message thread; change its
@@ -140,6 +149,8 @@ private:
     std::atomic<std::uint64_t> busyBlocks { 0 };
     std::atomic<std::uint64_t> structureGeneration { 0 };
     std::atomic<std::size_t> activeVoices { 0 };
+    std::atomic<std::size_t> renderThreads { 1 };
+    std::unique_ptr<RenderWorkers> workers;   // swapped under the edit scope; none for one thread
 
 };
 

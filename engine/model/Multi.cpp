@@ -2,6 +2,7 @@
 
 #include "engine/core/EngineOwner.h"
 #include "engine/core/EngineLock.h"
+#include "engine/model/ParallelRender.h"
 #include "engine/model/Part.h"
 #include "engine/voice/Voice.h"
 
@@ -57,9 +58,13 @@ std::unique_ptr<Part> Multi::setPart (std::size_t index, std::unique_ptr<Part> p
     return nullptr;
 }
 
-bool Multi::render (BusTable& buses, double sampleRate, double tempo) noexcept
+bool Multi::render (BusTable& buses, double sampleRate, double tempo, RenderWorkers* workers) noexcept
 {
     bool someEnded = false;
+    if (workers != nullptr && parallel != nullptr
+        && parallel->render (parts, voicePool, buses, sampleRate, tempo, *workers, someEnded))
+        return someEnded;
+
     for (auto& part : parts)
         someEnded = part->render (buses, sampleRate, tempo) || someEnded;
     return someEnded;
@@ -95,6 +100,7 @@ void Multi::topUpVoices()
     // for that); the render lock is then taken for a splice and a few swaps.
     VoicePool::Batch batch;
     std::array<std::vector<Voice*>, partCount> rooms;
+    std::unique_ptr<ParallelRender> grownParallel;
     {
         EngineLock::ReadScope scope (getEngineLock());
         std::size_t zones = 0;
@@ -110,13 +116,39 @@ void Multi::topUpVoices()
         batch = voicePool.makeBatch (wanted - have);
         for (auto& room : rooms)
             room = Part::makeVoiceRoom (wanted);
+        if (parallel != nullptr)
+            grownParallel = std::make_unique<ParallelRender> (wanted);
     }
 
     EngineLock::EditScope scope (getEngineLock());
     voicePool.adopt (std::move (batch));
     for (std::size_t index = 0; index < parts.size(); ++index)
         parts[index]->takeVoiceRoom (rooms[index]);
-}   // the parts' old voice maps are freed here, after the lock
+    if (grownParallel != nullptr)
+    {
+        grownParallel->takeSettingsOf (*parallel);
+        parallel.swap (grownParallel);
+    }
+}   // the parts' old voice maps (and the old parallel room) are freed here, after the lock
+
+void Multi::prepareThreads (std::size_t threads)
+{
+    preparedThreads = std::max<std::size_t> (threads, 1);
+    if (preparedThreads == 1)
+    {
+        parallel.reset();
+        return;
+    }
+    voicePool.reserveScratchThreads (preparedThreads);
+    const auto room = std::max (reservedVoices, voicePool.getNumVoices());
+    if (parallel == nullptr || parallel->getVoiceRoom() < room)
+    {
+        auto grown = std::make_unique<ParallelRender> (room);
+        if (parallel != nullptr)
+            grown->takeSettingsOf (*parallel);
+        parallel = std::move (grown);
+    }
+}
 
 void Multi::prepare (std::size_t voices, std::size_t blockSize)
 {
@@ -124,6 +156,8 @@ void Multi::prepare (std::size_t voices, std::size_t blockSize)
     voicePool.reserve (voices, blockSize);
     for (auto& part : parts)
         part->reserveVoices (voices);
+    if (preparedThreads > 1)
+        prepareThreads (preparedThreads);   // room for the voices made now
 }
 
 } // namespace SamplerEngine

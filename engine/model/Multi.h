@@ -16,6 +16,9 @@ namespace SamplerEngine
 
 class EngineOwner;
 class EngineLock;
+class ParallelRender;
+class Part;
+class RenderWorkers;
 
 /** The engine root: sixteen parts, index = MIDI channel - 1, and the pool of
     voice objects they play with.
@@ -45,8 +48,19 @@ public:
         nothing is stored and the part is handed back. */
     std::unique_ptr<Part> setPart (std::size_t index, std::unique_ptr<Part> part);
 
-    /** RT: every part renders, in index order; true when some voice ended. */
-    bool render (BusTable& buses, double sampleRate, double tempo) noexcept;
+    /** RT: every part renders, in index order; true when some voice ended.
+        With workers (and the multi prepared for their threads: prepareThreads)
+        a block of enough voices renders on all of them (ParallelRender), bit
+        for bit as on one thread. */
+    bool render (BusTable& buses, double sampleRate, double tempo, RenderWorkers* workers = nullptr) noexcept;
+
+    /** CT, before the multi is installed (or under the edit scope): scratch
+        and output room for rendering on this many threads; 1 renders on the
+        calling thread only. */
+    void prepareThreads (std::size_t threads);
+    std::size_t getPreparedThreads() const noexcept { return preparedThreads; }
+    /** The parallel render, once prepared for more than one thread (its thresholds, its count of blocks). */
+    ParallelRender* getParallelRender() const noexcept { return parallel.get(); }
 
     // RT: per-channel forwarding; an index outside the parts does nothing.
     void noteOn (std::size_t partIndex, std::int32_t note, std::int32_t velocity);
@@ -86,6 +100,8 @@ private:
     EngineOwner* owner;
     VoicePool voicePool;                       // declared first: outlives the parts' voices
     std::size_t reservedVoices = 0;
+    std::size_t preparedThreads = 1;
+    std::unique_ptr<ParallelRender> parallel;  // with preparedThreads > 1: room for the pool's voices
     std::vector<std::unique_ptr<Part>> parts;
 };
 

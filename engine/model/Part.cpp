@@ -184,16 +184,37 @@ std::map<std::int32_t, double> Part::getControllers() const
     return result;
 }
 
-namespace
+BusBuffer* Part::outputBusOf (const Voice& voice, BusTable& buses) noexcept
 {
-    /** The voice's output bus when it is an active stereo bus of the table; none otherwise. */
-    BusBuffer* outputBusOf (const Voice& voice, BusTable& buses) noexcept
+    const auto bus = static_cast<std::size_t> (std::max (0, voice.getZone()->getOutputBus()));
+    if (bus < buses.size() && buses[bus].active && buses[bus].channels.size() == 2)
+        return &buses[bus];
+    return nullptr;
+}
+
+bool Part::takeEndedOutsideRender() noexcept
+{
+    const bool ended = endedOutsideRender;
+    endedOutsideRender = false;
+    return ended;
+}
+
+bool Part::dropVoices (const bool* keep) noexcept
+{
+    bool dropped = false;
+    auto kept = voices.begin();
+    for (std::size_t v = 0; v < voices.size(); ++v)
     {
-        const auto bus = static_cast<std::size_t> (std::max (0, voice.getZone()->getOutputBus()));
-        if (bus < buses.size() && buses[bus].active && buses[bus].channels.size() == 2)
-            return &buses[bus];
-        return nullptr;
+        if (keep[v])
+        {
+            *kept++ = voices[v];
+            continue;
+        }
+        deleteVoice (voices[v]);
+        dropped = true;
     }
+    voices.erase (kept, voices.end());
+    return dropped;
 }
 
 bool Part::render (BusTable& buses, double sampleRate, double tempo) noexcept

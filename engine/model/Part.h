@@ -78,6 +78,15 @@ public:
     /** RT: deletes every voice at once (no release). */
     void clearVoices() noexcept;
 
+    // The steps of render for a multi rendered on several threads (ParallelRender).
+    /** The voice's output bus when it is an active stereo bus of the table; none otherwise. */
+    static BusBuffer* outputBusOf (const Voice& voice, BusTable& buses) noexcept;
+    /** RT: whether voices ended outside render since the last render (then forgotten). */
+    bool takeEndedOutsideRender() noexcept;
+    /** RT: deletes voice v of the map where keep[v] is false, in map order, as render
+        does for the voices that ended; true when it deleted one. */
+    bool dropVoices (const bool* keep) noexcept;
+
     const std::vector<std::unique_ptr<Zone>>& getZones() const noexcept { return zones; }
     /** CT: appends the zone unless the list already holds it. */
     void addZone (std::unique_ptr<Zone> zone);

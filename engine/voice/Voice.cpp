@@ -364,9 +364,11 @@ Voice::BlockSetup Voice::beginBlock (double sampleRate) noexcept
         aeg.copySettingsFrom (*zoneAeg);
     if (const auto* zoneEg2 = zone->getEG2())
         eg2.copySettingsFrom (*zoneEg2);
-    for (std::size_t i = 0; i < numLfos; ++i)
-        if (liveLfos[i] != nullptr)
-            liveLfos[i]->copySettingsFrom (*zoneLfos[i]);
+    if (! lfoSettingsTaken)
+        for (std::size_t i = 0; i < numLfos; ++i)
+            if (liveLfos[i] != nullptr)
+                liveLfos[i]->copySettingsFrom (*zoneLfos[i]);
+    lfoSettingsTaken = false;
 
     const bool reversed = zone->isReverse();
     const double step = pitchStep (sampleRate);
@@ -685,6 +687,19 @@ void Voice::finishBlock (float* left, float* right, std::uint64_t count, double 
 
     FilterMix::addOne (filter, leftScratch + skipped, rightSamples() + skipped, left + skipped, right + skipped,
                        static_cast<std::uint32_t> (count - skipped), sampleRate);
+}
+
+bool Voice::takeLfoSettingsAhead() noexcept
+{
+    bool draws = false;
+    for (std::size_t i = 0; i < numLfos; ++i)
+        if (auto* lfo = liveLfos[i])
+        {
+            lfo->copySettingsFrom (*zoneLfos[i]);
+            draws = draws || lfo->getSettings().waveform == LfoWaveform::Random;
+        }
+    lfoSettingsTaken = true;
+    return draws;
 }
 
 bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noexcept

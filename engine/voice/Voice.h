@@ -120,6 +120,13 @@ public:
     void prefetchState() const noexcept;
     void prefetchRead() const noexcept;
 
+    /** RT, before a block rendered on another thread: takes the LFO
+        settings now, as the block's start would, and leaves them for that
+        block (which then copies none). True when some LFO of the voice may
+        draw from rand() during the block (a Random shape): such a voice must
+        render where the draws keep their order. */
+    bool takeLfoSettingsAhead() noexcept;
+
     /** Gives the voice scratch of its own for blocks of up to this many samples. */
     void reserveScratch (std::size_t samples);
     /** Points the voice at scratch it does not own (a slot of the pool's,
@@ -228,6 +235,7 @@ private:
        left scratch is written, and the right one is filled from it before
        anything reads it as such (writeRightUpTo). */
     bool rightIsLeft = false;
+    bool lfoSettingsTaken = false;   // takeLfoSettingsAhead ran for the coming block
 
     float* leftScratch = nullptr;
     float* rightScratch = nullptr;

@@ -2,6 +2,8 @@
 
 #include "engine/voice/Voice.h"
 
+#include <algorithm>
+
 namespace SamplerEngine
 {
 
@@ -58,6 +60,35 @@ void VoiceGroup::flush() noexcept
     }
     Voice::finishGroup (voices.data(), lefts.data(), rights.data(), numVoices, count, sampleRate);
     numVoices = 0;
+}
+
+void VoiceGroup::renderApart (VoicePool& pool, Voice* const* voices, float* const* lefts, float* const* rights,
+                              bool* alive, std::size_t numVoices, std::uint64_t count, double sampleRate,
+                              double tempo, std::size_t firstSlot) noexcept
+{
+    std::array<Voice*, capacity> mixed {};
+    std::array<float*, capacity> mixedLefts {}, mixedRights {};
+    std::size_t numMixed = 0;
+    for (std::size_t v = 0; v < numVoices && v < capacity; ++v)
+    {
+        auto& voice = *voices[v];
+        pool.useScratchSlot (voice, firstSlot + v);
+        alive[v] = voice.renderDry (count, sampleRate, tempo);
+        // Filtered and mixed into silence: 0 + x is x (a -0 becomes +0, which
+        // a bus, never -0 itself, adds as it would the -0).
+        std::fill (lefts[v], lefts[v] + count, 0.0f);
+        std::fill (rights[v], rights[v] + count, 0.0f);
+        if (alive[v] || voice.playedBeforeEnding())
+        {
+            mixed[numMixed] = &voice;
+            mixedLefts[numMixed] = lefts[v];
+            mixedRights[numMixed] = rights[v];
+            ++numMixed;
+        }
+    }
+    // Each voice's filter runs on its own samples whatever the group (its
+    // lanes are its own), so the group's make-up changes no output.
+    Voice::finishGroup (mixed.data(), mixedLefts.data(), mixedRights.data(), numMixed, count, sampleRate);
 }
 
 } // namespace SamplerEngine

@@ -36,6 +36,18 @@ public:
     /** Filters the waiting voices and mixes them into their buses in the order they came. */
     void flush() noexcept;
 
+    /** RT, on any render thread: renders up to `capacity` voices of one
+        block length, each into an output block of its own (lefts[v] and
+        rights[v], count samples, overwritten), on the pool's scratch slots
+        firstSlot … firstSlot + numVoices - 1, which no other thread uses
+        meanwhile. alive[v] tells whether voice v still sounds. The outputs
+        hold exactly what render would add into a bus for each voice (0 where
+        a voice adds nothing), so adding them into the buses in voice order
+        gives render's buses bit for bit. Voices are not released here. */
+    static void renderApart (VoicePool& pool, Voice* const* voices, float* const* lefts, float* const* rights,
+                             bool* alive, std::size_t numVoices, std::uint64_t count, double sampleRate,
+                             double tempo, std::size_t firstSlot) noexcept;
+
 private:
     void add (Voice& voice, BusBuffer& bus, std::uint64_t samples) noexcept;
 

@@ -15,7 +15,7 @@ void VoicePool::reserve (std::size_t totalVoices, std::size_t samples)
     if (samples > scratchSamples)
     {
         scratchSamples = samples;
-        scratch.assign (2 * scratchSlots * channelStride(), 0.0f);
+        scratch.assign (2 * scratchSlots * scratchThreads * channelStride(), 0.0f);
         for (auto& voice : voices)
             useScratchSlot (*voice, 0);
         for (auto& batch : adoptedBatches)
@@ -25,6 +25,20 @@ void VoicePool::reserve (std::size_t totalVoices, std::size_t samples)
 
     while (getNumVoices() < totalVoices)
         pushIdle (grow());
+}
+
+void VoicePool::reserveScratchThreads (std::size_t threads)
+{
+    if (threads <= scratchThreads)
+        return;
+    // The storage moves: every voice is pointed at the new first slot.
+    scratch.resize (2 * scratchSlots * threads * channelStride(), 0.0f);
+    scratchThreads = threads;
+    for (auto& voice : voices)
+        useScratchSlot (*voice, 0);
+    for (auto& batch : adoptedBatches)
+        for (auto& voice : batch)
+            useScratchSlot (*voice, 0);
 }
 
 VoicePool::Batch VoicePool::makeBatch (std::size_t count) const

@@ -62,8 +62,15 @@ public:
 
     /** The voices a part renders together (Voice::finishGroup), each into a scratch slot of its own. */
     static constexpr std::size_t scratchSlots = 8;
-    /** RT: points the voice at the pool's scratch slot (below scratchSlots). */
+    /** RT: points the voice at the pool's scratch slot (below scratchSlots
+        times getScratchThreads(): thread t renders into slots 8 t … 8 t + 7). */
     void useScratchSlot (Voice& voice, std::size_t slot) noexcept;
+    /** CT, before the pool renders (or under the engine's edit scope): a set
+        of scratch slots for each of this many render threads. */
+    void reserveScratchThreads (std::size_t threads);
+    std::size_t getScratchThreads() const noexcept { return scratchThreads; }
+    /** The samples each scratch slot holds (blocks longer than that use voices' own scratch). */
+    std::size_t getScratchSamples() const noexcept { return scratchSamples; }
 
     /** Any thread: the voice objects and the idle ones among them (relaxed counts). */
     std::size_t getNumVoices() const noexcept { return numVoices.load (std::memory_order_relaxed); }
@@ -82,7 +89,8 @@ private:
     std::atomic<std::size_t> numVoices { 0 };
     std::atomic<std::size_t> numIdle { 0 };
     std::size_t scratchSamples = defaultScratchSamples;
-    // Shared by every voice of the pool: channel c of slot s starts at
+    std::size_t scratchThreads = 1;
+    // Shared by every voice of the pool (each render thread its own slots): channel c of slot s starts at
     // (2 s + c) channelStride(). The padding keeps the channels of a group
     // from starting at the same offset within a page, where they would
     // compete for the same cache sets.

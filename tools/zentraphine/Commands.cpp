@@ -1,5 +1,7 @@
 #include "tools/zentraphine/Commands.h"
 
+#include "engine/core/RenderWorkers.h"
+
 #include "engine/core/EngineConstants.h"
 #include "tools/zentraphine/DemoMaker.h"
 #include "tools/zentraphine/DocumentInfo.h"
@@ -29,7 +31,7 @@ namespace ZentraphineTool
 
 const char* Commands::renderUsage =
     "render (--multi SONG.xml | --program PRG.xml [--channel N] | --soundfont FONT.sf2) --midi SONG.mid --out SONG.wav\n"
-    "       [--rate 48000] [--block 512] [--tail-max 30] [--max-length 14400] [--bits 24 | --float]\n"
+    "       [--rate 48000] [--block 512] [--threads 1] [--tail-max 30] [--max-length 14400] [--bits 24 | --float]\n"
     "       [--buses[=files|multichannel]]";
 const char* Commands::programUsage =
     "program --out PRG.xml [--start-key 60] [--map-names] [--middle-c C3|C4] [--no-smpl-root]\n"
@@ -50,6 +52,7 @@ const char* Commands::renderHelp =
     "  --out FILE.wav     the WAV file to write (replaced only when the render succeeded)\n"
     "  --rate HZ          sample rate, 8000 to 384000 (default 48000)\n"
     "  --block N          block size the processor runs with, 1 to 8192 (default 512)\n"
+    "  --threads N        threads each block renders on, 1 to 16 (default 1); the output is the same for every N\n"
     "  --bits 16|24       integer sample width (default 24); --float writes 32-bit float instead\n"
     "  --buses            one stereo file per output bus (NAME-out1.wav ... NAME-out8.wav);\n"
     "                     --buses=multichannel one 16-channel file; default the stereo mix of all\n"
@@ -355,6 +358,7 @@ void Commands::render (const juce::ArgumentList& arguments)
     OfflineRenderer::Settings settings;
     settings.sampleRate = options.takeInteger ("--rate", 48000, minimumRate, maximumRate);
     settings.blockSize = options.takeInteger ("--block", 512, 1, maximumBlock);
+    settings.threads = options.takeInteger ("--threads", 1, 1, static_cast<int> (SamplerEngine::RenderWorkers::maxThreads));
     settings.tailMaxSeconds = options.takeNumber ("--tail-max", 30.0, 0.0, maximumTailSeconds);
     const double maximumSongSeconds = options.takeNumber ("--max-length", defaultMaximumSongSeconds, 0.0, 1.0e7);
     const int bits = takeBits (options);

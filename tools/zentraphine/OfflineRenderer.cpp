@@ -120,6 +120,7 @@ OfflineRenderer::Result OfflineRenderer::render (RenderSink& sink, const Progres
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (settings.sampleRate, blockSize);
     processor.prepareToPlay (settings.sampleRate, blockSize);
+    processor.getInstrument().setRenderThreads (static_cast<std::size_t> (std::max (settings.threads, 1)));
     if (multi != nullptr)
         processor.setMulti (std::move (multi));
 

@@ -42,6 +42,7 @@ public:
         double sampleRate = 48000.0;
         int blockSize = 512;
         double tailMaxSeconds = 30.0;
+        int threads = 1;                // render threads, the caller's included: the same bits for every count
     };
 
     struct Result
