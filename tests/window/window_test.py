@@ -96,6 +96,14 @@ def describe(image, check):
     return "pixel (%d, %d) is %s, expected %s%s" % (x, y, image.pixel(x, y), "not " if len(check) > 3 else "", want)
 
 
+def rest_pointer(screen):
+    """Moves the pointer off REST and back: on a busy machine the toolkit can
+    miss the one move that left a button, which then stays drawn as hovered."""
+    ox, oy = screen.origin
+    subprocess.run(["xdotool", "mousemove", str(ox + REST[0] + 1), str(oy + REST[1]),
+                    "mousemove", str(ox + REST[0]), str(oy + REST[1])], check=True)
+
+
 def wait_for(screen, description, *checks):
     """Grabs the screen until every check holds."""
     started = time.monotonic()
@@ -111,6 +119,7 @@ def wait_for(screen, description, *checks):
                 print("FAIL: %s: %s (%s)" % (description, miss, image.path))
             sys.exit(1)
         time.sleep(0.2)
+        rest_pointer(screen)
 
 
 def part_button(index):
