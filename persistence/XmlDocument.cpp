@@ -1,14 +1,18 @@
 #include "persistence/XmlDocument.h"
 
+#include "persistence/Base64Decoder.h"
 #include "persistence/SilentErrors.h"
 
 #include <libxml/globals.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -188,18 +192,160 @@ namespace
         return false;
     }
 
-    /** What the parser's DTD hook notes: a document type declaration in any
-        encoding, however it got past the checks on the bytes. */
+    /** What the parser's hooks share: whether it met a document type
+        declaration (in any encoding, however it got past the checks on the
+        bytes), and the wave text being decoded. */
     struct ParseGuard
     {
         bool sawDoctype = false;
+        bool decodeWaves = false;
+        bool outOfMemory = false;
+        std::size_t length = 0;
+        xmlNode* streamedElement = nullptr;   // the `data` element being decoded
+        xmlNode* streamedText = nullptr;      // its first child, standing for the text
+        Base64Decoder decoder;
+        std::forward_list<SharedBytes> decoded;
     };
+
+    ParseGuard& guardOf (void* context) noexcept
+    {
+        return *static_cast<ParseGuard*> (static_cast<xmlParserCtxtPtr> (context)->_private);
+    }
 
     void stopAtDoctype (void* context, const xmlChar*, const xmlChar*, const xmlChar*)
     {
-        auto* parser = static_cast<xmlParserCtxtPtr> (context);
-        static_cast<ParseGuard*> (parser->_private)->sawDoctype = true;
+        guardOf (context).sawDoctype = true;
+        xmlStopParser (static_cast<xmlParserCtxtPtr> (context));
+    }
+
+    bool isNamed (const xmlNode* node, const char* name) noexcept
+    {
+        return node != nullptr && node->type == XML_ELEMENT_NODE && node->name != nullptr
+            && std::strcmp (asChars (node->name), name) == 0;
+    }
+
+    /** The number an element of the wave read so far holds, when it is plain digits. */
+    std::uint64_t plainNumberOf (const xmlNode* wave, const char* name) noexcept
+    {
+        for (auto* child = wave->children; child != nullptr; child = child->next)
+            if (isNamed (child, name) && child->children != nullptr && child->children->content != nullptr)
+            {
+                const auto* text = asChars (child->children->content);
+                const auto* end = text + std::strlen (text);
+                std::uint64_t value = 0;
+                const auto parsed = std::from_chars (text, end, value);
+                return parsed.ec == std::errc() && parsed.ptr == end ? std::min<std::uint64_t> (value, 0xFFFFFFFF) : 0;
+            }
+        return 0;
+    }
+
+    /** Room for the samples the wave's header (written before its data)
+        promises, never more than the rest of the document could hold: only a
+        hint, so that the buffer is not grown and copied. */
+    std::size_t expectedDataBytes (xmlParserCtxtPtr parser, const xmlNode* wave) noexcept
+    {
+        const auto promised = plainNumberOf (wave, "nsamples") * plainNumberOf (wave, "nchannels")
+                            * (plainNumberOf (wave, "nbits") / 8);
+        const auto* input = parser->input;
+        const auto read = static_cast<std::size_t> (input->consumed) + static_cast<std::size_t> (input->cur - input->base);
+        const auto& guard = guardOf (parser);
+        const auto rest = guard.length > read ? guard.length - read : 0;
+        return static_cast<std::size_t> (std::min<std::uint64_t> (promised, rest / 4 * 3 + 3));
+    }
+
+    /** The empty text node that stands for a decoded text, with the line
+        libxml2 gives its own text nodes (elements past line 65535 take theirs
+        from their first child). */
+    xmlNode* newStandInText (xmlParserCtxtPtr parser)
+    {
+        auto* text = xmlNewDocTextLen (parser->myDoc, asXmlText (""), 0);
+        if (text == nullptr)
+            return nullptr;
+        if (parser->linenumbers && parser->input != nullptr)
+        {
+            const auto line = parser->input->line;
+            if (line < USHRT_MAX)
+                text->line = static_cast<unsigned short> (line);
+            else
+            {
+                text->line = USHRT_MAX;
+                if ((parser->options & XML_PARSE_BIG_LINES) != 0)
+                    text->psvi = reinterpret_cast<void*> (static_cast<std::ptrdiff_t> (line));
+            }
+        }
+        return text;
+    }
+
+    void stopForMemory (xmlParserCtxtPtr parser, ParseGuard& guard)
+    {
+        guard.outOfMemory = true;
         xmlStopParser (parser);
+    }
+
+    /** Characters (and whitespace, which libxml2 hands to the same hook): the
+        text of a wave's `data` element, from its first piece, goes to the
+        decoder; everything else is libxml2's. Consecutive pieces are what
+        libxml2 merges into one text node, so the decoder sees exactly the text
+        that node would hold. */
+    void takeCharacters (void* context, const xmlChar* characters, int length)
+    {
+        auto* parser = static_cast<xmlParserCtxtPtr> (context);
+        auto& guard = guardOf (context);
+        auto* node = parser->node;
+        if (guard.decodeWaves && node != nullptr)
+        {
+            try
+            {
+                if (node == guard.streamedElement && node->last == guard.streamedText)
+                {
+                    guard.decoder.append (asChars (characters), static_cast<std::size_t> (length));
+                    return;
+                }
+                if (guard.streamedElement == nullptr && node->children == nullptr && isNamed (node, "data")
+                    && isNamed (node->parent, "wave"))
+                {
+                    auto* text = newStandInText (parser);
+                    if (text == nullptr)
+                        return stopForMemory (parser, guard);
+                    xmlAddChild (node, text);
+                    guard.streamedElement = node;
+                    guard.streamedText = text;
+                    guard.decoder.reserve (expectedDataBytes (parser, node->parent));
+                    guard.decoder.append (asChars (characters), static_cast<std::size_t> (length));
+                    return;
+                }
+            }
+            catch (const std::bad_alloc&)
+            {
+                return stopForMemory (parser, guard);
+            }
+        }
+        xmlSAX2Characters (context, characters, length);
+    }
+
+    void endElement (void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri)
+    {
+        auto* parser = static_cast<xmlParserCtxtPtr> (context);
+        auto& guard = guardOf (context);
+        if (guard.streamedElement != nullptr && parser->node == guard.streamedElement)
+        {
+            try
+            {
+                auto bytes = guard.decoder.finish();
+                // A header that promised more than the data gave leaves room unused.
+                if (bytes.capacity() - bytes.size() > bytes.size() / 16 + 65536)
+                    bytes.shrink_to_fit();
+                guard.decoded.push_front (std::make_shared<const std::vector<std::uint8_t>> (std::move (bytes)));
+                guard.streamedText->_private = &guard.decoded.front();
+            }
+            catch (const std::bad_alloc&)
+            {
+                stopForMemory (parser, guard);
+            }
+            guard.streamedElement = nullptr;
+            guard.streamedText = nullptr;
+        }
+        xmlSAX2EndElementNs (context, localName, prefix, uri);
     }
 
     /** Bytes handed to libxml2 in pieces, for documents longer than its
@@ -232,6 +378,11 @@ namespace
 
 XmlDocument::XmlDocument (_xmlDoc* adopted) noexcept : document (adopted) {}
 
+XmlDocument::XmlDocument (_xmlDoc* adopted, std::forward_list<SharedBytes> decoded) noexcept
+    : document (adopted), decodedTexts (std::move (decoded))
+{
+}
+
 XmlDocument::~XmlDocument()
 {
     if (document != nullptr)
@@ -239,7 +390,8 @@ XmlDocument::~XmlDocument()
 }
 
 XmlDocument::XmlDocument (XmlDocument&& other) noexcept
-    : document (std::exchange (other.document, nullptr)), problem (std::move (other.problem))
+    : document (std::exchange (other.document, nullptr)), problem (std::move (other.problem)),
+      decodedTexts (std::move (other.decodedTexts))
 {
 }
 
@@ -258,6 +410,7 @@ XmlDocument& XmlDocument::operator= (XmlDocument&& other) noexcept
             xmlFreeDoc (document);
         document = std::exchange (other.document, nullptr);
         problem = std::move (other.problem);
+        decodedTexts = std::move (other.decodedTexts);
     }
     return *this;
 }
@@ -394,7 +547,7 @@ namespace
         return before;
     }
 
-    XmlDocument parseGuarded (const char* bytes, std::size_t fullLength, bool inPieces)
+    XmlDocument parseGuarded (const char* bytes, std::size_t fullLength, bool inPieces, WaveText waveText)
     {
         if (startsLikeAnotherEncoding (std::string_view (bytes, fullLength)))
             return XmlDocument::refused ("it is not UTF-8 text (it starts as UTF-16, UTF-32 or EBCDIC do); documents are read as UTF-8");
@@ -419,31 +572,51 @@ namespace
             return XmlDocument::refused ("there is not enough memory to parse it");
 
         ParseGuard guard;
+        guard.decodeWaves = waveText == WaveText::decoded;
+        guard.length = length;
         parser->_private = &guard;
         parser->sax->internalSubset = stopAtDoctype;
         parser->sax->externalSubset = stopAtDoctype;
+        if (guard.decodeWaves)
+        {
+            // Both hooks the same, as libxml2 sets them, so that it treats
+            // whitespace exactly as before.
+            parser->sax->characters = takeCharacters;
+            parser->sax->ignorableWhitespace = takeCharacters;
+            parser->sax->endElementNs = endElement;
+        }
 
         // HUGE lifts the 10,000,000-character limit on one text node: a zone's
         // base64 wave is one text node, and every document written must read back.
         // No NOENT, DTDLOAD or XINCLUDE: entities are never substituted nor
-        // fetched. The input is read as UTF-8 whatever it declares. BIG_LINES
-        // keeps line numbers past 65535 for the readers' messages.
+        // fetched. BIG_LINES keeps line numbers past 65535 for the readers'
+        // messages. IGNORE_ENC and no encoding given: the input is read as
+        // UTF-8 whatever it declares, with no converter. Naming "UTF-8" would
+        // put libxml2's UTF-8 to UTF-8 converter in the way, which copies the
+        // whole input and, past 1 GiB, converts it 64 KiB at a time, moving
+        // the rest of the input down after each: a 1.4 GB state took hours.
         constexpr int options = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC | XML_PARSE_BIG_LINES;
         constexpr const char* baseUrl = "noname.xml";
         xmlDocPtr document = nullptr;
         if (inPieces)
         {
             MemoryInput input { bytes, length };
-            document = xmlCtxtReadIO (parser, readMemoryInput, closeMemoryInput, &input, baseUrl, "UTF-8", options);
+            document = xmlCtxtReadIO (parser, readMemoryInput, closeMemoryInput, &input, baseUrl, nullptr, options);
         }
         else
         {
-            document = xmlCtxtReadMemory (parser, bytes, static_cast<int> (length), baseUrl, "UTF-8", options);
+            document = xmlCtxtReadMemory (parser, bytes, static_cast<int> (length), baseUrl, nullptr, options);
         }
-        const auto failure = document == nullptr && ! guard.sawDoctype ? describeParseFailure (parser) : std::string();
+        if (guard.outOfMemory && document != nullptr)
+        {
+            xmlFreeDoc (document);
+            document = nullptr;
+        }
+        const auto failure = guard.outOfMemory ? std::string ("there is not enough memory to parse it")
+                           : document == nullptr && ! guard.sawDoctype ? describeParseFailure (parser) : std::string();
         xmlFreeParserCtxt (parser);
 
-        XmlDocument result (document);
+        XmlDocument result (document, std::move (guard.decoded));
         if (guard.sawDoctype)
             return XmlDocument::refused (doctypeRefused);
         if (! result)
@@ -452,18 +625,28 @@ namespace
     }
 }
 
-XmlDocument parseXmlText (const char* bytes, std::size_t length)
+XmlDocument parseXmlText (const char* bytes, std::size_t length, WaveText waveText)
 {
     if (bytes == nullptr || length == 0)
         return XmlDocument::refused ("it is empty");
-    return parseGuarded (bytes, length, length > static_cast<std::size_t> (INT_MAX));
+    return parseGuarded (bytes, length, length > static_cast<std::size_t> (INT_MAX), waveText);
 }
 
-XmlDocument parseXmlTextInPieces (const char* bytes, std::size_t length)
+XmlDocument parseXmlTextInPieces (const char* bytes, std::size_t length, WaveText waveText)
 {
     if (bytes == nullptr || length == 0)
         return XmlDocument::refused ("it is empty");
-    return parseGuarded (bytes, length, true);
+    return parseGuarded (bytes, length, true, waveText);
+}
+
+SharedBytes decodedText (const xmlNode* element) noexcept
+{
+    if (element == nullptr || element->type != XML_ELEMENT_NODE || element->children == nullptr)
+        return nullptr;
+    const auto* first = element->children;
+    if (first->type != XML_TEXT_NODE || first->_private == nullptr)
+        return nullptr;
+    return *static_cast<const SharedBytes*> (first->_private);
 }
 
 std::string elementText (const xmlNode* element)

@@ -3,14 +3,20 @@
 #include "persistence/XmlFwd.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <forward_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct _xmlDoc;
 
 namespace Persistence
 {
+
+/** Bytes decoded from a document's text, shared with what is read from it. */
+using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 /** Owns a parsed libxml2 document and frees it (with its whole tree) on destruction. */
 class XmlDocument
@@ -18,6 +24,8 @@ class XmlDocument
 public:
     XmlDocument() noexcept = default;
     explicit XmlDocument (_xmlDoc* adopted) noexcept;
+    /** Also keeps the bytes the parser decoded from the waves' texts. */
+    XmlDocument (_xmlDoc* adopted, std::forward_list<SharedBytes> decoded) noexcept;
     ~XmlDocument();
     XmlDocument (XmlDocument&&) noexcept;
     XmlDocument& operator= (XmlDocument&&) noexcept;
@@ -37,12 +45,24 @@ public:
 private:
     _xmlDoc* document = nullptr;
     std::string problem;
+    std::forward_list<SharedBytes> decodedTexts;   // text nodes point at these
 };
 
 /** Makes a version "1.0" document around the element tree (ownership passes in),
     dumps it indented (xmlDocDumpFormatMemory, format flag 1, no encoding) and
     frees the document with the tree. Plain ASCII, ends with a line feed. */
 std::string xmlToText (xmlNode* root);
+
+/** What the parser does with the base64 text of a `data` element directly
+    inside a `wave` element (the samples of a zone, nearly all of a state). */
+enum class WaveText
+{
+    kept,     // a text node, as any other text
+    decoded   // decoded as it is parsed, piece by piece, never held as text: the
+              // element's first child is an empty text node that stands for it
+              // (see decodedText). A text that follows other children (a comment,
+              // an element) is kept as usual.
+};
 
 /** Parses document bytes (base URL "noname.xml") of any length. Gives an
     empty document for bytes that are not a well-formed document, for an empty
@@ -64,11 +84,17 @@ std::string xmlToText (xmlNode* root);
     entity, DTD or XInclude is ever loaded. Documents longer than 2^31 - 1
     bytes are read through libxml2's input callbacks. An empty document tells
     why in getProblem. */
-XmlDocument parseXmlText (const char* bytes, std::size_t length);
+XmlDocument parseXmlText (const char* bytes, std::size_t length, WaveText waveText = WaveText::kept);
 
 /** parseXmlText through libxml2's input callbacks, as it reads documents
     longer than 2^31 - 1 bytes, for any length. */
-XmlDocument parseXmlTextInPieces (const char* bytes, std::size_t length);
+XmlDocument parseXmlTextInPieces (const char* bytes, std::size_t length, WaveText waveText = WaveText::kept);
+
+/** For a `data` element of a document parsed with WaveText::decoded whose
+    first child is the text the parser decoded: the decoded bytes (empty when
+    the text is not well-formed base64, as base64Decode gives). Null for any
+    other element, whose text is then read as usual. */
+SharedBytes decodedText (const xmlNode* element) noexcept;
 
 /** Text of an element: the content of its first child node, or empty. */
 std::string elementText (const xmlNode* element);

@@ -21,7 +21,9 @@ namespace
     {
         try
         {
-            const auto document = Persistence::parseXmlText (bytes, length);
+            // The waves' texts are decoded as they are parsed, straight into
+            // the buffers the waves keep.
+            const auto document = Persistence::parseXmlText (bytes, length, Persistence::WaveText::decoded);
             if (! document)
                 return nullptr;
             return Record::fromXml (document.getRootElement());

@@ -52,13 +52,29 @@ struct SampleConverterOf { static constexpr WaveFile::Converter function = &conv
 WaveFile::WaveFile (std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
                     std::uint32_t frames, std::vector<std::uint8_t> samples,
                     std::int64_t firstLoopFrame, std::int64_t lastLoopFrame, bool hasLoop)
+    : WaveFile (SharedData {}, channels, rate, bits, frames, std::make_shared<const std::vector<std::uint8_t>> (std::move (samples)),
+                firstLoopFrame, lastLoopFrame, hasLoop)
+{
+}
+
+std::unique_ptr<WaveFile> WaveFile::sharingData (std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+                                                 std::uint32_t frames, std::shared_ptr<const std::vector<std::uint8_t>> samples,
+                                                 std::int64_t firstLoopFrame, std::int64_t lastLoopFrame, bool hasLoop)
+{
+    return std::unique_ptr<WaveFile> (new WaveFile (SharedData {}, channels, rate, bits, frames, std::move (samples),
+                                                    firstLoopFrame, lastLoopFrame, hasLoop));
+}
+
+WaveFile::WaveFile (SharedData, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+                    std::uint32_t frames, std::shared_ptr<const std::vector<std::uint8_t>> samples,
+                    std::int64_t firstLoopFrame, std::int64_t lastLoopFrame, bool hasLoop)
     : formatTag (1),
       numChannels (channels),
       sampleRate (rate),
       bitsPerSample (bits),
       numSamples (frames),
       looped (hasLoop),
-      data (std::make_shared<const std::vector<std::uint8_t>> (std::move (samples))),
+      data (samples != nullptr ? std::move (samples) : std::make_shared<const std::vector<std::uint8_t>>()),
       bytes (data->data())
 {
     // A wave never promises more frames than its data holds, so no converter
@@ -175,13 +191,13 @@ namespace
         std::uint32_t loopStart = missingFrameNumber;
         std::uint32_t loopEnd = missingFrameNumber;
         bool looped = false;
-        std::optional<std::vector<std::uint8_t>> data;
+        Persistence::SharedBytes data;   // null until a `data` element is read
 
         bool allPresent() const noexcept
         {
             return numChannels >= 0 && sampleRate >= 0 && bitsPerSample >= 0
                 && numSamples != missingFrameNumber && loopStart != missingFrameNumber
-                && loopEnd != missingFrameNumber && data.has_value();
+                && loopEnd != missingFrameNumber && data != nullptr;
         }
     };
 
@@ -201,7 +217,11 @@ namespace
             else if (name == "data")
             {
                 fields.data.reset();   // the earlier block is freed before the next is decoded
-                fields.data = base64Decode (elementTextView (child));
+                // A document parsed with its waves decoded holds the bytes already.
+                if (auto decoded = decodedText (child))
+                    fields.data = std::move (decoded);
+                else
+                    fields.data = std::make_shared<const std::vector<std::uint8_t>> (base64Decode (elementTextView (child)));
             }
         });
         return fields;
@@ -272,8 +292,8 @@ std::unique_ptr<WaveFile> WaveFile::fromXml (const xmlNode* element)
     // Beyond it, documents always meant the last frame, and still do.
     const auto frames = static_cast<std::int64_t> (fields.numSamples);
     const auto loopEnd = asSigned (fields.loopEnd) > frames ? frames - 1 : asSigned (fields.loopEnd);
-    return std::make_unique<WaveFile> (channels, rate, bits, fields.numSamples, std::move (*fields.data),
-                                       asSigned (fields.loopStart), loopEnd, fields.looped);
+    return sharingData (channels, rate, bits, fields.numSamples, std::move (fields.data),
+                        asSigned (fields.loopStart), loopEnd, fields.looped);
 }
 
 } // namespace SamplerEngine

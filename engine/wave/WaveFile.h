@@ -44,6 +44,12 @@ public:
     WaveFile (std::uint16_t numChannels, std::uint32_t sampleRate, std::uint16_t bitsPerSample,
               std::uint32_t numSamples, std::vector<std::uint8_t> data,
               std::int64_t loopStart, std::int64_t loopEnd, bool looped);
+    /** OFF: the same over bytes shared with their holder (the document reader's
+        decoded text): they are never changed once shared. */
+    static std::unique_ptr<WaveFile> sharingData (std::uint16_t numChannels, std::uint32_t sampleRate,
+                                                  std::uint16_t bitsPerSample, std::uint32_t numSamples,
+                                                  std::shared_ptr<const std::vector<std::uint8_t>> data,
+                                                  std::int64_t loopStart, std::int64_t loopEnd, bool looped);
 
     /** CT: a copy of the format and of the loop points as they are now, sharing
         the sample data (no copy of the samples is made). */
@@ -134,6 +140,11 @@ public:
     static std::unique_ptr<WaveFile> fromXml (const xmlNode* element);
 
 private:
+    struct SharedData {};
+    WaveFile (SharedData, std::uint16_t numChannels, std::uint32_t sampleRate, std::uint16_t bitsPerSample,
+              std::uint32_t numSamples, std::shared_ptr<const std::vector<std::uint8_t>> data,
+              std::int64_t loopStart, std::int64_t loopEnd, bool looped);
+
     friend std::unique_ptr<WaveFile> readWavFile (const std::string& path, std::string& whyNot);
     static std::uint32_t clampFrame (std::int64_t frame, std::uint32_t numSamples) noexcept;
 
