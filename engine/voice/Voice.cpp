@@ -158,6 +158,45 @@ namespace
     }
 }
 
+namespace
+{
+    /** The frames around a position, for reads between frames. A frame past
+        the end of a loop the voice plays forward is the one the loop wraps
+        to; every other neighbour beyond the wave's edge is the edge frame. */
+    template <typename Frames>
+    struct Neighbours
+    {
+        const Frames& frames;
+        std::int64_t lastFrame;
+        std::int64_t loopStart;
+        std::int64_t loopEnd;
+        bool wraps;
+
+        std::size_t at (std::int64_t frame) const noexcept
+        {
+            if (wraps && frame >= loopEnd)
+                frame -= loopEnd - loopStart;
+            return static_cast<std::size_t> (std::clamp<std::int64_t> (frame, 0, lastFrame));
+        }
+    };
+
+    inline float linearBetween (float p1, float p2, float t) noexcept
+    {
+        return p1 + (p2 - p1) * t;
+    }
+
+    /** The Catmull-Rom curve through p0 … p3 at t between p1 and p2: it passes
+        through every frame, with the slope of its two neighbours at each, so
+        the read is continuous in value and slope. */
+    inline float cubicBetween (float p0, float p1, float p2, float p3, float t) noexcept
+    {
+        const float c1 = 0.5f * (p2 - p0);
+        const float c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
+        const float c3 = 0.5f * (p3 - p0) + 1.5f * (p1 - p2);
+        return ((c3 * t + c2) * t + c1) * t + p1;
+    }
+}
+
 //==============================================================================
 Voice::Voice() = default;
 
@@ -237,6 +276,10 @@ void Voice::start (const ChannelState* owner, Zone* played, std::int32_t noteNum
     panMod = 0.0;
     ampMod = 0.0;
     controlCounter = 0;
+    crossfadeGain = zone->crossfadeGain (velocity);
+    chokeGain = 1.0f;
+    choked = false;
+    releaseTriggered = false;
 
     const auto* wave = zone->getWave();
     position = zone->isReverse() ? framesOf (wave) - 1.0 : 0.0;
@@ -295,6 +338,33 @@ void Voice::releaseFromPedal() noexcept
     noteOff();
 }
 
+void Voice::choke() noexcept
+{
+    choked = true;
+}
+
+bool Voice::applyChokeFade (bool alive, std::uint64_t count, double sampleRate) noexcept
+{
+    // The fade runs over the dry samples, before the filter: the filter is
+    // linear, so this is the fade of what it puts out, and its memory rings
+    // down with the faded input.
+    const float step = static_cast<float> (1.0 / (chokeFadeSeconds * sampleRate));
+    const auto played = alive ? count : samplesBeforeEnd;
+    for (std::uint64_t i = 0; i < played; ++i)
+    {
+        if (! (chokeGain > 0.0f))
+        {
+            endAt (i, count);
+            return false;
+        }
+        leftScratch[i] *= chokeGain;
+        if (! rightIsLeft)
+            rightScratch[i] *= chokeGain;
+        chokeGain -= step;
+    }
+    return alive;
+}
+
 //==============================================================================
 std::pair<double, double> Voice::computeGains() const noexcept
 {
@@ -302,7 +372,7 @@ std::pair<double, double> Voice::computeGains() const noexcept
     const double panLeft = pan < 0.0 ? 1.0 : 1.0 - pan;
     const double panRight = pan <= 0.0 ? 1.0 + pan : 1.0;
 
-    const double gain = zone->getGain();
+    const double gain = zone->getGain() * crossfadeGain;   // exactly the zone's gain without a crossfade
     double left = gain * std::clamp (ampMod / 100.0 + panLeft, 0.0, 1.0);
     double right = gain * std::clamp (ampMod / 100.0 + panRight, 0.0, 1.0);
 
@@ -613,6 +683,59 @@ bool Voice::beginSample (const BlockSetup& block, double sampleRate, double temp
     return true;
 }
 
+/* Every sample goes through beginSample, as in renderReference. The
+   arithmetic is the same for every frame reader: the PCM readers' raw values
+   differ from the converted samples by a power of two (unit), which every
+   step of the interpolation carries through exactly, so the block render and
+   renderReference agree bit for bit here too. */
+template <typename Frames>
+bool Voice::renderInterpolated (const Frames& frames, const BlockSetup& block, Interpolation kind, std::uint64_t count,
+                                double sampleRate, double tempo) noexcept
+{
+    rightIsLeft = false;
+    const float factor = block.velocityFactor * Frames::unit;
+    const auto* wave = zone->getWave();
+    const auto lastFrame = static_cast<std::int64_t> (frames.lastFrame);
+
+    for (std::uint64_t i = 0; i < count; ++i)
+    {
+        PlayMode mode;
+        if (! beginSample (block, sampleRate, tempo, mode))
+        {
+            endAt (i, count);
+            return false;
+        }
+
+        const LoopSpan loop = wave != nullptr && isLooping (mode) ? LoopSpan::of (*wave) : LoopSpan { 0.0, 0.0, 0.0, false };
+        const Neighbours<Frames> around { frames, lastFrame, static_cast<std::int64_t> (loop.start),
+                                          static_cast<std::int64_t> (loop.end), loop.usable && ! block.reversed };
+        const auto frame = static_cast<std::int64_t> (frameIndex (position, frames.lastFrame));
+        const double within = position - static_cast<double> (frame);
+        const float t = within > 0.0 && within < 1.0 ? static_cast<float> (within) : 0.0f;
+
+        float a;
+        float b;
+        const auto f1 = around.at (frame);
+        const auto f2 = around.at (frame + 1);
+        if (kind == Interpolation::Cubic)
+        {
+            const auto f0 = around.at (frame - 1);
+            const auto f3 = around.at (frame + 2);
+            a = cubicBetween (frames.left (f0), frames.left (f1), frames.left (f2), frames.left (f3), t);
+            b = cubicBetween (frames.right (f0), frames.right (f1), frames.right (f2), frames.right (f3), t);
+        }
+        else
+        {
+            a = linearBetween (frames.left (f1), frames.left (f2), t);
+            b = linearBetween (frames.right (f1), frames.right (f2), t);
+        }
+        leftScratch[i] = a * factor * gainLeft;
+        rightScratch[i] = b * factor * gainRight;
+        position += block.step;
+    }
+    return true;
+}
+
 template <typename Frames>
 bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::uint64_t count,
                            double sampleRate, double tempo) noexcept
@@ -696,11 +819,13 @@ bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noe
     const auto block = beginBlock (sampleRate);
     const auto* wave = zone->getWave();
     const auto frames = static_cast<std::uint32_t> (framesOf (wave));
+    const auto interpolation = zone->getInterpolation();
 
     bool alive = false;
     if (frames == 0)
     {
-        alive = renderSamples (SilentFrames {}, block, count, sampleRate, tempo);
+        alive = interpolation != Interpolation::None ? renderInterpolated (SilentFrames {}, block, interpolation, count, sampleRate, tempo)
+                                                     : renderSamples (SilentFrames {}, block, count, sampleRate, tempo);
     }
     else
     {
@@ -716,6 +841,9 @@ bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noe
         const auto pcm = [&] (auto width) noexcept
         {
             constexpr int widthBits = decltype (width)::value;
+            if (interpolation != Interpolation::None)
+                return channels == 2 ? renderInterpolated (PcmFrames<widthBits, 2> { bytes, lastFrame }, block, interpolation, count, sampleRate, tempo)
+                                     : renderInterpolated (PcmFrames<widthBits, 1> { bytes, lastFrame }, block, interpolation, count, sampleRate, tempo);
             return channels == 2 ? renderSamples (PcmFrames<widthBits, 2> { bytes, lastFrame }, block, count, sampleRate, tempo)
                                  : renderSamples (PcmFrames<widthBits, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
         };
@@ -725,10 +853,16 @@ bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noe
             case 16: alive = pcm (std::integral_constant<int, 16> {}); break;
             case 24: alive = pcm (std::integral_constant<int, 24> {}); break;
             case 32: alive = pcm (std::integral_constant<int, 32> {}); break;
-            default: alive = renderSamples (ConverterFrames { wave, lastFrame }, block, count, sampleRate, tempo); break;
+            default:
+                alive = interpolation != Interpolation::None
+                      ? renderInterpolated (ConverterFrames { wave, lastFrame }, block, interpolation, count, sampleRate, tempo)
+                      : renderSamples (ConverterFrames { wave, lastFrame }, block, count, sampleRate, tempo);
+                break;
         }
     }
 
+    if (choked)
+        alive = applyChokeFade (alive, count, sampleRate);
     return alive;
 }
 
@@ -779,8 +913,13 @@ bool Voice::renderReference (float* left, float* right, std::uint64_t count, dou
     const auto* wave = zone->getWave();
     const double frames = framesOf (wave);
 
+    const auto interpolation = zone->getInterpolation();
     bool alive = true;
-    for (std::uint64_t i = 0; i < count; ++i)
+    if (interpolation != Interpolation::None)
+        alive = frames > 0.0 ? renderInterpolated (ConverterFrames { wave, frames - 1.0 }, block, interpolation, count, sampleRate, tempo)
+                             : renderInterpolated (SilentFrames {}, block, interpolation, count, sampleRate, tempo);
+
+    for (std::uint64_t i = 0; i < count && interpolation == Interpolation::None; ++i)
     {
         PlayMode mode;
         if (! beginSample (block, sampleRate, tempo, mode))
@@ -802,6 +941,9 @@ bool Voice::renderReference (float* left, float* right, std::uint64_t count, dou
         rightScratch[i] = b * block.velocityFactor * gainRight;
         position += block.step;
     }
+
+    if (choked)
+        alive = applyChokeFade (alive, count, sampleRate);
 
     if (alive || playedBeforeEnding())
     {
