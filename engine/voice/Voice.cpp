@@ -163,10 +163,8 @@ namespace
     /** The frames around a position, for reads between frames. A frame past
         the end of a loop the voice plays forward is the one the loop wraps
         to; every other neighbour beyond the wave's edge is the edge frame. */
-    template <typename Frames>
     struct Neighbours
     {
-        const Frames& frames;
         std::int64_t lastFrame;
         std::int64_t loopStart;
         std::int64_t loopEnd;
@@ -194,6 +192,40 @@ namespace
         const float c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
         const float c3 = 0.5f * (p3 - p0) + 1.5f * (p1 - p2);
         return ((c3 * t + c2) * t + c1) * t + p1;
+    }
+
+    /** The two samples read between frames at a position whose frame (its
+        integer part, within the wave) is given: one arithmetic for the block
+        render and the per-sample render alike. */
+    template <Interpolation read, typename Frames>
+    inline std::pair<float, float> readBetween (const Frames& frames, const Neighbours& around, double pos,
+                                                std::int64_t frame) noexcept
+    {
+        static_assert (read != Interpolation::None, "a read at the frame takes the frame readers directly");
+        const double within = pos - static_cast<double> (frame);
+        const float t = within > 0.0 && within < 1.0 ? static_cast<float> (within) : 0.0f;
+        const auto f1 = around.at (frame);
+        const auto f2 = around.at (frame + 1);
+        if constexpr (read == Interpolation::Cubic)
+        {
+            const auto f0 = around.at (frame - 1);
+            const auto f3 = around.at (frame + 2);
+            return { cubicBetween (frames.left (f0), frames.left (f1), frames.left (f2), frames.left (f3), t),
+                     cubicBetween (frames.right (f0), frames.right (f1), frames.right (f2), frames.right (f3), t) };
+        }
+        else
+        {
+            return { linearBetween (frames.left (f1), frames.left (f2), t),
+                     linearBetween (frames.right (f1), frames.right (f2), t) };
+        }
+    }
+
+    /** The neighbours of a run or a sample in this mode. */
+    template <typename Frames>
+    Neighbours neighboursOf (const Frames& frames, const LoopSpan& loop, bool reversed) noexcept
+    {
+        return { static_cast<std::int64_t> (frames.lastFrame), static_cast<std::int64_t> (loop.start),
+                 static_cast<std::int64_t> (loop.end), loop.usable && ! reversed };
     }
 }
 
@@ -531,10 +563,27 @@ namespace
         those positions lies on the wave and needs no wrap. The same
         arithmetic as the tested path, sample for sample. Returns the
         position after the last sample. */
-    template <typename Frames>
-    double readStretch (const Frames& frames, double pos, double step, float factor, float gainLeft, float gainRight,
-                        float* __restrict outLeft, float* __restrict outRight, std::uint64_t begin, std::uint64_t end) noexcept
+    template <Interpolation read, typename Frames>
+    double readStretch (const Frames& frames, const Neighbours& around, double pos, double step, float factor,
+                        float gainLeft, float gainRight, float* __restrict outLeft, float* __restrict outRight,
+                        std::uint64_t begin, std::uint64_t end) noexcept
     {
+        if constexpr (read != Interpolation::None)
+        {
+            // Between frames: the neighbours are clamped or wrapped, the
+            // position needs nothing (it lies on the wave, short of the limit).
+            for (auto i = begin; i < end; ++i)
+            {
+                const auto frame = static_cast<std::int64_t> (pos);
+                const auto [a, b] = readBetween<read> (frames, around, pos, frame);
+                outLeft[i] = a * factor * gainLeft;
+                if (outRight != nullptr)
+                    outRight[i] = b * factor * gainRight;
+                pos += step;
+            }
+            return pos;
+        }
+
         if constexpr (Frames::wide16)
             if (frames.lastFrame < StretchReader::maxFrames)
                 begin += StretchReader::read16 (frames.data, Frames::channels, pos, step, factor, gainLeft, gainRight,
@@ -577,7 +626,7 @@ namespace
     The run goes in stretches: as many samples as are certain to need no wrap
     and no end test are read without one (readStretch), then the sample at the
     edge takes the tested path, and so on. Guarded runs test every sample. */
-template <typename Frames, Voice::RunKind kind>
+template <Interpolation read, typename Frames, Voice::RunKind kind>
 std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& block, PlayMode mode,
                                 std::uint64_t begin, std::uint64_t end, bool& ended) noexcept
 {
@@ -592,6 +641,7 @@ std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& bloc
     auto* outLeft = leftScratch;
     auto* outRight = rightScratch;
     double pos = position;
+    const auto around = neighboursOf (frames, loop, block.reversed);
 
     // Where a stretch must stop: the wave's edge (one-shot) or the loop's.
     double limit = 0.0;
@@ -609,7 +659,7 @@ std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& bloc
         {
             const bool fromInside = kind != RunKind::OneShot || (pos >= 0.0 && pos < frameCount);
             const auto stretch = fromInside ? samplesShortOf (limit, pos, step, block.reversed, end - i) : 0;
-            pos = readStretch (frames, pos, step, factor, left, right, outLeft, rightIsLeft ? nullptr : outRight, i, i + stretch);
+            pos = readStretch<read> (frames, around, pos, step, factor, left, right, outLeft, rightIsLeft ? nullptr : outRight, i, i + stretch);
             i += stretch;
             if (i == end)
                 break;
@@ -643,8 +693,17 @@ std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& bloc
         else
             frame = static_cast<std::uint32_t> (pos);
 
-        outLeft[i] = frames.left (frame) * factor * left;
-        outRight[i] = frames.right (frame) * factor * right;
+        if constexpr (read == Interpolation::None)
+        {
+            outLeft[i] = frames.left (frame) * factor * left;
+            outRight[i] = frames.right (frame) * factor * right;
+        }
+        else
+        {
+            const auto [a, b] = readBetween<read> (frames, around, pos, static_cast<std::int64_t> (frame));
+            outLeft[i] = a * factor * left;
+            outRight[i] = b * factor * right;
+        }
         pos += step;
         ++i;
     }
@@ -654,17 +713,17 @@ std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& bloc
     return i;
 }
 
-template <typename Frames>
+template <Interpolation read, typename Frames>
 std::uint64_t Voice::renderRunOf (const Frames& frames, const BlockSetup& block, PlayMode mode,
                                   std::uint64_t begin, std::uint64_t end, bool& ended) noexcept
 {
     switch (chooseRun (mode, block))
     {
-        case RunKind::OneShot:     return renderRun<Frames, RunKind::OneShot> (frames, block, mode, begin, end, ended);
-        case RunKind::LoopForward: return renderRun<Frames, RunKind::LoopForward> (frames, block, mode, begin, end, ended);
-        case RunKind::LoopReverse: return renderRun<Frames, RunKind::LoopReverse> (frames, block, mode, begin, end, ended);
+        case RunKind::OneShot:     return renderRun<read, Frames, RunKind::OneShot> (frames, block, mode, begin, end, ended);
+        case RunKind::LoopForward: return renderRun<read, Frames, RunKind::LoopForward> (frames, block, mode, begin, end, ended);
+        case RunKind::LoopReverse: return renderRun<read, Frames, RunKind::LoopReverse> (frames, block, mode, begin, end, ended);
         case RunKind::Guarded:
-        default:                   return renderRun<Frames, RunKind::Guarded> (frames, block, mode, begin, end, ended);
+        default:                   return renderRun<read, Frames, RunKind::Guarded> (frames, block, mode, begin, end, ended);
     }
 }
 
@@ -695,7 +754,6 @@ bool Voice::renderInterpolated (const Frames& frames, const BlockSetup& block, I
     rightIsLeft = false;
     const float factor = block.velocityFactor * Frames::unit;
     const auto* wave = zone->getWave();
-    const auto lastFrame = static_cast<std::int64_t> (frames.lastFrame);
 
     for (std::uint64_t i = 0; i < count; ++i)
     {
@@ -707,28 +765,10 @@ bool Voice::renderInterpolated (const Frames& frames, const BlockSetup& block, I
         }
 
         const LoopSpan loop = wave != nullptr && isLooping (mode) ? LoopSpan::of (*wave) : LoopSpan { 0.0, 0.0, 0.0, false };
-        const Neighbours<Frames> around { frames, lastFrame, static_cast<std::int64_t> (loop.start),
-                                          static_cast<std::int64_t> (loop.end), loop.usable && ! block.reversed };
+        const auto around = neighboursOf (frames, loop, block.reversed);
         const auto frame = static_cast<std::int64_t> (frameIndex (position, frames.lastFrame));
-        const double within = position - static_cast<double> (frame);
-        const float t = within > 0.0 && within < 1.0 ? static_cast<float> (within) : 0.0f;
-
-        float a;
-        float b;
-        const auto f1 = around.at (frame);
-        const auto f2 = around.at (frame + 1);
-        if (kind == Interpolation::Cubic)
-        {
-            const auto f0 = around.at (frame - 1);
-            const auto f3 = around.at (frame + 2);
-            a = cubicBetween (frames.left (f0), frames.left (f1), frames.left (f2), frames.left (f3), t);
-            b = cubicBetween (frames.right (f0), frames.right (f1), frames.right (f2), frames.right (f3), t);
-        }
-        else
-        {
-            a = linearBetween (frames.left (f1), frames.left (f2), t);
-            b = linearBetween (frames.right (f1), frames.right (f2), t);
-        }
+        const auto [a, b] = kind == Interpolation::Cubic ? readBetween<Interpolation::Cubic> (frames, around, position, frame)
+                                                         : readBetween<Interpolation::Linear> (frames, around, position, frame);
         leftScratch[i] = a * factor * gainLeft;
         rightScratch[i] = b * factor * gainRight;
         position += block.step;
@@ -737,6 +777,19 @@ bool Voice::renderInterpolated (const Frames& frames, const BlockSetup& block, I
 }
 
 template <typename Frames>
+bool Voice::renderSamplesReading (Interpolation read, const Frames& frames, const BlockSetup& block, std::uint64_t count,
+                                  double sampleRate, double tempo) noexcept
+{
+    switch (read)
+    {
+        case Interpolation::Linear: return renderSamples<Interpolation::Linear> (frames, block, count, sampleRate, tempo);
+        case Interpolation::Cubic:  return renderSamples<Interpolation::Cubic> (frames, block, count, sampleRate, tempo);
+        case Interpolation::None:
+        default:                    return renderSamples<Interpolation::None> (frames, block, count, sampleRate, tempo);
+    }
+}
+
+template <Interpolation read, typename Frames>
 bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::uint64_t count,
                            double sampleRate, double tempo) noexcept
 {
@@ -763,7 +816,7 @@ bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::u
         const auto runEnd = i + 1 + std::min<std::uint64_t> (count - i - 1, untilEvaluation);
         --controlCounter;
         bool ended = false;
-        i = renderRunOf (frames, block, mode, i, runEnd, ended);
+        i = renderRunOf<read> (frames, block, mode, i, runEnd, ended);
         if (ended)
         {
             endAt (i, count);
@@ -824,8 +877,7 @@ bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noe
     bool alive = false;
     if (frames == 0)
     {
-        alive = interpolation != Interpolation::None ? renderInterpolated (SilentFrames {}, block, interpolation, count, sampleRate, tempo)
-                                                     : renderSamples (SilentFrames {}, block, count, sampleRate, tempo);
+        alive = renderSamplesReading (interpolation, SilentFrames {}, block, count, sampleRate, tempo);
     }
     else
     {
@@ -841,11 +893,8 @@ bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noe
         const auto pcm = [&] (auto width) noexcept
         {
             constexpr int widthBits = decltype (width)::value;
-            if (interpolation != Interpolation::None)
-                return channels == 2 ? renderInterpolated (PcmFrames<widthBits, 2> { bytes, lastFrame }, block, interpolation, count, sampleRate, tempo)
-                                     : renderInterpolated (PcmFrames<widthBits, 1> { bytes, lastFrame }, block, interpolation, count, sampleRate, tempo);
-            return channels == 2 ? renderSamples (PcmFrames<widthBits, 2> { bytes, lastFrame }, block, count, sampleRate, tempo)
-                                 : renderSamples (PcmFrames<widthBits, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
+            return channels == 2 ? renderSamplesReading (interpolation, PcmFrames<widthBits, 2> { bytes, lastFrame }, block, count, sampleRate, tempo)
+                                 : renderSamplesReading (interpolation, PcmFrames<widthBits, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
         };
         switch (rawReadable ? bits : 0)
         {
@@ -853,11 +902,7 @@ bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noe
             case 16: alive = pcm (std::integral_constant<int, 16> {}); break;
             case 24: alive = pcm (std::integral_constant<int, 24> {}); break;
             case 32: alive = pcm (std::integral_constant<int, 32> {}); break;
-            default:
-                alive = interpolation != Interpolation::None
-                      ? renderInterpolated (ConverterFrames { wave, lastFrame }, block, interpolation, count, sampleRate, tempo)
-                      : renderSamples (ConverterFrames { wave, lastFrame }, block, count, sampleRate, tempo);
-                break;
+            default: alive = renderSamplesReading (interpolation, ConverterFrames { wave, lastFrame }, block, count, sampleRate, tempo); break;
         }
     }
 

@@ -182,23 +182,29 @@ private:
 
     /** The voice ended before sample `at` of its count-sample block: the rest of the scratch is silence. */
     void endAt (std::uint64_t at, std::uint64_t count) noexcept;
-    /** The read between frames (linear or cubic), a sample at a time: the
-        block render and renderReference both read through it. */
+    /** renderReference's read between frames (linear or cubic), a sample at
+        a time; the block render reads through the same per-sample arithmetic
+        (renderSamples with the interpolation as its parameter). */
     template <typename Frames>
     bool renderInterpolated (const Frames& frames, const BlockSetup& block, Interpolation kind, std::uint64_t count,
                              double sampleRate, double tempo) noexcept;
     /** After the dry samples of a choked voice: the fade over its played
         samples; false once the fade has reached silence (the voice ends there). */
     bool applyChokeFade (bool alive, std::uint64_t count, double sampleRate) noexcept;
-    template <typename Frames>
+    /** The block render of one frame reader, for one way of reading between frames. */
+    template <Interpolation read, typename Frames>
     bool renderSamples (const Frames& frames, const BlockSetup& block, std::uint64_t count,
                         double sampleRate, double tempo) noexcept;
+    /** renderSamples for the zone's interpolation. */
+    template <typename Frames>
+    bool renderSamplesReading (Interpolation read, const Frames& frames, const BlockSetup& block, std::uint64_t count,
+                               double sampleRate, double tempo) noexcept;
     enum class RunKind;
     RunKind chooseRun (PlayMode mode, const BlockSetup& block) const noexcept;
-    template <typename Frames>
+    template <Interpolation read, typename Frames>
     std::uint64_t renderRunOf (const Frames& frames, const BlockSetup& block, PlayMode mode,
                                std::uint64_t begin, std::uint64_t end, bool& ended) noexcept;
-    template <typename Frames, RunKind kind>
+    template <Interpolation read, typename Frames, RunKind kind>
     std::uint64_t renderRun (const Frames& frames, const BlockSetup& block, PlayMode mode,
                              std::uint64_t begin, std::uint64_t end, bool& ended) noexcept;
 
