@@ -109,7 +109,7 @@ namespace
         double length;
         bool usable;
 
-        static LoopSpan of (const WaveFile& wave) noexcept
+        [[gnu::always_inline]] static LoopSpan of (const WaveFile& wave) noexcept
         {
             const double start = wave.getLoopStart();
             const double end = wave.getLoopEnd();
@@ -120,7 +120,7 @@ namespace
             edge. Should that not bring it back into the loop (a step longer
             than the loop, or loop points moved under the voice), it is folded
             into the loop at once, so the position never runs away from it. */
-        void wrap (double& position, bool reversed) const noexcept
+        [[gnu::always_inline]] void wrap (double& position, bool reversed) const noexcept
         {
             if (! usable)
                 return;
@@ -131,7 +131,7 @@ namespace
         }
 
         // For a usable loop only.
-        void wrapUp (double& position) const noexcept
+        [[gnu::always_inline]] void wrapUp (double& position) const noexcept
         {
             if (position >= end)
             {
@@ -141,7 +141,7 @@ namespace
             }
         }
 
-        void wrapDown (double& position) const noexcept
+        [[gnu::always_inline]] void wrapDown (double& position) const noexcept
         {
             if (position <= start)
             {
@@ -430,7 +430,8 @@ namespace
     }
 }
 
-void Voice::updateGains() noexcept
+// Inlined into the runs' heads, as one of their few per-period steps.
+[[gnu::always_inline]] inline void Voice::updateGains() noexcept
 {
     const auto [left, right] = computeGains();
     gainLeft = narrowedGain (left);
@@ -545,7 +546,7 @@ namespace
         itself. Never more than most; 0 when the position is at or past the
         limit, or when step is not a number or leads the wrong way (the
         sample-by-sample path then decides). */
-    std::uint64_t samplesShortOf (double limit, double pos, double step, bool reversed, std::uint64_t most) noexcept
+    [[gnu::always_inline]] inline std::uint64_t samplesShortOf (double limit, double pos, double step, bool reversed, std::uint64_t most) noexcept
     {
         const double room = reversed ? pos - limit : limit - pos;
         const double speed = reversed ? -step : step;
