@@ -88,16 +88,18 @@ double Zone::crossfadeGain (std::int32_t velocity) const noexcept
     // The place within each fade, 0 … 1: below a fade-in nothing, above a
     // fade-out nothing, and exactly 1 outside both (so a zone without
     // crossfades keeps its gain bit for bit).
+    // In doubles: a document may give any integers, whose differences need not fit.
+    const auto v = static_cast<double> (velocity);
     double place = 1.0;
-    const auto inLow = xfinlow.load();
-    const auto inHigh = xfinhigh.load();
-    if (velocity < inHigh)
-        place = velocity <= inLow ? 0.0 : static_cast<double> (velocity - inLow) / static_cast<double> (inHigh - inLow);
+    const auto inLow = static_cast<double> (xfinlow.load());
+    const auto inHigh = static_cast<double> (xfinhigh.load());
+    if (v < inHigh)
+        place = v <= inLow ? 0.0 : (v - inLow) / (inHigh - inLow);
 
-    const auto outLow = xfoutlow.load();
-    const auto outHigh = xfouthigh.load();
-    if (velocity > outLow)
-        place = std::min (place, velocity >= outHigh ? 0.0 : static_cast<double> (outHigh - velocity) / static_cast<double> (outHigh - outLow));
+    const auto outLow = static_cast<double> (xfoutlow.load());
+    const auto outHigh = static_cast<double> (xfouthigh.load());
+    if (v > outLow)
+        place = std::min (place, v >= outHigh ? 0.0 : (outHigh - v) / (outHigh - outLow));
 
     if (place >= 1.0)
         return 1.0;
