@@ -197,27 +197,31 @@ namespace
     /** The two samples read between frames at a position whose frame (its
         integer part, within the wave) is given: one arithmetic for the block
         render and the per-sample render alike. */
+    /** The read between the frames f0 … f3 (linear: f1 and f2) at the place t. */
+    template <Interpolation read, typename Frames>
+    [[gnu::always_inline]] inline std::pair<float, float> readFrames (const Frames& frames, std::size_t f0, std::size_t f1,
+                                                                      std::size_t f2, std::size_t f3, float t) noexcept
+    {
+        static_assert (read != Interpolation::None, "a read at the frame takes the frame readers directly");
+        if constexpr (read == Interpolation::Cubic)
+            return { cubicBetween (frames.left (f0), frames.left (f1), frames.left (f2), frames.left (f3), t),
+                     cubicBetween (frames.right (f0), frames.right (f1), frames.right (f2), frames.right (f3), t) };
+        else
+            return { linearBetween (frames.left (f1), frames.left (f2), t), linearBetween (frames.right (f1), frames.right (f2), t) };
+    }
+
+    [[gnu::always_inline]] inline float placeWithin (double pos, std::int64_t frame) noexcept
+    {
+        const double within = pos - static_cast<double> (frame);
+        return within > 0.0 && within < 1.0 ? static_cast<float> (within) : 0.0f;
+    }
+
     template <Interpolation read, typename Frames>
     inline std::pair<float, float> readBetween (const Frames& frames, const Neighbours& around, double pos,
                                                 std::int64_t frame) noexcept
     {
-        static_assert (read != Interpolation::None, "a read at the frame takes the frame readers directly");
-        const double within = pos - static_cast<double> (frame);
-        const float t = within > 0.0 && within < 1.0 ? static_cast<float> (within) : 0.0f;
-        const auto f1 = around.at (frame);
-        const auto f2 = around.at (frame + 1);
-        if constexpr (read == Interpolation::Cubic)
-        {
-            const auto f0 = around.at (frame - 1);
-            const auto f3 = around.at (frame + 2);
-            return { cubicBetween (frames.left (f0), frames.left (f1), frames.left (f2), frames.left (f3), t),
-                     cubicBetween (frames.right (f0), frames.right (f1), frames.right (f2), frames.right (f3), t) };
-        }
-        else
-        {
-            return { linearBetween (frames.left (f1), frames.left (f2), t),
-                     linearBetween (frames.right (f1), frames.right (f2), t) };
-        }
+        return readFrames<read> (frames, around.at (frame - 1), around.at (frame), around.at (frame + 1), around.at (frame + 2),
+                                 placeWithin (pos, frame));
     }
 
     /** The neighbours of a run or a sample in this mode. */
@@ -571,12 +575,18 @@ namespace
     {
         if constexpr (read != Interpolation::None)
         {
-            // Between frames: the neighbours are clamped or wrapped, the
-            // position needs nothing (it lies on the wave, short of the limit).
+            // Between frames: the position needs nothing (it lies on the wave,
+            // short of the limit); the neighbours are read straight where none
+            // of them needs a clamp or a wrap (the same frames at() would give),
+            // clamped or wrapped elsewhere.
+            const auto highestPlain = around.wraps ? std::min (around.lastFrame, around.loopEnd - 1) : around.lastFrame;
             for (auto i = begin; i < end; ++i)
             {
                 const auto frame = static_cast<std::int64_t> (pos);
-                const auto [a, b] = readBetween<read> (frames, around, pos, frame);
+                const auto plain = static_cast<std::size_t> (frame);
+                const auto [a, b] = frame >= 1 && frame + 2 <= highestPlain
+                                  ? readFrames<read> (frames, plain - 1, plain, plain + 1, plain + 2, placeWithin (pos, frame))
+                                  : readBetween<read> (frames, around, pos, frame);
                 outLeft[i] = a * factor * gainLeft;
                 if (outRight != nullptr)
                     outRight[i] = b * factor * gainRight;
