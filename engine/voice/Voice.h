@@ -19,8 +19,9 @@ class Zone;
 enum class PlayMode : std::int32_t;
 enum class Interpolation : std::int32_t;
 
-/** One sounding instance of a zone. It reads the zone's wave without
-    interpolation at a pitch fixed per block, runs its own states of the zone's
+/** One sounding instance of a zone. It reads the zone's wave at a pitch fixed
+    per block (at the frame, or between frames as the zone's interpolation
+    says), scaled by the velocity crossfade's gain, runs its own states of the zone's
     envelopes, LFOs and filter (copies of the zone's settings records plus
     what runs), evaluates the zone's modulation slots every 128
     samples and adds its block into the zone's output bus.
