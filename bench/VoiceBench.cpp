@@ -4,6 +4,8 @@
 //   (b) LowPass filter and two slots, LFO1 -> Pitch and AEG -> Amp
 //   (c) as (a), 256 voices, for each stored sample width (8, 16, 24, 32 bits):
 //       every width has a reader of its own, which should cost what 16 bits do
+//   (d) as (a), 256 voices, for each read between frames (None, Linear, Cubic):
+//       None is the block render's stretch reads, the others a sample at a time
 // Figures: time per voice-sample, voice-samples per second, real-time factor
 // (audio seconds rendered per second) and the heap taken per voice.
 
@@ -55,7 +57,7 @@ std::unique_ptr<WaveFile> makeSineWave (std::size_t index, int bits)
                                        1000, waveFrames - 1000, true);
 }
 
-void addZones (Part& part, bool shaped, int bits)
+void addZones (Part& part, bool shaped, int bits, Interpolation interpolation)
 {
     for (std::size_t i = 0; i < numZones; ++i)
     {
@@ -63,6 +65,7 @@ void addZones (Part& part, bool shaped, int bits)
         auto zone = std::make_unique<Zone> ("bench", makeSineWave (i, bits), key, key + static_cast<std::int32_t> (keysPerZone) - 1, 0);
         zone->setPlayMode (PlayMode::Loop);
         zone->setPan (0.2f);
+        zone->setInterpolation (interpolation);
         if (shaped)
         {
             zone->getFilter()->setType (FilterType::LowPass);
@@ -88,7 +91,7 @@ std::size_t heapInUse()
     return mallinfo2().uordblks;
 }
 
-void renderHeldVoices (benchmark::State& state, bool shaped, int bits = 16)
+void renderHeldVoices (benchmark::State& state, bool shaped, int bits = 16, Interpolation interpolation = Interpolation::None)
 {
     const auto numVoices = static_cast<std::size_t> (state.range (0));
 
@@ -97,7 +100,7 @@ void renderHeldVoices (benchmark::State& state, bool shaped, int bits = 16)
     multi->prepare (numVoices, blockSize);
     auto* part = multi->getPart (0);
     const auto heapForEngine = heapInUse();
-    addZones (*part, shaped, bits);
+    addZones (*part, shaped, bits, interpolation);
     const auto heapForZones = heapInUse() - heapForEngine;
 
     for (std::size_t v = 0; v < numVoices; ++v)
@@ -141,8 +144,14 @@ void BM_HeldVoicesOfWidth (benchmark::State& state)
     renderHeldVoices (state, false, static_cast<int> (state.range (1)));
 }
 
+void BM_HeldVoicesInterpolated (benchmark::State& state)
+{
+    renderHeldVoices (state, false, 16, static_cast<Interpolation> (state.range (1)));
+}
+
 } // namespace
 
 BENCHMARK (BM_HeldVoicesPlain)->Arg (64)->Arg (256)->Arg (1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_HeldVoicesFilteredModulated)->Arg (64)->Arg (256)->Arg (1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_HeldVoicesOfWidth)->ArgsProduct ({ { 256 }, { 8, 16, 24, 32 } })->ArgNames ({ "voices", "bits" })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_HeldVoicesInterpolated)->ArgsProduct ({ { 256 }, { 0, 1, 2 } })->ArgNames ({ "voices", "interpolation" })->Unit (benchmark::kMicrosecond);

@@ -45,7 +45,7 @@ namespace
         G::modLfoToVolume, G::chorusEffectsSend, G::reverbEffectsSend, G::delayModLFO, G::freqModLFO,
         G::delayVibLFO, G::freqVibLFO, G::delayModEnv, G::attackModEnv, G::holdModEnv, G::decayModEnv,
         G::sustainModEnv, G::releaseModEnv, G::keynumToModEnvHold, G::keynumToModEnvDecay, G::keynum,
-        G::velocity, G::exclusiveClass,
+        G::velocity,
     };
 
     /** Reads the sample's frames: PCM from the bank's data, or a compressed stream decoded. */
@@ -215,9 +215,17 @@ namespace
         else if (zone.isSet (G::initialFilterQ) && zone.get (G::initialFilterQ) != 0)
             report.countUnmapped ("initialFilterQ without a cutoff (no filter)");
 
+        // An exclusive class is a choke group that cuts itself: a new note of
+        // the class ends the part's sounding notes of the class.
+        if (const auto exclusive = zone.get (G::exclusiveClass); exclusive != 0)
+        {
+            target.setChokeGroup (exclusive);
+            target.setOffBy (exclusive);
+        }
+
         for (const auto id : unmappedGenerators)
             if (zone.get (id) != G::defaultOf (id))
-                report.countUnmapped (std::string (G::nameOf (id)) + (id == G::exclusiveClass ? " (choke groups)" : ""));
+                report.countUnmapped (G::nameOf (id));
         if (zone.modulators > 0)
             report.countUnmapped ("modulators", zone.modulators);
     }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -47,6 +48,8 @@ namespace
             "volume", "amplitude", "pan", "loop_mode", "loopmode", "loop_start", "loopstart", "loop_end", "loopend",
             "offset", "end", "ampeg_attack", "ampeg_decay", "ampeg_sustain", "ampeg_release", "ampeg_hold", "ampeg_delay",
             "fil_type", "cutoff", "resonance", "bend_up", "bend_down", "output",
+            "seq_length", "seq_position", "lorand", "hirand", "group", "off_by", "trigger",
+            "xfin_lovel", "xfin_hivel", "xfout_lovel", "xfout_hivel", "xf_velcurve",
         };
         return names;
     }
@@ -187,32 +190,67 @@ namespace
         std::map<std::string, Entry> entries;
     };
 
-    /** Counts the region's opcodes that are not taken, and says whether the
-        region plays at all: release triggers, round robins past the first and
-        random alternatives that do not start at 0 are left out, so that a
-        note plays one sample of each set instead of all of them at once. */
-    bool countAndFilter (const SfzParser::Region& region, ImportReport& report, std::map<std::string, std::uint64_t>& skipped)
+    /** Counts the region's opcodes that are not taken. */
+    void countUnmappedOpcodes (const SfzParser::Region& region, ImportReport& report)
     {
         for (const auto& [name, value] : region.opcodes)
             if (mappedOpcodes().count (name) == 0)
                 report.countUnmapped (name);
+    }
 
-        if (const auto* trigger = region.find ("trigger"); trigger != nullptr && (*trigger == "release" || *trigger == "release_key"))
+    /** A whole number within low … high, from a value that reads as a number. */
+    std::int32_t wholeWithin (double value, std::int32_t low, std::int32_t high)
+    {
+        return static_cast<std::int32_t> (std::clamp (std::floor (value), static_cast<double> (low), static_cast<double> (high)));
+    }
+
+    /** Round robins, random alternatives, exclusive groups, release triggers and velocity crossfades. */
+    void setPlaying (SamplerEngine::Zone& zone, const RegionValues& values, ImportReport& report)
+    {
+        using SamplerEngine::Zone;
+        if (const auto length = values.number ("seq_length"))
+            zone.setSequenceLength (wholeWithin (*length, 1, Zone::maximumSequenceLength));
+        if (const auto position = values.number ("seq_position"))
+            zone.setSequencePosition (wholeWithin (*position, 1, Zone::maximumSequenceLength));
+        if (const auto low = values.number ("lorand"))
+            zone.setRandomLow (static_cast<float> (std::clamp (*low, 0.0, 1.0)));
+        if (const auto high = values.number ("hirand"))
+            zone.setRandomHigh (static_cast<float> (std::clamp (*high, 0.0, 1.0)));
+
+        constexpr auto widest = std::numeric_limits<std::int32_t>::max();
+        if (const auto group = values.number ("group"))
+            zone.setChokeGroup (wholeWithin (*group, -widest, widest));
+        if (const auto offBy = values.number ("off_by"))
+            zone.setOffBy (wholeWithin (*offBy, -widest, widest));
+
+        if (const auto* trigger = values.text ("trigger"))
         {
-            ++skipped["release-trigger regions (trigger=" + *trigger + ")"];
-            return false;
+            if (*trigger == "release" || *trigger == "release_key")
+                zone.setTrigger (SamplerEngine::Trigger::Release);
+            if (*trigger == "release_key")
+                report.countApproximated ("trigger=release_key (sounds when the note ends: after the sustain pedal, too)");
+            else if (*trigger == "first" || *trigger == "legato")
+                report.countApproximated ("trigger=" + *trigger + " (played at every note-on)");
+            else if (*trigger != "attack" && *trigger != "release")
+                report.countUnmapped ("trigger (value not understood)");
         }
-        if (const auto* position = region.find ("seq_position"); position != nullptr && numberOf (*position).value_or (1.0) > 1.0)
+
+        const auto velocity = [&] (const char* name, std::int32_t fallback)
         {
-            ++skipped["round-robin regions after the first (seq_position > 1)"];
-            return false;
-        }
-        if (const auto* low = region.find ("lorand"); low != nullptr && numberOf (*low).value_or (0.0) > 0.0)
+            const auto value = values.number (name);
+            return value ? wholeWithin (*value, 0, 127) : fallback;
+        };
+        zone.setFadeInLow (velocity ("xfin_lovel", 0));
+        zone.setFadeInHigh (velocity ("xfin_hivel", 0));
+        zone.setFadeOutLow (velocity ("xfout_lovel", 127));
+        zone.setFadeOutHigh (velocity ("xfout_hivel", 127));
+        if (const auto* curve = values.text ("xf_velcurve"))
         {
-            ++skipped["random alternatives after the first (lorand > 0)"];
-            return false;
+            if (*curve == "gain")
+                zone.setCrossfadeCurve (SamplerEngine::CrossfadeCurve::Linear);
+            else if (*curve != "power")
+                report.countUnmapped ("xf_velcurve (value not understood)");
         }
-        return true;
     }
 
     std::string where (const SfzParser::Region& region)
@@ -311,6 +349,8 @@ namespace
                 report.countApproximated ("output (past the last bus, played on the first)");
             zone->setOutputBus (bus >= 0 && bus < SamplerEngine::outputBusCount ? bus : 0);
         }
+
+        setPlaying (*zone, values, report);
 
         // Play mode: as given, else a loop when the sample file has one.
         if (const auto* mode = values.text ("loop_mode") != nullptr ? values.text ("loop_mode") : values.text ("loopmode"))
@@ -418,17 +458,13 @@ SfzImporter::Result SfzImporter::importFile (const juce::File& sfzFile, const Sf
         result.report.countUnmapped ("<" + header + "> opcodes", count);
 
     SampleCache samples;
-    std::map<std::string, std::uint64_t> skipped;
     const auto folder = SfzParser::folderOf (SfzParser::toSlashes (path));
     for (const auto& region : parsed.regions)
     {
-        if (! countAndFilter (region, result.report, skipped))
-            continue;
+        countUnmappedOpcodes (region, result.report);
         if (auto zone = makeZone (region, folder, parsed.defaultPath, samples, result.report))
             result.zones.push_back (std::move (zone));
     }
-    for (const auto& [what, count] : skipped)
-        result.report.warn (std::to_string (count) + " " + what + " left out: not played yet");
     if (parsed.regions.empty())
         result.report.warn (path + ": no regions");
     return result;

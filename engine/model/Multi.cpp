@@ -76,7 +76,7 @@ void Multi::noteOn (std::size_t partIndex, std::int32_t note, std::int32_t veloc
         part->noteOn (note, velocity);
 }
 
-void Multi::noteOff (std::size_t partIndex, std::int32_t note) noexcept
+void Multi::noteOff (std::size_t partIndex, std::int32_t note)
 {
     if (auto* part = getPart (partIndex))
         part->noteOff (note);

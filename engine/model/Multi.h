@@ -64,7 +64,7 @@ public:
 
     // RT: per-channel forwarding; an index outside the parts does nothing.
     void noteOn (std::size_t partIndex, std::int32_t note, std::int32_t velocity);
-    void noteOff (std::size_t partIndex, std::int32_t note) noexcept;
+    void noteOff (std::size_t partIndex, std::int32_t note);
     void setPitchBend (std::size_t partIndex, double value) noexcept;
     void setController (std::size_t partIndex, std::int32_t number, double value);
 

@@ -9,11 +9,16 @@
 #include "engine/zone/Zone.h"
 
 #include <algorithm>
+#include <bitset>
 
 namespace SamplerEngine
 {
 
-Part::Part (std::uint64_t partIndex, Multi* owner) : index (partIndex), multi (owner) {}
+Part::Part (std::uint64_t partIndex, Multi* owner) : index (partIndex), multi (owner), random (partIndex)
+{
+    heldVelocity.fill (-1);
+    pendingVelocity.fill (-1);
+}
 
 Part::~Part()
 {
@@ -51,33 +56,131 @@ void Part::takeVoiceRoom (std::vector<Voice*>& room) noexcept
 
 void Part::noteOn (std::int32_t note, std::int32_t velocity)
 {
+    if (note >= 0 && note < static_cast<std::int32_t> (keyCount))
+        heldVelocity[static_cast<std::size_t> (note)] = velocity;
+    startZones (note, velocity, Trigger::Attack);
+}
+
+namespace
+{
+    std::size_t sequenceLengthOf (const Zone& zone) noexcept
+    {
+        return static_cast<std::size_t> (std::clamp (zone.getSequenceLength(), 1, Zone::maximumSequenceLength));
+    }
+
+    std::size_t counterIndex (Trigger trigger, std::int32_t note, std::size_t length, std::size_t keys, std::size_t slots) noexcept
+    {
+        const std::size_t triggerIndex = trigger == Trigger::Release ? 1 : 0;
+        return (triggerIndex * keys + static_cast<std::size_t> (note)) * slots + length;
+    }
+
+    bool isLoopMode (PlayMode mode) noexcept
+    {
+        return mode == PlayMode::Loop || mode == PlayMode::LoopUntilRelease;
+    }
+}
+
+bool Part::isSequenceTurn (const Zone& zone, std::int32_t note, Trigger trigger) const noexcept
+{
+    const auto length = sequenceLengthOf (zone);
+    if (length == 1)
+        return true;
+    const auto position = zone.getSequencePosition();
+    if (position < 1 || static_cast<std::size_t> (position) > length)
+        return false;   // a place the sequence never reaches
+    // A note outside the keys has no counter: it always finds the first turn.
+    const bool keyed = note >= 0 && note < static_cast<std::int32_t> (keyCount);
+    const std::size_t counter = keyed ? sequenceCounters[counterIndex (trigger, note, length, keyCount, sequenceSlots)] : 0;
+    return counter == static_cast<std::size_t> (position - 1);
+}
+
+void Part::startZones (std::int32_t note, std::int32_t velocity, Trigger trigger)
+{
     const EngineOwner* owner = multi != nullptr ? multi->getOwner() : nullptr;
     const bool solo = owner != nullptr && owner->isSoloActive();
+    // One value per event, from the part's own generator (never the C library's).
+    const float chance = random.nextUnit();
+    std::bitset<sequenceSlots> reached;   // the sequence lengths whose counters this event advances
 
     // Voices of one note keep their start order: insert after those already there.
     auto insertAt = std::upper_bound (voices.begin(), voices.end(), note,
                                       [] (std::int32_t n, const Voice* v) { return n < v->getNote(); });
+    const auto first = static_cast<std::size_t> (insertAt - voices.begin());
 
     for (const auto& zone : zones)
     {
-        if (! zone->containsNote (note) || ! zone->containsVelocity (velocity))
+        if (zone->getTrigger() != trigger || ! zone->containsNote (note) || ! zone->containsVelocity (velocity))
+            continue;
+        const auto length = sequenceLengthOf (*zone);
+        reached.set (length);
+        if (! isSequenceTurn (*zone, note, trigger) || ! zone->containsRandom (chance))
             continue;
         if (solo && ! owner->isZoneSelected (zone.get()))
             continue;
 
         auto* voice = getVoicePool().acquire();
         voice->start (&channel, zone.get(), note, velocity);
+        if (trigger == Trigger::Release)
+        {
+            // No key will end it: a one-shot plays out, a loop goes to its release at once.
+            voice->markReleaseTriggered();
+            if (isLoopMode (zone->getPlayMode()))
+                voice->noteOff();
+        }
         zone->voiceStarted();
         insertAt = voices.insert (insertAt, voice) + 1;
     }
+
+    if (note >= 0 && note < static_cast<std::int32_t> (keyCount))
+        for (std::size_t length = 2; length < sequenceSlots; ++length)
+            if (reached.test (length))
+            {
+                auto& counter = sequenceCounters[counterIndex (trigger, note, length, keyCount, sequenceSlots)];
+                counter = static_cast<std::uint8_t> ((counter + 1u) % length);
+            }
+
+    chokeOthers (first, static_cast<std::size_t> (insertAt - voices.begin()));
 }
 
-void Part::noteOff (std::int32_t note) noexcept
+void Part::chokeOthers (std::size_t first, std::size_t last) noexcept
+{
+    // Voices started by the same event never cut each other (the two sides of
+    // a stereo pair in one exclusive group start together).
+    for (std::size_t n = first; n < last; ++n)
+    {
+        const auto group = voices[n]->getZone()->getChokeGroup();
+        if (group == 0)
+            continue;
+        for (std::size_t v = 0; v < voices.size(); ++v)
+            if ((v < first || v >= last) && voices[v]->getZone()->getOffBy() == group)
+                voices[v]->choke();
+    }
+}
+
+void Part::noteOff (std::int32_t note)
 {
     auto first = std::lower_bound (voices.begin(), voices.end(), note,
                                    [] (const Voice* v, std::int32_t n) { return v->getNote() < n; });
     for (auto it = first; it != voices.end() && (*it)->getNote() == note; ++it)
-        releaseKey (**it);
+        if (! (*it)->isReleaseTriggered())
+            releaseKey (**it);
+
+    if (note < 0 || note >= static_cast<std::int32_t> (keyCount))
+        return;
+    const auto key = static_cast<std::size_t> (note);
+    const auto velocity = heldVelocity[key];
+    heldVelocity[key] = -1;
+    if (velocity < 0)
+        return;
+    if (sustainDown)
+        pendingVelocity[key] = velocity;   // the note ends when the pedal goes up
+    else
+        noteEnded (note, velocity);
+}
+
+void Part::noteEnded (std::int32_t note, std::int32_t velocity)
+{
+    startZones (note, velocity, Trigger::Release);
 }
 
 void Part::releaseKey (Voice& voice) const noexcept
@@ -125,27 +228,42 @@ void Part::setController (std::int32_t number, double value)
     }
 }
 
-void Part::setSustain (bool down) noexcept
+void Part::setSustain (bool down)
 {
     sustainDown = down;
-    if (! down)
-        for (auto* voice : voices)
-            voice->releaseFromPedal();
+    if (down)
+        return;
+
+    for (auto* voice : voices)
+        voice->releaseFromPedal();
+    for (std::size_t key = 0; key < keyCount; ++key)
+    {
+        const auto velocity = pendingVelocity[key];
+        if (velocity < 0)
+            continue;
+        pendingVelocity[key] = -1;
+        noteEnded (static_cast<std::int32_t> (key), velocity);
+    }
 }
 
 void Part::allSoundOff() noexcept
 {
     endedOutsideRender = endedOutsideRender || ! voices.empty();
     clearVoices();
+    pendingVelocity.fill (-1);
 }
 
 void Part::allNotesOff() noexcept
 {
     for (auto* voice : voices)
         releaseKey (*voice);
+    // A stop, not the end of each note: the held and waiting notes are
+    // forgotten without sounding their release zones.
+    heldVelocity.fill (-1);
+    pendingVelocity.fill (-1);
 }
 
-void Part::resetControllers() noexcept
+void Part::resetControllers()
 {
     channel = {};
     for (std::size_t number = 0; number < firstChannelMode; ++number)

@@ -2,6 +2,7 @@
 
 #include "engine/core/BusBuffer.h"
 #include "engine/core/EngineConstants.h"
+#include "engine/core/NoteRandom.h"
 #include "engine/voice/ChannelState.h"
 #include "persistence/XmlFwd.h"
 
@@ -20,6 +21,7 @@ class Multi;
 class Voice;
 class VoicePool;
 class Zone;
+enum class Trigger : std::int32_t;
 
 /** One MIDI channel of the multi: its zones, its sounding voices and the
     channel's last pitch bend and controller values.
@@ -34,6 +36,7 @@ class Zone;
 class Part
 {
 public:
+    /** Round-robin counters at their starts, the random-layer generator seeded from the index. */
     Part (std::uint64_t index, Multi* multi);
     ~Part();
 
@@ -41,15 +44,20 @@ public:
     Part& operator= (const Part&) = delete;
 
     std::uint64_t getIndex() const noexcept { return index; }
-    void setIndex (std::uint64_t newIndex) noexcept { index = newIndex; }
+    void setIndex (std::uint64_t newIndex) noexcept { index = newIndex; random.reseed (newIndex); }
     Multi* getMulti() const noexcept { return multi; }
     void setMulti (Multi* newMulti) noexcept { multi = newMulti; }
 
-    /** RT: one voice per matching zone (restricted to the selection while Solo applies). */
+    /** RT: one voice per matching attack zone (restricted to the selection
+        while Solo applies) that is on its round-robin turn and whose random
+        range holds the note's random value; each new voice of a choke group
+        cuts the part's older voices that group cuts. */
     void noteOn (std::int32_t note, std::int32_t velocity);
     /** RT: releases every voice of the note whose gate is open; while the
-        sustain pedal is down they are held until it goes up instead. */
-    void noteOff (std::int32_t note) noexcept;
+        sustain pedal is down they are held until it goes up instead. The
+        note's end (now, or when the pedal goes up) starts its release zones
+        with the note-on's velocity. */
+    void noteOff (std::int32_t note);
 
     void setPitchBend (double value) noexcept { channel.pitchBend = value; }
     double getPitchBend() const noexcept { return channel.pitchBend; }
@@ -65,7 +73,7 @@ public:
     /** RT: a note-off for every held key, the pedal respected (controller 123). */
     void allNotesOff() noexcept;
     /** RT: pitch bend 0, controllers 0 … 119 that were received read 0, pedal up (controller 121). */
-    void resetControllers() noexcept;
+    void resetControllers();
     /** True and the value when the controller was received. */
     bool getController (std::int32_t number, double& value) const noexcept;
     /** Controller 1, or 0.0 when it was never received. */
@@ -150,8 +158,16 @@ private:
     VoicePool& getVoicePool();
     void deleteVoice (Voice* voice) noexcept;
     void deleteVoicesOf (const Zone* zone) noexcept;
-    void setSustain (bool down) noexcept;
+    void setSustain (bool down);
     void releaseKey (Voice& voice) const noexcept;
+    /** RT: the voices of the note's zones of this trigger, as noteOn describes. */
+    void startZones (std::int32_t note, std::int32_t velocity, Trigger trigger);
+    /** RT: the voices of a note end: its release zones sound. */
+    void noteEnded (std::int32_t note, std::int32_t velocity);
+    /** RT: voices first … last - 1 of the map just started: the older ones their groups cut fade out. */
+    void chokeOthers (std::size_t first, std::size_t last) noexcept;
+    /** RT: this zone's turn in its key's round robin of its length (the counter before this note). */
+    bool isSequenceTurn (const Zone& zone, std::int32_t note, Trigger trigger) const noexcept;
     std::unique_ptr<Zone> takeZone (Zone* zone) noexcept;
 
     std::uint64_t index;
@@ -165,6 +181,16 @@ private:
     std::vector<std::unique_ptr<Zone>> zones;
     std::vector<Voice*> voices;                        // borrowed from the voice pool
     std::unique_ptr<VoicePool> localPool;              // for a part outside any multi
+
+    // Playing state, on the audio thread only; a new part (a restored multi) starts afresh.
+    static constexpr std::size_t keyCount = 128;
+    static constexpr std::size_t sequenceSlots = 101;   // lengths 1 … Zone::maximumSequenceLength
+    /** Round-robin counters per trigger (attack, release), key and sequence length: the note-ons
+        (note ends) so far that reached zones of that length, modulo the length. */
+    std::array<std::uint8_t, 2 * keyCount * sequenceSlots> sequenceCounters {};
+    std::array<std::int32_t, keyCount> heldVelocity;      // the key is down: its note-on's velocity, else -1
+    std::array<std::int32_t, keyCount> pendingVelocity;   // up under the pedal, its release zones waiting, else -1
+    NoteRandom random;                                   // the notes' random values for random layers
 };
 
 } // namespace SamplerEngine

@@ -109,7 +109,7 @@ namespace
         double length;
         bool usable;
 
-        static LoopSpan of (const WaveFile& wave) noexcept
+        [[gnu::always_inline]] static LoopSpan of (const WaveFile& wave) noexcept
         {
             const double start = wave.getLoopStart();
             const double end = wave.getLoopEnd();
@@ -120,7 +120,7 @@ namespace
             edge. Should that not bring it back into the loop (a step longer
             than the loop, or loop points moved under the voice), it is folded
             into the loop at once, so the position never runs away from it. */
-        void wrap (double& position, bool reversed) const noexcept
+        [[gnu::always_inline]] void wrap (double& position, bool reversed) const noexcept
         {
             if (! usable)
                 return;
@@ -131,7 +131,7 @@ namespace
         }
 
         // For a usable loop only.
-        void wrapUp (double& position) const noexcept
+        [[gnu::always_inline]] void wrapUp (double& position) const noexcept
         {
             if (position >= end)
             {
@@ -141,7 +141,7 @@ namespace
             }
         }
 
-        void wrapDown (double& position) const noexcept
+        [[gnu::always_inline]] void wrapDown (double& position) const noexcept
         {
             if (position <= start)
             {
@@ -155,6 +155,81 @@ namespace
     double framesOf (const WaveFile* wave) noexcept
     {
         return wave != nullptr ? static_cast<double> (wave->getNumFrames()) : 0.0;
+    }
+}
+
+namespace
+{
+    /** The frames around a position, for reads between frames. A frame past
+        the end of a loop the voice plays forward is the one the loop wraps
+        to; every other neighbour beyond the wave's edge is the edge frame. */
+    struct Neighbours
+    {
+        std::int64_t lastFrame;
+        std::int64_t loopStart;
+        std::int64_t loopEnd;
+        bool wraps;
+
+        std::size_t at (std::int64_t frame) const noexcept
+        {
+            if (wraps && frame >= loopEnd)
+                frame -= loopEnd - loopStart;
+            return static_cast<std::size_t> (std::clamp<std::int64_t> (frame, 0, lastFrame));
+        }
+    };
+
+    inline float linearBetween (float p1, float p2, float t) noexcept
+    {
+        return p1 + (p2 - p1) * t;
+    }
+
+    /** The Catmull-Rom curve through p0 … p3 at t between p1 and p2: it passes
+        through every frame, with the slope of its two neighbours at each, so
+        the read is continuous in value and slope. */
+    inline float cubicBetween (float p0, float p1, float p2, float p3, float t) noexcept
+    {
+        const float c1 = 0.5f * (p2 - p0);
+        const float c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
+        const float c3 = 0.5f * (p3 - p0) + 1.5f * (p1 - p2);
+        return ((c3 * t + c2) * t + c1) * t + p1;
+    }
+
+    /** The two samples read between frames at a position whose frame (its
+        integer part, within the wave) is given: one arithmetic for the block
+        render and the per-sample render alike. */
+    /** The read between the frames f0 … f3 (linear: f1 and f2) at the place t. */
+    template <Interpolation read, typename Frames>
+    [[gnu::always_inline]] inline std::pair<float, float> readFrames (const Frames& frames, std::size_t f0, std::size_t f1,
+                                                                      std::size_t f2, std::size_t f3, float t) noexcept
+    {
+        static_assert (read != Interpolation::None, "a read at the frame takes the frame readers directly");
+        if constexpr (read == Interpolation::Cubic)
+            return { cubicBetween (frames.left (f0), frames.left (f1), frames.left (f2), frames.left (f3), t),
+                     cubicBetween (frames.right (f0), frames.right (f1), frames.right (f2), frames.right (f3), t) };
+        else
+            return { linearBetween (frames.left (f1), frames.left (f2), t), linearBetween (frames.right (f1), frames.right (f2), t) };
+    }
+
+    [[gnu::always_inline]] inline float placeWithin (double pos, std::int64_t frame) noexcept
+    {
+        const double within = pos - static_cast<double> (frame);
+        return within > 0.0 && within < 1.0 ? static_cast<float> (within) : 0.0f;
+    }
+
+    template <Interpolation read, typename Frames>
+    inline std::pair<float, float> readBetween (const Frames& frames, const Neighbours& around, double pos,
+                                                std::int64_t frame) noexcept
+    {
+        return readFrames<read> (frames, around.at (frame - 1), around.at (frame), around.at (frame + 1), around.at (frame + 2),
+                                 placeWithin (pos, frame));
+    }
+
+    /** The neighbours of a run or a sample in this mode. */
+    template <typename Frames>
+    Neighbours neighboursOf (const Frames& frames, const LoopSpan& loop, bool reversed) noexcept
+    {
+        return { static_cast<std::int64_t> (frames.lastFrame), static_cast<std::int64_t> (loop.start),
+                 static_cast<std::int64_t> (loop.end), loop.usable && ! reversed };
     }
 }
 
@@ -237,6 +312,10 @@ void Voice::start (const ChannelState* owner, Zone* played, std::int32_t noteNum
     panMod = 0.0;
     ampMod = 0.0;
     controlCounter = 0;
+    crossfadeGain = zone->crossfadeGain (velocity);
+    chokeGain = 1.0f;
+    choked = false;
+    releaseTriggered = false;
 
     const auto* wave = zone->getWave();
     position = zone->isReverse() ? framesOf (wave) - 1.0 : 0.0;
@@ -295,6 +374,33 @@ void Voice::releaseFromPedal() noexcept
     noteOff();
 }
 
+void Voice::choke() noexcept
+{
+    choked = true;
+}
+
+bool Voice::applyChokeFade (bool alive, std::uint64_t count, double sampleRate) noexcept
+{
+    // The fade runs over the dry samples, before the filter: the filter is
+    // linear, so this is the fade of what it puts out, and its memory rings
+    // down with the faded input.
+    const float step = static_cast<float> (1.0 / (chokeFadeSeconds * sampleRate));
+    const auto played = alive ? count : samplesBeforeEnd;
+    for (std::uint64_t i = 0; i < played; ++i)
+    {
+        if (! (chokeGain > 0.0f))
+        {
+            endAt (i, count);
+            return false;
+        }
+        leftScratch[i] *= chokeGain;
+        if (! rightIsLeft)
+            rightScratch[i] *= chokeGain;
+        chokeGain -= step;
+    }
+    return alive;
+}
+
 //==============================================================================
 std::pair<double, double> Voice::computeGains() const noexcept
 {
@@ -302,7 +408,7 @@ std::pair<double, double> Voice::computeGains() const noexcept
     const double panLeft = pan < 0.0 ? 1.0 : 1.0 - pan;
     const double panRight = pan <= 0.0 ? 1.0 + pan : 1.0;
 
-    const double gain = zone->getGain();
+    const double gain = zone->getGain() * crossfadeGain;   // exactly the zone's gain without a crossfade
     double left = gain * std::clamp (ampMod / 100.0 + panLeft, 0.0, 1.0);
     double right = gain * std::clamp (ampMod / 100.0 + panRight, 0.0, 1.0);
 
@@ -328,7 +434,8 @@ namespace
     }
 }
 
-void Voice::updateGains() noexcept
+// Inlined into the runs' heads, as one of their few per-period steps.
+[[gnu::always_inline]] inline void Voice::updateGains() noexcept
 {
     const auto [left, right] = computeGains();
     gainLeft = narrowedGain (left);
@@ -445,7 +552,7 @@ namespace
         itself. Never more than most; 0 when the position is at or past the
         limit, or when step is not a number or leads the wrong way (the
         sample-by-sample path then decides). */
-    std::uint64_t samplesShortOf (double limit, double pos, double step, bool reversed, std::uint64_t most) noexcept
+    [[gnu::always_inline]] inline std::uint64_t samplesShortOf (double limit, double pos, double step, bool reversed, std::uint64_t most) noexcept
     {
         const double room = reversed ? pos - limit : limit - pos;
         const double speed = reversed ? -step : step;
@@ -463,10 +570,33 @@ namespace
         those positions lies on the wave and needs no wrap. The same
         arithmetic as the tested path, sample for sample. Returns the
         position after the last sample. */
-    template <typename Frames>
-    double readStretch (const Frames& frames, double pos, double step, float factor, float gainLeft, float gainRight,
-                        float* __restrict outLeft, float* __restrict outRight, std::uint64_t begin, std::uint64_t end) noexcept
+    template <Interpolation read, typename Frames>
+    double readStretch (const Frames& frames, const Neighbours& around, double pos, double step, float factor,
+                        float gainLeft, float gainRight, float* __restrict outLeft, float* __restrict outRight,
+                        std::uint64_t begin, std::uint64_t end) noexcept
     {
+        if constexpr (read != Interpolation::None)
+        {
+            // Between frames: the position needs nothing (it lies on the wave,
+            // short of the limit); the neighbours are read straight where none
+            // of them needs a clamp or a wrap (the same frames at() would give),
+            // clamped or wrapped elsewhere.
+            const auto highestPlain = around.wraps ? std::min (around.lastFrame, around.loopEnd - 1) : around.lastFrame;
+            for (auto i = begin; i < end; ++i)
+            {
+                const auto frame = static_cast<std::int64_t> (pos);
+                const auto plain = static_cast<std::size_t> (frame);
+                const auto [a, b] = frame >= 1 && frame + 2 <= highestPlain
+                                  ? readFrames<read> (frames, plain - 1, plain, plain + 1, plain + 2, placeWithin (pos, frame))
+                                  : readBetween<read> (frames, around, pos, frame);
+                outLeft[i] = a * factor * gainLeft;
+                if (outRight != nullptr)
+                    outRight[i] = b * factor * gainRight;
+                pos += step;
+            }
+            return pos;
+        }
+
         if constexpr (Frames::wide16)
             if (frames.lastFrame < StretchReader::maxFrames)
                 begin += StretchReader::read16 (frames.data, Frames::channels, pos, step, factor, gainLeft, gainRight,
@@ -509,7 +639,7 @@ namespace
     The run goes in stretches: as many samples as are certain to need no wrap
     and no end test are read without one (readStretch), then the sample at the
     edge takes the tested path, and so on. Guarded runs test every sample. */
-template <typename Frames, Voice::RunKind kind>
+template <Interpolation read, typename Frames, Voice::RunKind kind>
 std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& block, PlayMode mode,
                                 std::uint64_t begin, std::uint64_t end, bool& ended) noexcept
 {
@@ -524,6 +654,7 @@ std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& bloc
     auto* outLeft = leftScratch;
     auto* outRight = rightScratch;
     double pos = position;
+    const auto around = neighboursOf (frames, loop, block.reversed);
 
     // Where a stretch must stop: the wave's edge (one-shot) or the loop's.
     double limit = 0.0;
@@ -541,7 +672,7 @@ std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& bloc
         {
             const bool fromInside = kind != RunKind::OneShot || (pos >= 0.0 && pos < frameCount);
             const auto stretch = fromInside ? samplesShortOf (limit, pos, step, block.reversed, end - i) : 0;
-            pos = readStretch (frames, pos, step, factor, left, right, outLeft, rightIsLeft ? nullptr : outRight, i, i + stretch);
+            pos = readStretch<read> (frames, around, pos, step, factor, left, right, outLeft, rightIsLeft ? nullptr : outRight, i, i + stretch);
             i += stretch;
             if (i == end)
                 break;
@@ -575,8 +706,17 @@ std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& bloc
         else
             frame = static_cast<std::uint32_t> (pos);
 
-        outLeft[i] = frames.left (frame) * factor * left;
-        outRight[i] = frames.right (frame) * factor * right;
+        if constexpr (read == Interpolation::None)
+        {
+            outLeft[i] = frames.left (frame) * factor * left;
+            outRight[i] = frames.right (frame) * factor * right;
+        }
+        else
+        {
+            const auto [a, b] = readBetween<read> (frames, around, pos, static_cast<std::int64_t> (frame));
+            outLeft[i] = a * factor * left;
+            outRight[i] = b * factor * right;
+        }
         pos += step;
         ++i;
     }
@@ -586,17 +726,17 @@ std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& bloc
     return i;
 }
 
-template <typename Frames>
+template <Interpolation read, typename Frames>
 std::uint64_t Voice::renderRunOf (const Frames& frames, const BlockSetup& block, PlayMode mode,
                                   std::uint64_t begin, std::uint64_t end, bool& ended) noexcept
 {
     switch (chooseRun (mode, block))
     {
-        case RunKind::OneShot:     return renderRun<Frames, RunKind::OneShot> (frames, block, mode, begin, end, ended);
-        case RunKind::LoopForward: return renderRun<Frames, RunKind::LoopForward> (frames, block, mode, begin, end, ended);
-        case RunKind::LoopReverse: return renderRun<Frames, RunKind::LoopReverse> (frames, block, mode, begin, end, ended);
+        case RunKind::OneShot:     return renderRun<read, Frames, RunKind::OneShot> (frames, block, mode, begin, end, ended);
+        case RunKind::LoopForward: return renderRun<read, Frames, RunKind::LoopForward> (frames, block, mode, begin, end, ended);
+        case RunKind::LoopReverse: return renderRun<read, Frames, RunKind::LoopReverse> (frames, block, mode, begin, end, ended);
         case RunKind::Guarded:
-        default:                   return renderRun<Frames, RunKind::Guarded> (frames, block, mode, begin, end, ended);
+        default:                   return renderRun<read, Frames, RunKind::Guarded> (frames, block, mode, begin, end, ended);
     }
 }
 
@@ -615,7 +755,54 @@ bool Voice::beginSample (const BlockSetup& block, double sampleRate, double temp
     return true;
 }
 
+/* Every sample goes through beginSample, as in renderReference. The
+   arithmetic is the same for every frame reader: the PCM readers' raw values
+   differ from the converted samples by a power of two (unit), which every
+   step of the interpolation carries through exactly, so the block render and
+   renderReference agree bit for bit here too. */
 template <typename Frames>
+bool Voice::renderInterpolated (const Frames& frames, const BlockSetup& block, Interpolation kind, std::uint64_t count,
+                                double sampleRate, double tempo) noexcept
+{
+    rightIsLeft = false;
+    const float factor = block.velocityFactor * Frames::unit;
+    const auto* wave = zone->getWave();
+
+    for (std::uint64_t i = 0; i < count; ++i)
+    {
+        PlayMode mode;
+        if (! beginSample (block, sampleRate, tempo, mode))
+        {
+            endAt (i, count);
+            return false;
+        }
+
+        const LoopSpan loop = wave != nullptr && isLooping (mode) ? LoopSpan::of (*wave) : LoopSpan { 0.0, 0.0, 0.0, false };
+        const auto around = neighboursOf (frames, loop, block.reversed);
+        const auto frame = static_cast<std::int64_t> (frameIndex (position, frames.lastFrame));
+        const auto [a, b] = kind == Interpolation::Cubic ? readBetween<Interpolation::Cubic> (frames, around, position, frame)
+                                                         : readBetween<Interpolation::Linear> (frames, around, position, frame);
+        leftScratch[i] = a * factor * gainLeft;
+        rightScratch[i] = b * factor * gainRight;
+        position += block.step;
+    }
+    return true;
+}
+
+template <typename Frames>
+bool Voice::renderSamplesReading (Interpolation read, const Frames& frames, const BlockSetup& block, std::uint64_t count,
+                                  double sampleRate, double tempo) noexcept
+{
+    switch (read)
+    {
+        case Interpolation::Linear: return renderSamples<Interpolation::Linear> (frames, block, count, sampleRate, tempo);
+        case Interpolation::Cubic:  return renderSamples<Interpolation::Cubic> (frames, block, count, sampleRate, tempo);
+        case Interpolation::None:
+        default:                    return renderSamples<Interpolation::None> (frames, block, count, sampleRate, tempo);
+    }
+}
+
+template <Interpolation read, typename Frames>
 bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::uint64_t count,
                            double sampleRate, double tempo) noexcept
 {
@@ -642,7 +829,7 @@ bool Voice::renderSamples (const Frames& frames, const BlockSetup& block, std::u
         const auto runEnd = i + 1 + std::min<std::uint64_t> (count - i - 1, untilEvaluation);
         --controlCounter;
         bool ended = false;
-        i = renderRunOf (frames, block, mode, i, runEnd, ended);
+        i = renderRunOf<read> (frames, block, mode, i, runEnd, ended);
         if (ended)
         {
             endAt (i, count);
@@ -711,11 +898,12 @@ bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noe
     const auto block = beginBlock (sampleRate);
     const auto* wave = zone->getWave();
     const auto frames = static_cast<std::uint32_t> (framesOf (wave));
+    const auto interpolation = zone->getInterpolation();
 
     bool alive = false;
     if (frames == 0)
     {
-        alive = renderSamples (SilentFrames {}, block, count, sampleRate, tempo);
+        alive = renderSamplesReading (interpolation, SilentFrames {}, block, count, sampleRate, tempo);
     }
     else
     {
@@ -731,8 +919,8 @@ bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noe
         const auto pcm = [&] (auto width) noexcept
         {
             constexpr int widthBits = decltype (width)::value;
-            return channels == 2 ? renderSamples (PcmFrames<widthBits, 2> { bytes, lastFrame }, block, count, sampleRate, tempo)
-                                 : renderSamples (PcmFrames<widthBits, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
+            return channels == 2 ? renderSamplesReading (interpolation, PcmFrames<widthBits, 2> { bytes, lastFrame }, block, count, sampleRate, tempo)
+                                 : renderSamplesReading (interpolation, PcmFrames<widthBits, 1> { bytes, lastFrame }, block, count, sampleRate, tempo);
         };
         switch (rawReadable ? bits : 0)
         {
@@ -740,10 +928,12 @@ bool Voice::renderDry (std::uint64_t count, double sampleRate, double tempo) noe
             case 16: alive = pcm (std::integral_constant<int, 16> {}); break;
             case 24: alive = pcm (std::integral_constant<int, 24> {}); break;
             case 32: alive = pcm (std::integral_constant<int, 32> {}); break;
-            default: alive = renderSamples (ConverterFrames { wave, lastFrame }, block, count, sampleRate, tempo); break;
+            default: alive = renderSamplesReading (interpolation, ConverterFrames { wave, lastFrame }, block, count, sampleRate, tempo); break;
         }
     }
 
+    if (choked)
+        alive = applyChokeFade (alive, count, sampleRate);
     return alive;
 }
 
@@ -794,8 +984,13 @@ bool Voice::renderReference (float* left, float* right, std::uint64_t count, dou
     const auto* wave = zone->getWave();
     const double frames = framesOf (wave);
 
+    const auto interpolation = zone->getInterpolation();
     bool alive = true;
-    for (std::uint64_t i = 0; i < count; ++i)
+    if (interpolation != Interpolation::None)
+        alive = frames > 0.0 ? renderInterpolated (ConverterFrames { wave, frames - 1.0 }, block, interpolation, count, sampleRate, tempo)
+                             : renderInterpolated (SilentFrames {}, block, interpolation, count, sampleRate, tempo);
+
+    for (std::uint64_t i = 0; i < count && interpolation == Interpolation::None; ++i)
     {
         PlayMode mode;
         if (! beginSample (block, sampleRate, tempo, mode))
@@ -817,6 +1012,9 @@ bool Voice::renderReference (float* left, float* right, std::uint64_t count, dou
         rightScratch[i] = b * block.velocityFactor * gainRight;
         position += block.step;
     }
+
+    if (choked)
+        alive = applyChokeFade (alive, count, sampleRate);
 
     if (alive || playedBeforeEnding())
     {

@@ -17,9 +17,11 @@ namespace SamplerEngine
 struct ChannelState;
 class Zone;
 enum class PlayMode : std::int32_t;
+enum class Interpolation : std::int32_t;
 
-/** One sounding instance of a zone. It reads the zone's wave without
-    interpolation at a pitch fixed per block, runs its own states of the zone's
+/** One sounding instance of a zone. It reads the zone's wave at a pitch fixed
+    per block (at the frame, or between frames as the zone's interpolation
+    says), scaled by the velocity crossfade's gain, runs its own states of the zone's
     envelopes, LFOs and filter (copies of the zone's settings records plus
     what runs), evaluates the zone's modulation slots every 128
     samples and adds its block into the zone's output bus.
@@ -40,7 +42,8 @@ public:
     Voice& operator= (const Voice&) = delete;
 
     /** RT: (re)starts the voice for a note of a zone: links, gate open,
-        modulation 0, position 0 (last frame when reversed), envelopes started
+        modulation 0, position 0 (last frame when reversed), the zone's velocity
+        crossfade gain for the velocity, no choke, envelopes started
         from the zone's settings and triggered, LFOs started from theirs
         (drawing rand() for random phases), the filter from its settings with
         clear memory, then the voice's random value from rand(). */
@@ -73,6 +76,20 @@ public:
     void holdForPedal() noexcept { pedalHeld = gate; }
     /** The pedal went up: a voice the pedal held is released (noteOff). */
     void releaseFromPedal() noexcept;
+
+    /** RT: a choke group cut the voice: it fades out linearly over
+        chokeFadeSeconds from its next sample and then ends. Choking a voice
+        already fading changes nothing. */
+    void choke() noexcept;
+    bool isChoked() const noexcept { return choked; }
+    static constexpr double chokeFadeSeconds = 0.005;
+
+    /** The voice was started by its note's end (a release-trigger zone): no
+        later note-off of the key concerns it. start() clears the mark. */
+    void markReleaseTriggered() noexcept { releaseTriggered = true; }
+    bool isReleaseTriggered() const noexcept { return releaseTriggered; }
+    /** The gain factor of the zone's velocity crossfade, fixed at the start. */
+    double getCrossfadeGain() const noexcept { return crossfadeGain; }
 
     /** (left gain, right gain) from pan, pan and amplitude modulation, gain and the AEG. */
     std::pair<double, double> computeGains() const noexcept;
@@ -173,15 +190,29 @@ private:
 
     /** The voice ended before sample `at` of its count-sample block: the rest of the scratch is silence. */
     void endAt (std::uint64_t at, std::uint64_t count) noexcept;
+    /** renderReference's read between frames (linear or cubic), a sample at
+        a time; the block render reads through the same per-sample arithmetic
+        (renderSamples with the interpolation as its parameter). */
     template <typename Frames>
+    bool renderInterpolated (const Frames& frames, const BlockSetup& block, Interpolation kind, std::uint64_t count,
+                             double sampleRate, double tempo) noexcept;
+    /** After the dry samples of a choked voice: the fade over its played
+        samples; false once the fade has reached silence (the voice ends there). */
+    bool applyChokeFade (bool alive, std::uint64_t count, double sampleRate) noexcept;
+    /** The block render of one frame reader, for one way of reading between frames. */
+    template <Interpolation read, typename Frames>
     bool renderSamples (const Frames& frames, const BlockSetup& block, std::uint64_t count,
                         double sampleRate, double tempo) noexcept;
+    /** renderSamples for the zone's interpolation. */
+    template <typename Frames>
+    bool renderSamplesReading (Interpolation read, const Frames& frames, const BlockSetup& block, std::uint64_t count,
+                               double sampleRate, double tempo) noexcept;
     enum class RunKind;
     RunKind chooseRun (PlayMode mode, const BlockSetup& block) const noexcept;
-    template <typename Frames>
+    template <Interpolation read, typename Frames>
     std::uint64_t renderRunOf (const Frames& frames, const BlockSetup& block, PlayMode mode,
                                std::uint64_t begin, std::uint64_t end, bool& ended) noexcept;
-    template <typename Frames, RunKind kind>
+    template <Interpolation read, typename Frames, RunKind kind>
     std::uint64_t renderRun (const Frames& frames, const BlockSetup& block, PlayMode mode,
                              std::uint64_t begin, std::uint64_t end, bool& ended) noexcept;
 
@@ -226,6 +257,10 @@ private:
     std::uint32_t controlCounter = 0;   // wraps after 2^32 samples without breaking the cadence
     std::uint64_t samplesBeforeEnd = 0;   // of the block in which the voice ended
     double randomValue = 0.0;
+    double crossfadeGain = 1.0;
+    float chokeGain = 1.0f;   // the fade's level for the next sample, while choked
+    bool choked = false;
+    bool releaseTriggered = false;
 
     float gainLeft = 0.0f;    // computeGains narrowed to float, as the samples use them
     float gainRight = 0.0f;

@@ -3,6 +3,8 @@
 #include "engine/core/EngineConstants.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <type_traits>
 #include <utility>
 
@@ -82,6 +84,50 @@ std::set<std::int32_t> Zone::getPlayModes()
     return modes;
 }
 
+double Zone::crossfadeGain (std::int32_t velocity) const noexcept
+{
+    // The place within each fade, 0 … 1: below a fade-in nothing, above a
+    // fade-out nothing, and exactly 1 outside both (so a zone without
+    // crossfades keeps its gain bit for bit).
+    // In doubles: a document may give any integers, whose differences need not fit.
+    const auto v = static_cast<double> (velocity);
+    double place = 1.0;
+    const auto inLow = static_cast<double> (xfinlow.load());
+    const auto inHigh = static_cast<double> (xfinhigh.load());
+    if (v < inHigh)
+        place = v <= inLow ? 0.0 : (v - inLow) / (inHigh - inLow);
+
+    const auto outLow = static_cast<double> (xfoutlow.load());
+    const auto outHigh = static_cast<double> (xfouthigh.load());
+    if (v > outLow)
+        place = std::min (place, v >= outHigh ? 0.0 : (outHigh - v) / (outHigh - outLow));
+
+    if (place >= 1.0)
+        return 1.0;
+    return xfcurve.load() == CrossfadeCurve::Linear ? place : std::sqrt (place);
+}
+
+const char* Zone::triggerName (Trigger value) noexcept
+{
+    return value == Trigger::Release ? "Release" : "Attack";
+}
+
+const char* Zone::crossfadeCurveName (CrossfadeCurve curve) noexcept
+{
+    return curve == CrossfadeCurve::Linear ? "Linear" : "Power";
+}
+
+const char* Zone::interpolationName (Interpolation value) noexcept
+{
+    switch (value)
+    {
+        case Interpolation::Linear: return "Linear";
+        case Interpolation::Cubic: return "Cubic";
+        case Interpolation::None:
+        default: return "None";
+    }
+}
+
 } // namespace SamplerEngine
 
 //==============================================================================
@@ -144,6 +190,41 @@ namespace
             && zone.getMinVelocity() >= 0 && zone.getMaxVelocity() >= 0 && zone.getOutputBus() >= 0;
     }
 
+    /** The playing settings are written only where they differ from their
+        defaults, so a zone that uses none of them writes the document it
+        always wrote. */
+    void addPlayingSettings (xmlNode* sample, const Zone& zone)
+    {
+        using namespace Persistence;
+        const auto addInteger = [sample] (const char* name, std::int32_t value, std::int32_t fallback)
+        {
+            if (value != fallback)
+                addTextElement (sample, name, integerText (value));
+        };
+        const auto addReal = [sample] (const char* name, float value, float fallback)
+        {
+            if (value != fallback)
+                addTextElement (sample, name, shortestReal (value));
+        };
+
+        addInteger ("sequencelength", zone.getSequenceLength(), 1);
+        addInteger ("sequenceposition", zone.getSequencePosition(), 1);
+        addReal ("randomlow", zone.getRandomLow(), 0.0f);
+        addReal ("randomhigh", zone.getRandomHigh(), 1.0f);
+        addInteger ("chokegroup", zone.getChokeGroup(), 0);
+        addInteger ("offby", zone.getOffBy(), 0);
+        if (zone.getTrigger() != Trigger::Attack)
+            addTextElement (sample, "trigger", Zone::triggerName (zone.getTrigger()));
+        addInteger ("xfinlow", zone.getFadeInLow(), 0);
+        addInteger ("xfinhigh", zone.getFadeInHigh(), 0);
+        addInteger ("xfoutlow", zone.getFadeOutLow(), 127);
+        addInteger ("xfouthigh", zone.getFadeOutHigh(), 127);
+        if (zone.getCrossfadeCurve() != CrossfadeCurve::EqualPower)
+            addTextElement (sample, "xfcurve", Zone::crossfadeCurveName (zone.getCrossfadeCurve()));
+        if (zone.getInterpolation() != Interpolation::None)
+            addTextElement (sample, "interpolation", Zone::interpolationName (zone.getInterpolation()));
+    }
+
     void readZoneChild (Zone& zone, const xmlNode* child, std::string_view name)
     {
         using namespace Persistence;
@@ -162,6 +243,26 @@ namespace
         else if (name == "maxvelocity")    zone.setMaxVelocity (parseInt (elementText (child)));
         else if (name == "layer")          zone.setLayer (parseInt (elementText (child)));
         else if (name == "outputbus")      zone.setOutputBus (parseInt (elementText (child)));
+        else if (name == "sequencelength")   zone.setSequenceLength (std::clamp (parseInt (elementText (child)), 1, Zone::maximumSequenceLength));
+        else if (name == "sequenceposition") zone.setSequencePosition (std::max (parseInt (elementText (child)), 1));
+        else if (name == "randomlow")      zone.setRandomLow (parseFloat (elementText (child)));
+        else if (name == "randomhigh")     zone.setRandomHigh (parseFloat (elementText (child)));
+        else if (name == "chokegroup")     zone.setChokeGroup (parseInt (elementText (child)));
+        else if (name == "offby")          zone.setOffBy (parseInt (elementText (child)));
+        else if (name == "trigger")
+            zone.setTrigger (enumFromLenientName (elementText (child), std::array { Trigger::Attack, Trigger::Release },
+                                                  Zone::triggerName, Trigger::Attack));
+        else if (name == "xfinlow")        zone.setFadeInLow (parseInt (elementText (child)));
+        else if (name == "xfinhigh")       zone.setFadeInHigh (parseInt (elementText (child)));
+        else if (name == "xfoutlow")       zone.setFadeOutLow (parseInt (elementText (child)));
+        else if (name == "xfouthigh")      zone.setFadeOutHigh (parseInt (elementText (child)));
+        else if (name == "xfcurve")
+            zone.setCrossfadeCurve (enumFromLenientName (elementText (child), std::array { CrossfadeCurve::EqualPower, CrossfadeCurve::Linear },
+                                                         Zone::crossfadeCurveName, CrossfadeCurve::EqualPower));
+        else if (name == "interpolation")
+            zone.setInterpolation (enumFromLenientName (elementText (child),
+                                                        std::array { Interpolation::None, Interpolation::Linear, Interpolation::Cubic },
+                                                        Zone::interpolationName, Interpolation::None));
         else if (name == "envelope")
         {
             // Read whatever its type: a bad number in it still abandons the document.
@@ -201,6 +302,14 @@ std::unique_ptr<Zone> Zone::snapshot() const
     copy->minvelocity = getMinVelocity();
     copy->maxvelocity = getMaxVelocity();
     copy->layer = getLayer();
+    for (const auto field : { &Zone::sequencelength, &Zone::sequenceposition, &Zone::chokegroup, &Zone::offby,
+                              &Zone::xfinlow, &Zone::xfinhigh, &Zone::xfoutlow, &Zone::xfouthigh })
+        (*copy).*field = (this->*field).load();
+    copy->randomlow = randomlow.load();
+    copy->randomhigh = randomhigh.load();
+    copy->trigger = trigger.load();
+    copy->xfcurve = xfcurve.load();
+    copy->interpolation = interpolation.load();
 
     // Absent records stay absent and missing LFO numbers stay missing: the
     // copy writes the same document as the zone.
@@ -241,6 +350,7 @@ xmlNode* Zone::toXml (WaveFile::DataText waveData) const
     addTextElement (sample, "maxvelocity", integerText (getMaxVelocity()));
     addTextElement (sample, "layer", integerText (getLayer()));
     addTextElement (sample, "outputbus", integerText (getOutputBus()));
+    addPlayingSettings (sample, *this);
 
     addEnvelope (sample, getAEG(), "amplitude");
     addEnvelope (sample, getEG2(), "eg2");

@@ -25,6 +25,30 @@ enum class PlayMode : std::int32_t
     LoopUntilRelease = 4
 };
 
+/** What starts a zone's voice: the key going down, or the note ending (the
+    key up and, while the sustain pedal is down, the pedal up after it). */
+enum class Trigger : std::int32_t
+{
+    Attack = 0,
+    Release = 1
+};
+
+/** The shape of a velocity crossfade: the gain against the place x (0 … 1)
+    within the fade, sqrt (x) for equal power, x itself for linear. */
+enum class CrossfadeCurve : std::int32_t
+{
+    EqualPower = 0,
+    Linear = 1
+};
+
+/** How a voice reads its wave between two frames. */
+enum class Interpolation : std::int32_t
+{
+    None = 0,     // the frame at the position's integer part
+    Linear = 1,   // the two frames around the position
+    Cubic = 2     // a Catmull-Rom curve through the four frames around it
+};
+
 /** One sample mapped over a key and velocity range, with its playback and
     sound-shaping settings. A zone holds no playing state: it is the record its
     voices read.
@@ -85,6 +109,45 @@ public:
     std::int32_t getLayer() const noexcept { return layer; }
     void setLayer (std::int32_t v) noexcept { layer = v; }
 
+    // Playing settings. Getters RT, CT; setters CT.
+    /** Round robin: the zone sounds on note-on `position` of every `length`
+        note-ons of its key that reach zones of that length (1: always). */
+    std::int32_t getSequenceLength() const noexcept { return sequencelength; }
+    void setSequenceLength (std::int32_t v) noexcept { sequencelength = v; }
+    std::int32_t getSequencePosition() const noexcept { return sequenceposition; }
+    void setSequencePosition (std::int32_t v) noexcept { sequenceposition = v; }
+    /** The longest sequence a zone takes part in; longer ones read as this. */
+    static constexpr std::int32_t maximumSequenceLength = 100;
+    /** Random layers: the zone sounds when the note's random value r lies in [low, high). */
+    float getRandomLow() const noexcept { return randomlow; }
+    void setRandomLow (float v) noexcept { randomlow = v; }
+    float getRandomHigh() const noexcept { return randomhigh; }
+    void setRandomHigh (float v) noexcept { randomhigh = v; }
+    bool containsRandom (float value) const noexcept { return randomlow.load() <= value && value < randomhigh.load(); }
+    /** Choke groups: a new voice of a zone in group g ends the part's voices of
+        zones cut by g (0: neither). */
+    std::int32_t getChokeGroup() const noexcept { return chokegroup; }
+    void setChokeGroup (std::int32_t v) noexcept { chokegroup = v; }
+    std::int32_t getOffBy() const noexcept { return offby; }
+    void setOffBy (std::int32_t v) noexcept { offby = v; }
+    Trigger getTrigger() const noexcept { return trigger; }
+    void setTrigger (Trigger v) noexcept { trigger = v; }
+    /** Velocity crossfade: the gain rises over fade-in low … high and falls over fade-out low … high. */
+    std::int32_t getFadeInLow() const noexcept { return xfinlow; }
+    void setFadeInLow (std::int32_t v) noexcept { xfinlow = v; }
+    std::int32_t getFadeInHigh() const noexcept { return xfinhigh; }
+    void setFadeInHigh (std::int32_t v) noexcept { xfinhigh = v; }
+    std::int32_t getFadeOutLow() const noexcept { return xfoutlow; }
+    void setFadeOutLow (std::int32_t v) noexcept { xfoutlow = v; }
+    std::int32_t getFadeOutHigh() const noexcept { return xfouthigh; }
+    void setFadeOutHigh (std::int32_t v) noexcept { xfouthigh = v; }
+    CrossfadeCurve getCrossfadeCurve() const noexcept { return xfcurve; }
+    void setCrossfadeCurve (CrossfadeCurve v) noexcept { xfcurve = v; }
+    /** RT, CT: the crossfade's gain factor for a velocity; exactly 1 outside both fades. */
+    double crossfadeGain (std::int32_t velocity) const noexcept;
+    Interpolation getInterpolation() const noexcept { return interpolation; }
+    void setInterpolation (Interpolation v) noexcept { interpolation = v; }
+
     // RT, CT: the owned records, never replaced once the zone is installed.
     EnvelopeSettings* getAEG() const noexcept { return aeg.get(); }
     EnvelopeSettings* getEG2() const noexcept { return eg2.get(); }
@@ -107,6 +170,10 @@ public:
     static std::int32_t playModeFromName (const std::string& text) noexcept;
     /** CT: {1, 2, 3, 4}, built once, returned as a copy. */
     static std::set<std::int32_t> getPlayModes();
+    /** RT, CT: the names the document uses. */
+    static const char* triggerName (Trigger trigger) noexcept;
+    static const char* crossfadeCurveName (CrossfadeCurve curve) noexcept;
+    static const char* interpolationName (Interpolation interpolation) noexcept;
 
     /** RT, CT: number of voices playing this zone right now: lets the editor ask
         isZoneSounding without touching the audio thread's voice map. */
@@ -157,6 +224,19 @@ private:
     Relaxed<std::int32_t> minvelocity { -1 };
     Relaxed<std::int32_t> maxvelocity { -1 };
     Relaxed<std::int32_t> layer { 0 };
+    Relaxed<std::int32_t> sequencelength { 1 };
+    Relaxed<std::int32_t> sequenceposition { 1 };
+    Relaxed<float> randomlow { 0.0f };
+    Relaxed<float> randomhigh { 1.0f };
+    Relaxed<std::int32_t> chokegroup { 0 };
+    Relaxed<std::int32_t> offby { 0 };
+    Relaxed<Trigger> trigger { Trigger::Attack };
+    Relaxed<std::int32_t> xfinlow { 0 };
+    Relaxed<std::int32_t> xfinhigh { 0 };
+    Relaxed<std::int32_t> xfoutlow { 127 };
+    Relaxed<std::int32_t> xfouthigh { 127 };
+    Relaxed<CrossfadeCurve> xfcurve { CrossfadeCurve::EqualPower };
+    Relaxed<Interpolation> interpolation { Interpolation::None };
 
     std::atomic<int> soundingVoices { 0 };
 };

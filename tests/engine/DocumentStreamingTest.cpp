@@ -166,6 +166,11 @@ namespace
             if (document.outcome == HostileDocuments::Outcome::read && document.name.find ("20,000 zones") == std::string::npos)
                 texts.emplace_back (document.name, std::move (document.text));
         texts.emplace_back ("escaped name", multiWithSample ([] { SampleText s; s.nameAttribute = " name=\"&lt;&amp;&gt;&quot;&#9;&#10;&#xE9;&#x1F3B9;\""; return s; }()));
+        texts.emplace_back ("every playing setting", multiWithSample (sampleWith (
+            element ("sequencelength", "4") + element ("sequenceposition", "3") + element ("randomlow", "0.25")
+            + element ("randomhigh", "0.5") + element ("chokegroup", "2") + element ("offby", "1") + element ("trigger", "Release")
+            + element ("xfinlow", "10") + element ("xfinhigh", "40") + element ("xfoutlow", "90") + element ("xfouthigh", "120")
+            + element ("xfcurve", "Linear") + element ("interpolation", "Cubic"))));
         texts.emplace_back ("attributes on odd places", multiText ({ partText ("7", { sampleWith ("<lfo num=\"7\"><custom quantize=\"3\">0.5,0.25</custom></lfo>"
                                                                                                    "<envelope type=\"eg2\"><attack>0.5</attack></envelope>").toText() }) }));
         return texts;

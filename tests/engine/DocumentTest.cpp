@@ -712,6 +712,90 @@ namespace
     }
 }
 
+TEST (Document, PlayingSettingsAreWrittenWhereTheyDifferFromTheirDefaultsAndRoundTripExactly)
+{
+    const auto tinyZone = []
+    {
+        return std::make_unique<Zone> ("Snare", std::make_unique<WaveFile> (std::uint16_t { 1 }, 22050u, std::uint16_t { 8 }, 3u,
+                                                                         std::vector<std::uint8_t> { 0x80, 0xff, 0x00 }, 0, 2, false),
+                                       38, 40, 0);
+    };
+
+    Part part (0, nullptr);
+    part.addZone (tinyZone());   // every playing setting at its default: none written
+    auto zone = tinyZone();
+    zone->setSequenceLength (4);
+    zone->setSequencePosition (3);
+    zone->setRandomLow (0.25f);
+    zone->setRandomHigh (0.7f);
+    zone->setChokeGroup (2);
+    zone->setOffBy (5);
+    zone->setTrigger (Trigger::Release);
+    zone->setFadeInLow (10);
+    zone->setFadeInHigh (40);
+    zone->setFadeOutLow (90);
+    zone->setFadeOutHigh (120);
+    zone->setCrossfadeCurve (CrossfadeCurve::Linear);
+    zone->setInterpolation (Interpolation::Cubic);
+    part.addZone (std::move (zone));
+
+    const auto text = SamplerEngine::writeProgramDocument (part);
+    const std::string playing = R"(      <outputbus>0</outputbus>
+      <sequencelength>4</sequencelength>
+      <sequenceposition>3</sequenceposition>
+      <randomlow>0.25</randomlow>
+      <randomhigh>0.7</randomhigh>
+      <chokegroup>2</chokegroup>
+      <offby>5</offby>
+      <trigger>Release</trigger>
+      <xfinlow>10</xfinlow>
+      <xfinhigh>40</xfinhigh>
+      <xfoutlow>90</xfoutlow>
+      <xfouthigh>120</xfouthigh>
+      <xfcurve>Linear</xfcurve>
+      <interpolation>Cubic</interpolation>
+      <envelope type="amplitude">)";
+    const auto at = text.find (playing);
+    ASSERT_NE (at, std::string::npos) << text;
+    EXPECT_EQ (text.find ("<sequencelength>"), at + text.substr (at).find ("<sequencelength>")) << "only the second zone has them";
+
+    const auto read = SamplerEngine::readProgramDocument (text.data(), text.size());
+    ASSERT_NE (read, nullptr);
+    ASSERT_EQ (read->getZones().size(), 2u);
+    EXPECT_EQ (SamplerEngine::writeProgramDocument (*read), text);
+
+    const auto& plain = *read->getZones()[0];
+    EXPECT_EQ (plain.getSequenceLength(), 1);
+    EXPECT_EQ (plain.getTrigger(), Trigger::Attack);
+    EXPECT_EQ (plain.getInterpolation(), Interpolation::None);
+    EXPECT_EQ (plain.crossfadeGain (1), 1.0);
+    const auto& rich = *read->getZones()[1];
+    EXPECT_EQ (rich.getSequenceLength(), 4);
+    EXPECT_EQ (rich.getSequencePosition(), 3);
+    EXPECT_EQ (rich.getRandomLow(), 0.25f);
+    EXPECT_EQ (rich.getRandomHigh(), 0.7f);
+    EXPECT_EQ (rich.getChokeGroup(), 2);
+    EXPECT_EQ (rich.getOffBy(), 5);
+    EXPECT_EQ (rich.getTrigger(), Trigger::Release);
+    EXPECT_EQ (rich.getFadeInLow(), 10);
+    EXPECT_EQ (rich.getFadeInHigh(), 40);
+    EXPECT_EQ (rich.getFadeOutLow(), 90);
+    EXPECT_EQ (rich.getFadeOutHigh(), 120);
+    EXPECT_EQ (rich.getCrossfadeCurve(), CrossfadeCurve::Linear);
+    EXPECT_EQ (rich.getInterpolation(), Interpolation::Cubic);
+
+    // Names are read leniently, like the other named settings; lengths beyond the largest are held at it.
+    const auto lenient = readMulti (multiWithSample (sampleWith (element ("trigger", "release now") + element ("interpolation", "LINEAR")
+                                                                 + element ("xfcurve", "nonsense") + element ("sequencelength", "1000"))));
+    ASSERT_NE (lenient, nullptr);
+    const auto* lenientZone = onlyZoneOfPartZero (*lenient);
+    ASSERT_NE (lenientZone, nullptr);
+    EXPECT_EQ (lenientZone->getTrigger(), Trigger::Release);
+    EXPECT_EQ (lenientZone->getInterpolation(), Interpolation::Linear);
+    EXPECT_EQ (lenientZone->getCrossfadeCurve(), CrossfadeCurve::EqualPower);
+    EXPECT_EQ (lenientZone->getSequenceLength(), Zone::maximumSequenceLength);
+}
+
 TEST (Document, EdgeCasesOfTheFormat)
 {
     for (const auto& testCase : documentCases())

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace ToolTests;
 
@@ -89,22 +90,33 @@ TEST (ImportCommand, SfzRegionsBecomeZonesAsWritten)
 
     const auto result = runTool ({ "import", "--out", folder.path ("piano.xml"), folder.path ("piano.sfz") });
     ASSERT_EQ (result.exitCode, 0) << result.err << result.out;
-    for (const auto* line : { "zones made: 3, samples read: 3, PCM stored: 5800 bytes",
+    for (const auto* line : { "zones made: 5, samples read: 5, PCM stored: 9800 bytes",
                               "approximated: ampeg_* with loop_mode=one_shot (a one-shot plays without the envelope) (1)",
                               "approximated: ampeg_hold (added to the attack) (1)",
                               "approximated: cutoff (above 16 kHz, held at 16 kHz) (1)",
                               "approximated: loop_mode=loop_sustain (the sound stops at the release instead of playing on) (1)",
                               "not mapped: <control> note_offset (1)", "not mapped: <curve> opcodes (2)",
-                              "not mapped: seq_length (6)", "not mapped: seq_position (1)", "not mapped: trigger (1)",
-                              "missing.wav: no such file: region skipped",
-                              "1 release-trigger regions (trigger=release) left out",
-                              "1 round-robin regions after the first (seq_position > 1) left out" })
+                              "missing.wav: no such file: region skipped" })
         EXPECT_NE (result.out.find (line), std::string::npos) << "no \"" << line << "\" in\n" << result.out;
+    // Release triggers and round robins are played now: neither counted nor left out.
+    for (const auto* gone : { "seq_length", "seq_position", "trigger", "left out" })
+        EXPECT_EQ (result.out.find (gone), std::string::npos) << gone << " in\n" << result.out;
 
     const auto part = readProgram (folder.file ("piano.xml"));
     ASSERT_NE (part, nullptr);
     const auto& zones = part->getZones();
-    ASSERT_EQ (zones.size(), 3u);
+    ASSERT_EQ (zones.size(), 5u);
+    for (const auto& zone : zones)
+        EXPECT_EQ (zone->getSequenceLength(), 2) << "the group's round robin of two";
+    {
+        SCOPED_TRACE ("release-trigger and round-robin regions");
+        EXPECT_EQ (zones[3]->getMinNote(), 80);
+        EXPECT_EQ (zones[3]->getTrigger(), SamplerEngine::Trigger::Release);
+        EXPECT_EQ (zones[3]->getSequencePosition(), 1);
+        EXPECT_EQ (zones[4]->getMinNote(), 81);
+        EXPECT_EQ (zones[4]->getTrigger(), SamplerEngine::Trigger::Attack);
+        EXPECT_EQ (zones[4]->getSequencePosition(), 2);
+    }
 
     {
         SCOPED_TRACE ("one-shot region");
@@ -167,6 +179,73 @@ TEST (ImportCommand, SfzRegionsBecomeZonesAsWritten)
         EXPECT_EQ (wave.getData(), bytesOf (samples, 0, 1000));
         EXPECT_EQ (wave.getLoopStart(), 10u);
         EXPECT_EQ (wave.getLoopEnd(), 20u);
+    }
+}
+
+TEST (ImportCommand, SfzAlternativesGroupsReleaseTriggersAndCrossfadesBecomePlayingSettings)
+{
+    ScratchFolder folder;
+    TestSupport::writeWav16 (folder.path ("hat.wav"), 1, 44100, noise (100));
+
+    struct Case
+    {
+        const char* opcodes;
+        std::function<void (const SamplerEngine::Zone&)> check;
+        const char* reportLine;   // or none
+    };
+    using SamplerEngine::Zone;
+    const Case cases[] = {
+        { "seq_length=4 seq_position=3", [] (const Zone& z) { EXPECT_EQ (z.getSequenceLength(), 4); EXPECT_EQ (z.getSequencePosition(), 3); }, nullptr },
+        { "seq_length=500", [] (const Zone& z) { EXPECT_EQ (z.getSequenceLength(), Zone::maximumSequenceLength); }, nullptr },
+        { "lorand=0.25 hirand=0.5", [] (const Zone& z) { EXPECT_EQ (z.getRandomLow(), 0.25f); EXPECT_EQ (z.getRandomHigh(), 0.5f); }, nullptr },
+        { "group=3 off_by=2", [] (const Zone& z) { EXPECT_EQ (z.getChokeGroup(), 3); EXPECT_EQ (z.getOffBy(), 2); }, nullptr },
+        { "trigger=release", [] (const Zone& z) { EXPECT_EQ (z.getTrigger(), SamplerEngine::Trigger::Release); }, nullptr },
+        { "trigger=release_key", [] (const Zone& z) { EXPECT_EQ (z.getTrigger(), SamplerEngine::Trigger::Release); },
+          "approximated: trigger=release_key (sounds when the note ends: after the sustain pedal, too) (1)" },
+        { "trigger=first", [] (const Zone& z) { EXPECT_EQ (z.getTrigger(), SamplerEngine::Trigger::Attack); },
+          "approximated: trigger=first (played at every note-on) (1)" },
+        { "trigger=sideways", [] (const Zone& z) { EXPECT_EQ (z.getTrigger(), SamplerEngine::Trigger::Attack); },
+          "not mapped: trigger (value not understood) (1)" },
+        { "xfin_lovel=10 xfin_hivel=50 xfout_lovel=90 xfout_hivel=127", [] (const Zone& z)
+          {
+              EXPECT_EQ (z.getFadeInLow(), 10);
+              EXPECT_EQ (z.getFadeInHigh(), 50);
+              EXPECT_EQ (z.getFadeOutLow(), 90);
+              EXPECT_EQ (z.getFadeOutHigh(), 127);
+              EXPECT_EQ (z.getCrossfadeCurve(), SamplerEngine::CrossfadeCurve::EqualPower);
+              EXPECT_DOUBLE_EQ (z.crossfadeGain (30), std::sqrt (0.5));
+          }, nullptr },
+        { "xfin_lovel=0 xfin_hivel=100 xf_velcurve=gain", [] (const Zone& z)
+          {
+              EXPECT_EQ (z.getCrossfadeCurve(), SamplerEngine::CrossfadeCurve::Linear);
+              EXPECT_DOUBLE_EQ (z.crossfadeGain (25), 0.25);
+          }, nullptr },
+        { "", [] (const Zone& z)
+          {
+              EXPECT_EQ (z.getSequenceLength(), 1);
+              EXPECT_EQ (z.getRandomLow(), 0.0f);
+              EXPECT_EQ (z.getRandomHigh(), 1.0f);
+              EXPECT_EQ (z.getChokeGroup(), 0);
+              EXPECT_EQ (z.getOffBy(), 0);
+              EXPECT_EQ (z.crossfadeGain (1), 1.0);
+          }, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.opcodes);
+        folder.file ("hat.sfz").replaceWithText (std::string ("<region> sample=hat.wav key=42 ") + c.opcodes + "\n");
+        const auto result = runTool ({ "import", "--out", folder.path ("hat.xml"), folder.path ("hat.sfz") });
+        ASSERT_EQ (result.exitCode, 0) << result.err << result.out;
+        EXPECT_NE (result.out.find ("zones made: 1"), std::string::npos) << result.out;
+        if (c.reportLine != nullptr)
+        {
+            EXPECT_NE (result.out.find (c.reportLine), std::string::npos) << result.out;
+        }
+        const auto part = readProgram (folder.file ("hat.xml"));
+        ASSERT_NE (part, nullptr);
+        ASSERT_EQ (part->getZones().size(), 1u);
+        c.check (*part->getZones().front());
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/documents/DocumentReader.h"
 #include "engine/model/Part.h"
+#include "engine/voice/Voice.h"
 #include "engine/wave/WaveFile.h"
 #include "engine/zone/Zone.h"
 
@@ -174,6 +175,34 @@ TEST (SoundFontImport, APianoAndADrumKitBecomePrograms)
             }
         EXPECT_GE (found, 1) << "key " << key;
     }
+
+    // The hi-hats share an exclusive class: each cuts the others, and itself.
+    EXPECT_EQ (run.out.find ("exclusiveClass"), std::string::npos) << run.out;
+    std::int32_t hatClass = -1;
+    for (const int key : { 42, 44, 46 })
+        for (const auto& zone : drums->getZones())
+            if (zone->containsNote (key))
+            {
+                EXPECT_NE (zone->getChokeGroup(), 0) << zone->getName();
+                EXPECT_EQ (zone->getOffBy(), zone->getChokeGroup()) << zone->getName();
+                if (hatClass < 0)
+                    hatClass = zone->getChokeGroup();
+                EXPECT_EQ (zone->getChokeGroup(), hatClass) << zone->getName();
+            }
+    // Played: the open hat (46) ends within a few milliseconds of the closed one (42).
+    std::vector<float> left (64), right (64);
+    SamplerEngine::BusTable buses (1);
+    buses[0].active = true;
+    buses[0].numSamples = 64;
+    buses[0].channels = { left.data(), right.data() };
+    drums->noteOn (46, 100);
+    drums->render (buses, 48000.0, 120.0);
+    drums->noteOn (42, 100);
+    for (int block = 0; block < 8; ++block)
+        drums->render (buses, 48000.0, 120.0);
+    for (const auto* voice : drums->getVoices())
+        EXPECT_NE (voice->getNote(), 46);
+    EXPECT_FALSE (drums->getVoices().empty());
 
     run = runTool ({ "import", "--out", folder.path ("none.xml"), "--preset", "5:77", bankPath() });
     EXPECT_EQ (run.exitCode, 1);
