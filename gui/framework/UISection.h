@@ -71,11 +71,6 @@ public:
         history, whatever the last press was. Nothing outside a section. */
     static void beginGestureAt (juce::Component& control);
 
-    /** The same for the zones given. */
-    bool editZones (const std::vector<SamplerEngine::Zone*>& zones, const void* source,
-                    const std::function<void (SamplerEngine::Zone&)>& edit);
-
-protected:
     /** A control and what it does, in a musician's words. */
     struct Tooltip
     {
@@ -83,9 +78,15 @@ protected:
         const char* text;
     };
 
-    /** Gives each control of the table its tooltip (each section keeps its texts in one table). */
+    /** Gives each control of the table its tooltip (each section keeps its texts in one table; a
+        control that is not a tooltip client is passed over). */
     static void setTooltips (std::initializer_list<Tooltip> table);
 
+    /** The same for the zones given. */
+    bool editZones (const std::vector<SamplerEngine::Zone*>& zones, const void* source,
+                    const std::function<void (SamplerEngine::Zone&)>& edit);
+
+protected:
     /** Shows or hides every child but the title bar (a section without zones to show shows only its title). */
     void showControls (bool shown);
 
