@@ -82,6 +82,8 @@ UISectionEG::UISectionEG (UIPage& owner, const juce::String& title) : UISection 
                 if (auto* envelope = getEnvelope (zone))
                     (envelope->*stage.set) (value);
             });
+        // A new zone may have no envelope of its own: the reset value is a new envelope's.
+        slider.setDefault ([&stage] { return (EnvelopeSettings().*stage.get)(); });
     }
 }
 

@@ -55,6 +55,9 @@ UISectionFilter::UISectionFilter (UIPage& owner) : UISection (owner, "Filter")
 
     binding.bind (cutoffSlider, readFilter<&FilterSettings::getCutoff>, writeFilter<&FilterSettings::setCutoff>);
     binding.bind (resonanceSlider, readFilter<&FilterSettings::getResonance>, writeFilter<&FilterSettings::setResonance>);
+    // A new zone may have no filter of its own: the reset values are a new filter's.
+    cutoffSlider.setDefault ([] { return FilterSettings().getCutoff(); });
+    resonanceSlider.setDefault ([] { return FilterSettings().getResonance(); });
     binding.bind (
         typeBox,
         [] (const Zone& zone) {
