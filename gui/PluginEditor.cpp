@@ -4,6 +4,7 @@
 #include "engine/model/Part.h"
 #include "engine/zone/Zone.h"
 #include "gui/FileCommands.h"
+#include "gui/framework/UISection.h"
 #include "gui/framework/ZoneStructureAction.h"
 #include "gui/framework/EditorColours.h"
 #include "gui/framework/UISection.h"
@@ -50,6 +51,20 @@ PluginEditor::PluginEditor (PluginProcessor& owner)
     makeButton (importMultiButton, fileButtonBounds (3));
     messageStrip.setBounds (messageInset, height - messageInset - messageHeight, width - 2 * messageInset, messageHeight);
     addChildComponent (messageStrip);   // last: drawn over the page
+
+    tooltipLook.setColour (juce::TooltipWindow::backgroundColourId, SamplerGUI::EditorColours::titleBackground);
+    tooltipLook.setColour (juce::TooltipWindow::outlineColourId, SamplerGUI::EditorColours::titleOutline);
+    tooltipLook.setColour (juce::TooltipWindow::textColourId, SamplerGUI::EditorColours::messageText);
+    tooltipWindow.setLookAndFeel (&tooltipLook);
+    addChildComponent (tooltipWindow);   // shown by itself over whatever the mouse rests on
+    SamplerGUI::UISection::setTooltips ({
+        { exportProgramButton, "Saves the current part's zones as a program file" },
+        { importProgramButton, "Replaces the current part with a program, an SFZ instrument or a preset of an SF2 bank" },
+        { exportMultiButton, "Saves all parts as a multi file" },
+        { importMultiButton, "Replaces all parts with a multi file" },
+    });
+    for (std::size_t part = 0; part < SamplerEngine::partCount; ++part)
+        partButtons[part]->setTooltip ("Part " + juce::String (part + 1) + ": shows and edits this part's zones");
 
     selectPart (0);
     if (auto* zonesPage = getZonesPage())

@@ -122,6 +122,10 @@ private:
     juce::TextButton exportMultiButton { "Export multi.." };
     juce::TextButton importMultiButton { "Import multi.." };
     SamplerGUI::MessageStrip messageStrip;
+    // Tooltips are drawn inside the window, in the title bars' colours; the
+    // look outlives the window that uses it.
+    juce::LookAndFeel_V4 tooltipLook;
+    juce::TooltipWindow tooltipWindow { nullptr, 600 };
     std::uint64_t seenGeneration = 0;
     // What the engine's Solo sees; republished only when it differs, so a drag
     // that keeps the selection takes the engine's edit lock no more.

@@ -1,7 +1,9 @@
 #include "gui/framework/CycleComponent.h"
 
 #include "gui/framework/EditorColours.h"
+#include "gui/framework/UISection.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace SamplerGUI
@@ -47,6 +49,7 @@ void CycleComponent::setRange (double newMinimum, double newMaximum, double newS
 {
     minimum = newMinimum;
     maximum = newMaximum;
+    entryUnit = ValueTextParser::unitOfSuffix (suffix);
     step = newStep;
     items.clear();
     for (int d = 0; newStep > 0.0 && newMinimum + d * newStep <= newMaximum; ++d)
@@ -124,7 +127,7 @@ void CycleComponent::mouseDrag (const juce::MouseEvent& event)
         return;
     dragAccumulator %= pixelsPerStep;
 
-    const int newIndex = juce::jlimit (0, juce::jmax (0, getNumItems() - 1), index - steps);
+    const int newIndex = juce::jlimit (0, juce::jmax (0, getNumItems() - 1), index - steps * itemsPerStep (event.mods.isShiftDown()));
     if (newIndex != index && getNumItems() > 0)
         choose (newIndex);
 }
@@ -135,6 +138,74 @@ void CycleComponent::mouseUp (const juce::MouseEvent&)
         return;
     setColour (juce::Label::outlineColourId, savedOutlineColour);
     setMouseCursor (savedCursor);
+}
+
+int CycleComponent::itemsPerStep (bool fine) const noexcept
+{
+    constexpr int shortList = 256;
+    constexpr int stepsForTheWholeList = 64;
+    if (fine || getNumItems() <= shortList)
+        return 1;
+    return getNumItems() / stepsForTheWholeList;
+}
+
+bool CycleComponent::enterText (const juce::String& text)
+{
+    const auto squeezed = [] (const juce::String& t) { return t.removeCharacters (" \t").toLowerCase(); };
+    int newIndex = -1;
+    for (int i = 0; i < getNumItems() && newIndex < 0; ++i)
+        if (squeezed (getItem (i)) == squeezed (text) && squeezed (text).isNotEmpty())
+            newIndex = i;
+    if (newIndex < 0)
+    {
+        const auto value = ValueTextParser::parse (text, entryUnit);
+        if (! value || getNumItems() == 0 || ! (step > 0.0))
+            return false;
+        newIndex = juce::jlimit (0, getNumItems() - 1, static_cast<int> (std::floor ((*value - minimum) / step + 0.5)));
+    }
+    if (newIndex != index)
+    {
+        UISection::beginGestureAt (*this);
+        choose (newIndex);
+    }
+    return true;
+}
+
+void CycleComponent::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (isDisabled() || getNumItems() == 0)
+        return;
+    entry.onCommit = [this] (const juce::String& text) { enterText (text); };
+    entry.open (*this, getText());
+}
+
+void CycleComponent::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    if (isDisabled() || getNumItems() == 0)
+        return;
+    // A wheel's click is one step, whatever size the system gives it; a touch
+    // pad's smooth moves add up until they make one.
+    const float delta = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
+    int notches = 0;
+    if (! wheel.isSmooth)
+    {
+        notches = delta > 0.0f ? 1 : delta < 0.0f ? -1 : 0;
+    }
+    else
+    {
+        constexpr float smoothNotch = 0.15f;
+        wheelAccumulator += delta;
+        notches = static_cast<int> (wheelAccumulator / smoothNotch);
+        wheelAccumulator -= static_cast<float> (notches) * smoothNotch;
+    }
+    if (notches == 0)
+        return;
+    const int newIndex = juce::jlimit (0, getNumItems() - 1, juce::jmax (0, index) + notches * itemsPerStep (event.mods.isShiftDown()));
+    if (newIndex != index)
+    {
+        UISection::beginGestureAt (*this);
+        choose (newIndex);
+    }
 }
 
 } // namespace SamplerGUI

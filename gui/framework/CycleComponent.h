@@ -1,5 +1,8 @@
 #pragma once
 
+#include "gui/framework/ValueEntry.h"
+#include "gui/framework/ValueTextParser.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -11,7 +14,14 @@ namespace SamplerGUI
     (higher index) or down (lower index), 16 pixels per item. The pointer is
     hidden and held at the press position, so a drag never runs out of screen.
     Listeners (juce::Label::Listener, onTextChange) hear of a drag that changes
-    the shown item and of choose; setIndex and setValue never notify. */
+    the shown item and of choose; setIndex and setValue never notify.
+
+    A list longer than 256 items moves a 64th of its length per step, so
+    the whole of it lies within 64 steps; with Shift held every step is one
+    item. A wheel notch is one such step. A double-click opens a field for a
+    typed value: an item's own text, or a number in the field's unit (a
+    suffix "s" takes "250ms"); text that reads as nothing changes nothing.
+    Typed values and wheel moves each begin an undo step of their own. */
 class CycleComponent : public juce::Label
 {
 public:
@@ -35,7 +45,17 @@ public:
     int getNumItems() const noexcept { return static_cast<int> (items.size()); }
     const juce::String& getItem (int i) const { return items[static_cast<std::size_t> (i)]; }
 
+    /** The unit typed values are read in; setRange takes it from the suffix. */
+    void setEntryUnit (ValueTextParser::Unit unit) noexcept { entryUnit = unit; }
+    /** Chooses the item the text names (a step of its own); false, and the item unchanged, when it names none. */
+    bool enterText (const juce::String& text);
+    /** Items one step moves: one with Shift (fine) or in a short list. */
+    int itemsPerStep (bool fine) const noexcept;
+    ValueEntry& getEntry() noexcept { return entry; }
+
     void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
 
@@ -59,6 +79,9 @@ private:
     int dragAccumulator = 0;
     juce::MouseCursor savedCursor;
     juce::Colour savedOutlineColour;
+    ValueTextParser::Unit entryUnit = ValueTextParser::Unit::plain;
+    float wheelAccumulator = 0.0f;
+    ValueEntry entry;
 
     JUCE_DECLARE_NON_COPYABLE (CycleComponent)
 };

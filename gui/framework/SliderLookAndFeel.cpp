@@ -5,6 +5,13 @@
 namespace SamplerGUI
 {
 
+SliderLookAndFeel::SliderLookAndFeel()
+{
+    setColour (juce::BubbleComponent::backgroundColourId, EditorColours::titleBackground);
+    setColour (juce::BubbleComponent::outlineColourId, EditorColours::titleOutline);
+    setColour (juce::TooltipWindow::textColourId, EditorColours::messageText);
+}
+
 namespace
 {
     const juce::Colour trackColour { 0xffffffff };

@@ -12,6 +12,9 @@ namespace SamplerGUI
 class SliderLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
+    /** The value bubble a slider shows while dragged or hovered takes the title bars' colours. */
+    SliderLookAndFeel();
+
     void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
                            float sliderPos, float minSliderPos, float maxSliderPos,
                            juce::Slider::SliderStyle style, juce::Slider& slider) override;

@@ -61,4 +61,17 @@ bool UISection::editZones (const std::vector<SamplerEngine::Zone*>& zones, const
     return getContext().getHistory().editZones (zones, source != nullptr ? source : this, edit);
 }
 
+void UISection::beginGestureAt (juce::Component& control)
+{
+    if (auto* section = control.findParentComponentOfClass<UISection>())
+        section->getContext().getHistory().beginGesture();
+}
+
+void UISection::setTooltips (std::initializer_list<Tooltip> table)
+{
+    for (const auto& entry : table)
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (&entry.control))
+            client->setTooltip (entry.text);
+}
+
 } // namespace SamplerGUI

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <vector>
@@ -64,6 +65,22 @@ public:
     {
         return editZones ({ selectedZones.begin(), selectedZones.end() }, source, std::forward<Edit> (edit));
     }
+
+    /** A control of a section changes its value at once (a typed value, a
+        reset, a wheel move): what follows begins a new step of the undo
+        history, whatever the last press was. Nothing outside a section. */
+    static void beginGestureAt (juce::Component& control);
+
+    /** A control and what it does, in a musician's words. */
+    struct Tooltip
+    {
+        juce::Component& control;
+        const char* text;
+    };
+
+    /** Gives each control of the table its tooltip (each section keeps its texts in one table; a
+        control that is not a tooltip client is passed over). */
+    static void setTooltips (std::initializer_list<Tooltip> table);
 
     /** The same for the zones given. */
     bool editZones (const std::vector<SamplerEngine::Zone*>& zones, const void* source,

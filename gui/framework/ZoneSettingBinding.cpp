@@ -1,9 +1,18 @@
 #include "gui/framework/ZoneSettingBinding.h"
 
 #include "gui/framework/UISection.h"
+#include "gui/framework/ValueSlider.h"
+
+#include "engine/zone/Zone.h"
 
 namespace SamplerGUI
 {
+
+const SamplerEngine::Zone& ZoneSettingBinding::defaultZone()
+{
+    static const Zone zone;
+    return zone;
+}
 
 ZoneSettingBinding::ZoneSettingBinding (UISection& owner, Reach editReach) : section (owner), reach (editReach)
 {
@@ -23,6 +32,8 @@ void ZoneSettingBinding::add (Entry entry)
 void ZoneSettingBinding::bind (juce::Slider& slider, std::function<double (const Zone&)> get, std::function<void (Zone&, double)> set)
 {
     slider.addListener (this);
+    if (auto* valueSlider = dynamic_cast<ValueSlider*> (&slider))
+        valueSlider->setDefault ([get] { return get (defaultZone()); });   // what a new zone has: a Ctrl-click's value
     add ({ &slider,
            [&slider, get] (const Zone& zone) { slider.setValue (get (zone), juce::dontSendNotification); },
            [] { return true; },

@@ -55,7 +55,8 @@ public:
     explicit ZoneSettingBinding (UISection& section, Reach reach = Reach::everySelectedZone);
     ~ZoneSettingBinding() override;
 
-    /** The slider's value is the setting. */
+    /** The slider's value is the setting. A ValueSlider's default (its
+        Ctrl-click value) becomes the setting of a new zone. */
     void bind (juce::Slider& slider, std::function<double (const Zone&)> get, std::function<void (Zone&, double)> set);
     /** The selected item's id is the setting; a box that shows no item writes nothing. */
     void bind (juce::ComboBox& box, std::function<int (const Zone&)> get, std::function<void (Zone&, int)> set);
@@ -71,6 +72,9 @@ public:
     /** Sets every bound control to the zone's value, without notification.
         The caller holds the editor's access. */
     void show (const Zone& zone) const;
+
+    /** A zone as it is made, whose settings are the controls' defaults. */
+    static const Zone& defaultZone();
 
     /** Called after an edit reached the zones (not when they were stale). */
     std::function<void()> onEdit;

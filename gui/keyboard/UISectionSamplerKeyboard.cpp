@@ -195,6 +195,8 @@ void UISectionSamplerKeyboard::paint (juce::Graphics& g)
                 hovered.push_back (zone);
         for (auto* zone : hovered)
             drawZone (g, *zone);   // on top of its neighbours
+        if (auto* part = getContext().getCurrentPartObject(); part != nullptr && part->getZones().empty())
+            paintEmptyPartHint (g);
     }
 
     paintDropRow (g);
@@ -224,6 +226,20 @@ bool UISectionSamplerKeyboard::drawZone (juce::Graphics& g, const SamplerEngine:
     g.setColour (EditorColours::highlight);
     g.drawText (zone.getName(), r.withTrimmedTop (2).withHeight (r.getHeight() - 4), juce::Justification::centred, true);
     return hovered;
+}
+
+juce::Rectangle<int> UISectionSamplerKeyboard::emptyPartHintBounds() const
+{
+    return getLocalBounds().withTrimmedLeft (keyWidth).withSizeKeepingCentre (juce::jmin (getWidth() - keyWidth - 16, 260), 48);
+}
+
+void UISectionSamplerKeyboard::paintEmptyPartHint (juce::Graphics& g) const
+{
+    const auto r = emptyPartHintBounds();
+    g.setColour (EditorColours::zone);
+    g.drawRect (r, 1);
+    g.setColour (EditorColours::highlight);
+    g.drawFittedText (emptyPartHint, r.reduced (6, 4), juce::Justification::centred, 2);
 }
 
 void UISectionSamplerKeyboard::paintDropRow (juce::Graphics& g) const

@@ -82,6 +82,10 @@ public:
     juce::Rectangle<int> zoneRect (const SamplerEngine::Zone& zone) const;
     ZoneMapGeometry::MapLayout mapLayout() const noexcept;
 
+    /** What the map says while the current part has no zones, and where it says it. */
+    static constexpr const char* emptyPartHint = "Drop WAV, SFZ or SF2 files here";
+    juce::Rectangle<int> emptyPartHintBounds() const;
+
     void paint (juce::Graphics& g) override;
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
@@ -127,6 +131,7 @@ private:
     ZoneMapGeometry::ZoneRange rangeOf (const SamplerEngine::Zone& zone, bool shifted) const;
     bool drawZone (juce::Graphics& g, const SamplerEngine::Zone& zone) const;
     void paintDropRow (juce::Graphics& g) const;
+    void paintEmptyPartHint (juce::Graphics& g) const;
     void updateHover (juce::Point<int> position);
     void setHover (HoverMode mode, juce::MouseCursor::StandardCursorType cursor);
 

@@ -33,6 +33,12 @@ StepEditor::StepEditor (UISectionLFO& owner) : section (owner)
     quantizeButton.addListener (this);
     addAndMakeVisible (quantizeButton);
     addCountField (quantizeField, maxQuantize, { 130, 91, 32, 18 });
+    UISection::setTooltips ({
+        { stepsLabel, "Steps: how many steps the stepped LFO has" },
+        { stepCountField, "Steps: how many steps the stepped LFO has" },
+        { quantizeButton, "Quantize: drawn levels snap to this many divisions" },
+        { quantizeField, "Quantize: the number of levels drawn steps snap to" },
+    });
 }
 
 void StepEditor::addCountField (CycleComponent& field, int maximum, juce::Rectangle<int> bounds)

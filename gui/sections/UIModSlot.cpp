@@ -60,6 +60,14 @@ UIModSlot::UIModSlot (UISection& owner, ModSlot& modSlot, int rowIndex, int rowX
     mathFunctionBox.setSelectedId (static_cast<int> (slot.getMathFunction()), juce::sendNotificationAsync);
     mathFunctionBox.addListener (this);
 
+    UISection::setTooltips ({
+        { enableButton, "Switches this modulation row on or off" },
+        { sourceBox, "Source: what moves the destination (an LFO, an envelope, velocity, a controller …)" },
+        { modificatorBox, "Modifier: a second source the first is multiplied by (a depth control; none is full depth)" },
+        { amountField, "Amount: how far the source moves the destination; drag, turn the wheel (Shift: fine) or double-click to type" },
+        { destinationBox, "Destination: the setting this row moves" },
+        { mathFunctionBox, "Shape: how source × modifier is bent before it moves the destination (x, 1-x, x², …)" },
+    });
     place();
 }
 

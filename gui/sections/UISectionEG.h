@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/framework/UISection.h"
+#include "gui/framework/ValueSlider.h"
 #include "gui/framework/ZoneSettingBinding.h"
 
 #include <array>
@@ -32,7 +33,7 @@ public:
     virtual SamplerEngine::EnvelopeSettings* getEnvelope (const SamplerEngine::Zone& zone) const = 0;
 
     /** Attack, decay, sustain, release: slider and caption. */
-    juce::Slider& getSlider (int stage) const { return *sliders[static_cast<std::size_t> (stage)]; }
+    ValueSlider& getSlider (int stage) const { return *sliders[static_cast<std::size_t> (stage)]; }
     juce::Label& getCaption (int stage) const { return *captions[static_cast<std::size_t> (stage)]; }
 
     /** Where the stage's slider and its caption sit (the release column is one pixel further right). */
@@ -40,7 +41,7 @@ public:
     static juce::Rectangle<int> captionBounds (int stage);
 
 private:
-    std::array<std::unique_ptr<juce::Slider>, numStages> sliders;
+    std::array<std::unique_ptr<ValueSlider>, numStages> sliders;
     std::array<std::unique_ptr<juce::Label>, numStages> captions;
     ZoneSettingBinding binding { *this };
 };

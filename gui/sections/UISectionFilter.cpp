@@ -11,6 +11,8 @@ namespace
     using SamplerEngine::FilterSettings;
     using SamplerEngine::Zone;
 
+    constexpr double highestCutoff = 15999.0;   // hertz = 1 + 15999 × knob
+
     /** A filter setting read and written through the zone (none when it has no filter). */
     template <double (FilterSettings::*get)() const noexcept>
     double readFilter (const Zone& zone)
@@ -38,8 +40,24 @@ UISectionFilter::UISectionFilter (UIPage& owner) : UISection (owner, "Filter")
         typeBox.addItem (SamplerEngine::filterTypeName (type), static_cast<int> (type));
     addAndMakeVisible (typeBox);
 
+    using Unit = ValueTextParser::Unit;
+    cutoffSlider.setFormat ({ Unit::hertz, [] (double knob) { return ValueTextParser::format (1.0 + highestCutoff * knob, Unit::hertz); },
+                              [] (double hertz) { return (hertz - 1.0) / highestCutoff; } });
+    resonanceSlider.setFormat ({ Unit::percent, [] (double knob) { return ValueTextParser::format (knob * 100.0, Unit::percent); },
+                                 [] (double percent) { return percent / 100.0; } });
+    setTooltips ({
+        { typeBox, "Filter type: low pass keeps the lows, high pass the highs; None leaves the sound as it is" },
+        { cutoffSlider, "Cutoff: where the filter starts to take away (1 Hz to 16 kHz)" },
+        { cutoffLabel, "Cutoff: where the filter starts to take away (1 Hz to 16 kHz)" },
+        { resonanceSlider, "Resonance: how strongly the filter rings at the cutoff" },
+        { resonanceLabel, "Resonance: how strongly the filter rings at the cutoff" },
+    });
+
     binding.bind (cutoffSlider, readFilter<&FilterSettings::getCutoff>, writeFilter<&FilterSettings::setCutoff>);
     binding.bind (resonanceSlider, readFilter<&FilterSettings::getResonance>, writeFilter<&FilterSettings::setResonance>);
+    // A new zone may have no filter of its own: the reset values are a new filter's.
+    cutoffSlider.setDefault ([] { return FilterSettings().getCutoff(); });
+    resonanceSlider.setDefault ([] { return FilterSettings().getResonance(); });
     binding.bind (
         typeBox,
         [] (const Zone& zone) {
@@ -52,7 +70,7 @@ UISectionFilter::UISectionFilter (UIPage& owner) : UISection (owner, "Filter")
         });
 }
 
-void UISectionFilter::makeSlider (juce::Slider& slider)
+void UISectionFilter::makeSlider (ValueSlider& slider)
 {
     slider.setRange (0.0, 1.0, 0.001);
     slider.setSliderStyle (juce::Slider::LinearHorizontal);

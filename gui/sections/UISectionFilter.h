@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/framework/UISection.h"
+#include "gui/framework/ValueSlider.h"
 #include "gui/framework/ZoneSettingBinding.h"
 
 namespace SamplerGUI
@@ -16,16 +17,16 @@ public:
     void resized() override;
     void refresh() override;
 
-    juce::Slider& getCutoffSlider() noexcept { return cutoffSlider; }
-    juce::Slider& getResonanceSlider() noexcept { return resonanceSlider; }
+    ValueSlider& getCutoffSlider() noexcept { return cutoffSlider; }
+    ValueSlider& getResonanceSlider() noexcept { return resonanceSlider; }
     juce::ComboBox& getTypeBox() noexcept { return typeBox; }
 
 private:
-    void makeSlider (juce::Slider& slider);
+    void makeSlider (ValueSlider& slider);
 
-    juce::Slider cutoffSlider { "Cutoff" };
+    ValueSlider cutoffSlider { "Cutoff" };
     juce::Label cutoffLabel { {}, "Cutoff:" };
-    juce::Slider resonanceSlider { "Resonance" };
+    ValueSlider resonanceSlider { "Resonance" };
     juce::Label resonanceLabel { {}, "Reso:" };
     juce::ComboBox typeBox { "Type" };
     ZoneSettingBinding binding { *this };

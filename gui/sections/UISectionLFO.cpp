@@ -65,6 +65,27 @@ UISectionLFO::UISectionLFO (UIPage& owner) : UISection (owner, "LFO")
     stepEditor.setBounds (stepEditorBounds);
     addAndMakeVisible (stepEditor);
 
+    const char* const rowTips[numRows] = {
+        "Rate: how fast the LFO swings, in hertz, or in beats with sync on",
+        "Delay: how long after the key is struck the LFO starts, in seconds or beats",
+        "Fade in: how long the LFO takes to grow to its full depth, in seconds or beats",
+    };
+    for (int row = 0; row < numRows; ++row)
+        setTooltips ({
+            { rows[row]->caption, rowTips[row] },
+            { rows[row]->field, rowTips[row] },
+            { rows[row]->sync, "Sync: counts this time in beats of the host's tempo instead of seconds or hertz" },
+        });
+    for (auto& button : chooserButtons)
+        setTooltips ({ { *button, "Chooses which of the zone's LFOs this section shows" } });
+    setTooltips ({
+        { waveLabel, "Wave: the shape the LFO repeats" },
+        { waveformBox, "Wave: the shape the LFO repeats" },
+        { onceButton, "Once: the LFO runs through its shape one time, then holds" },
+        { randomPhaseButton, "Random phase: every note starts the LFO at another point of its shape" },
+        { stepEditor, "Steps: draw the levels of a stepped LFO with the mouse" },
+    });
+
     bindSettings();
     for (std::size_t i = 0; i < numLfos; ++i)
         chooserButtons[i]->setToggleState (i == 0, juce::dontSendNotification);

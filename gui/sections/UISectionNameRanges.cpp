@@ -88,6 +88,30 @@ UISectionNameRanges::UISectionNameRanges (UIPage& owner)
     makeCycle (pitchBendCycle, { 156, 108, 44, rowHeight });
     makeNameLabel();
     makeCycle (rootNoteCycle, { 80, keyRow, 38, rowHeight });
+    for (auto* cycle : { &lowNoteCycle, &highNoteCycle, &rootNoteCycle })
+        cycle->setEntryUnit (ValueTextParser::Unit::note);   // "C#3" or a note number
+
+    const auto keys = "Key range: the lowest and highest keys this zone plays on";
+    const auto velocities = "Velocity range: how soft (low) to how hard (hi) a key must be struck for this zone to play";
+    setTooltips ({
+        { nameLabel, "Name of the zone: double-click to rename it" },
+        { lowCaption, "The low end of the ranges below" },
+        { highCaption, "The high end of the ranges below" },
+        { rootCaption, "Root key: the key at which the sample plays at its own pitch" },
+        { lowNoteCycle, keys },
+        { highNoteCycle, keys },
+        { rootNoteCycle, "Root key: the key at which the sample plays at its own pitch" },
+        { lowVelocityCycle, velocities },
+        { highVelocityCycle, velocities },
+        { keyCaptionLeft, keys },
+        { keyCaptionRight, keys },
+        { velocityCaptionLeft, velocities },
+        { velocityCaptionRight, velocities },
+        { keytrackCycle, "Keytrack: how much the pitch follows the keys (100 % a semitone per key, 0 % the same pitch on every key)" },
+        { keytrackCaption, "Keytrack: how much the pitch follows the keys (100 % a semitone per key, 0 % the same pitch on every key)" },
+        { pitchBendCycle, "Pitch bend range: how far the pitch wheel bends this zone, in semitones" },
+        { pitchBendCaption, "Pitch bend range: how far the pitch wheel bends this zone, in semitones" },
+    });
     bindSettings();
 }
 

@@ -27,6 +27,14 @@ UISectionOutput::UISectionOutput (UIPage& owner) : UISection (owner, "Output")
     addAndMakeVisible (gainSlider);
     addAndMakeVisible (gainCaption);
 
+    setTooltips ({
+        { outputBusBox, "Output: the plug-in output these zones play into" },
+        { panSlider, "Pan: where the sound sits between left and right" },
+        { panCaption, "Pan: where the sound sits between left and right" },
+        { gainSlider, "Gain: how loud these zones play, in decibels" },
+        { gainCaption, "Gain: how loud these zones play, in decibels" },
+    });
+
     using SamplerEngine::Zone;
     binding.bind (
         panSlider, [] (const Zone& zone) { return zone.getPan() * 100.0; },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/framework/UISection.h"
+#include "gui/framework/ValueSlider.h"
 #include "gui/framework/ZoneSettingBinding.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,14 +25,14 @@ public:
     static float gainOfDecibels (double decibels) noexcept;
 
     juce::ComboBox& getOutputBusBox() noexcept { return outputBusBox; }
-    juce::Slider& getPanSlider() noexcept { return panSlider; }
-    juce::Slider& getGainSlider() noexcept { return gainSlider; }
+    ValueSlider& getPanSlider() noexcept { return panSlider; }
+    ValueSlider& getGainSlider() noexcept { return gainSlider; }
 
 private:
     juce::ComboBox outputBusBox { "Output Bus" };
-    juce::Slider panSlider { "Pan" };
+    ValueSlider panSlider { "Pan" };
     juce::Label panCaption { {}, "Pan" };
-    juce::Slider gainSlider { "Gain" };
+    ValueSlider gainSlider { "Gain" };
     juce::Label gainCaption { {}, "Gain" };
     ZoneSettingBinding binding { *this };
 };

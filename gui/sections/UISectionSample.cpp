@@ -22,6 +22,13 @@ UISectionSample::UISectionSample (UIPage& owner) : UISection (owner, "Sample")
     reverseButton.setColour (juce::TextButton::buttonOnColourId, EditorColours::buttonOn);
     addAndMakeVisible (reverseButton);
 
+    setTooltips ({
+        { detuneSlider, "Detune: tunes the sample up or down, in cents (100 to a semitone)" },
+        { detuneLabel, "Detune: tunes the sample up or down, in cents (100 to a semitone)" },
+        { playModeBox, "Play mode: how the sample plays while the key is held (once, looped, …)" },
+        { reverseButton, "Reverse: plays the sample backwards" },
+    });
+
     using SamplerEngine::Zone;
     binding.bind (
         detuneSlider, [] (const Zone& zone) { return static_cast<double> (zone.getDetune()); },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/framework/UISection.h"
+#include "gui/framework/ValueSlider.h"
 #include "gui/framework/ZoneSettingBinding.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,13 +19,13 @@ public:
     void resized() override;
 
     juce::Label& getDetuneLabel() noexcept { return detuneLabel; }
-    juce::Slider& getDetuneSlider() noexcept { return detuneSlider; }
+    ValueSlider& getDetuneSlider() noexcept { return detuneSlider; }
     juce::ComboBox& getPlayModeBox() noexcept { return playModeBox; }
     juce::TextButton& getReverseButton() noexcept { return reverseButton; }
 
 private:
     juce::Label detuneLabel { "Detune", "Detune:" };
-    juce::Slider detuneSlider { "Detune" };
+    ValueSlider detuneSlider { "Detune" };
     juce::ComboBox playModeBox { "Play Mode" };
     juce::TextButton reverseButton { "Reverse" };
     ZoneSettingBinding binding { *this };

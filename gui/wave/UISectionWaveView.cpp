@@ -37,6 +37,12 @@ UISectionWaveView::UISectionWaveView (UIPage& owner) : UISection (owner, {})
         button->addListener (this);
         addAndMakeVisible (*button);
     }
+    setTooltips ({
+        { zoomToRangeButton, "Zoom to the loop" },
+        { showAllButton, "Show the whole sample" },
+        { zoomInButton, "Zoom in" },
+        { zoomOutButton, "Zoom out" },
+    });
     scrollBar.setAutoHide (false);   // shown exactly while one zone is selected, even with the whole wave in view
     scrollBar.addListener (this);
     addAndMakeVisible (scrollBar);

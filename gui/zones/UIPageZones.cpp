@@ -39,6 +39,14 @@ UIPageZones::UIPageZones (EditorContext& editorContext) : UIPage (editorContext)
     makeButton (selectLayerButton, { 68, 24, 60, 18 }, false);
     makeButton (selectAllButton, { 132, 24, 60, 18 }, false);
 
+    for (auto& button : layerButtons)
+        button->setTooltip ("Layer " + button->getName() + ": shows and edits the zones of this layer");
+    UISection::setTooltips ({
+        { soloButton, "Solo: only the selected zones sound" },
+        { selectLayerButton, "Selects every zone of the layer shown" },
+        { selectAllButton, "Selects every zone of the part" },
+    });
+
     buildSamplerKeyboard();
     waveView = makeSection<UISectionWaveView> (ZonesPageLayout::waveView);
     sampleSection = makeSection<UISectionSample> (ZonesPageLayout::sample);
