@@ -55,7 +55,14 @@ for ((round = 0; round < rounds; ++round)); do
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 echo "General MIDI song of ${song_seconds} s (8 channels, drums), $rounds rounds:"
-echo "  ours $(median "${ours[@]}") s, peer $(median "${peers[@]}") s, ratio (ours / peer) median $(median "${ratios[@]}") (aim <= 0.5)"
+echo "  interpolation off: ours $(median "${ours[@]}") s, peer $(median "${peers[@]}") s, ratio (ours / peer) median $(median "${ratios[@]}") (aim <= 0.5)"
+ratios=() ours=() peers=()
+for ((round = 0; round < rounds; ++round)); do
+    a=$(timed "$tool" render --soundfont "$bank" --interpolation cubic --midi "$work/song.mid" --out "$work/ours.wav")
+    b=$(timed fluidsynth -q -n -i -R 0 -C 0 -g 1 -r 48000 -o synth.cpu-cores=1 -F "$work/peer.wav" "$bank" "$work/song.mid")
+    ours+=("$a") peers+=("$b") ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
+done
+echo "  ours cubic, the peer's default: ours $(median "${ours[@]}") s, peer $(median "${peers[@]}") s, ratio median $(median "${ratios[@]}") (aim <= 1)"
 if [[ -x /usr/bin/time ]]; then
     # One render's peak memory: every preset the song names imported, then played.
     peak_kb=$(/usr/bin/time -f "%M" "$tool" render --soundfont "$bank" --midi "$work/song.mid" --out "$work/ours.wav" 2>&1 >/dev/null | tail -1)

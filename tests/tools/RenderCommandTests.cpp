@@ -257,3 +257,39 @@ TEST (RenderCommand, SaysWhenAnIntegerFileClips)
         }
     }
 }
+
+// --interpolation reads every zone as a document saying so would: the same
+// bytes as a program whose zone is Cubic, and another sound than None.
+TEST (RenderCommand, InterpolationReadsEveryZoneAsTheOptionSays)
+{
+    ScratchFolder folder;
+    writeSineWav (folder.file ("Tone.wav"), 1, 22050);
+    ASSERT_EQ (runTool ({ "program", "--out", folder.path ("tone.xml"), folder.path ("Tone.wav") }).exitCode, 0);
+    // The zone over every key, so the note a fifth above its root plays.
+    const auto text = folder.file ("tone.xml").loadFileAsString().replace ("<maxnote>60</maxnote>", "<maxnote>127</maxnote>");
+    ASSERT_TRUE (text.contains ("<maxnote>127</maxnote>") && text.contains ("</sample>"));
+    folder.file ("tone.xml").replaceWithText (text);
+    folder.file ("cubic.xml").replaceWithText (text.replace ("</sample>", "  <interpolation>Cubic</interpolation>\n    </sample>"));
+    writeMidiFile (folder.file ("song.mid"), { { 1, 67, 0.0, 1.0 } }, 1.0);   // a fifth above the root: between frames
+
+    const auto renderWith = [&] (const std::string& program, std::vector<std::string> extra, const std::string& name)
+    {
+        std::vector<std::string> arguments { "--program", folder.path (program), "--midi", folder.path ("song.mid"),
+                                             "--out", folder.path (name) };
+        arguments.insert (arguments.end(), extra.begin(), extra.end());
+        const auto result = render (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.err;
+        return folder.file (name);
+    };
+    const auto byOption = renderWith ("tone.xml", { "--interpolation", "cubic" }, "option.wav");
+    const auto byDocument = renderWith ("cubic.xml", {}, "document.wav");
+    const auto plain = renderWith ("tone.xml", {}, "plain.wav");
+    EXPECT_TRUE (byOption.hasIdenticalContentTo (byDocument));
+    EXPECT_FALSE (byOption.hasIdenticalContentTo (plain));
+    EXPECT_TRUE (renderWith ("cubic.xml", { "--interpolation", "none" }, "none.wav").hasIdenticalContentTo (plain));
+
+    const auto refused = render ({ "--program", folder.path ("tone.xml"), "--midi", folder.path ("song.mid"),
+                                   "--out", folder.path ("bad.wav"), "--interpolation", "sinc" });
+    EXPECT_EQ (refused.exitCode, 2);
+    EXPECT_NE (refused.err.find ("give none, linear or cubic"), std::string::npos) << refused.err;
+}

@@ -23,6 +23,7 @@
 #include "engine/documents/DocumentWriter.h"
 
 #include <cmath>
+#include <optional>
 #include <cstdio>
 #include <iostream>
 
@@ -31,7 +32,8 @@ namespace ZentraphineTool
 
 const char* Commands::renderUsage =
     "render (--multi SONG.xml | --program PRG.xml [--channel N] | --soundfont FONT.sf2) --midi SONG.mid --out SONG.wav\n"
-    "       [--rate 48000] [--block 512] [--threads 1] [--tail-max 30] [--max-length 14400] [--bits 24 | --float]\n"
+    "       [--rate 48000] [--block 512] [--threads 1] [--interpolation none|linear|cubic]\n"
+    "       [--tail-max 30] [--max-length 14400] [--bits 24 | --float]\n"
     "       [--buses[=files|multichannel]]";
 const char* Commands::programUsage =
     "program --out PRG.xml [--start-key 60] [--map-names] [--middle-c C3|C4] [--no-smpl-root]\n"
@@ -53,6 +55,8 @@ const char* Commands::renderHelp =
     "  --rate HZ          sample rate, 8000 to 384000 (default 48000)\n"
     "  --block N          block size the processor runs with, 1 to 8192 (default 512)\n"
     "  --threads N        threads each block renders on, 1 to 16 (default 1); the output is the same for every N\n"
+    "  --interpolation M  read every zone's wave with none, linear or cubic interpolation\n"
+    "                     (default: as each zone says; a bank's zones read without)\n"
     "  --bits 16|24       integer sample width (default 24); --float writes 32-bit float instead\n"
     "  --buses            one stereo file per output bus (NAME-out1.wav ... NAME-out8.wav);\n"
     "                     --buses=multichannel one 16-channel file; default the stereo mix of all\n"
@@ -367,6 +371,20 @@ void Commands::render (const juce::ArgumentList& arguments)
     const auto programPath = options.takeValue ("--program");
     const auto channelText = options.takeValue ("--channel");
     const auto fontPath = options.takeValue ("--soundfont");
+    const auto interpolationText = options.takeValue ("--interpolation");
+    std::optional<SamplerEngine::Interpolation> interpolation;
+    if (interpolationText)
+    {
+        const auto name = juce::String (*interpolationText).toLowerCase();
+        if (name == "none")
+            interpolation = SamplerEngine::Interpolation::None;
+        else if (name == "linear")
+            interpolation = SamplerEngine::Interpolation::Linear;
+        else if (name == "cubic")
+            interpolation = SamplerEngine::Interpolation::Cubic;
+        else
+            throw ToolError::usage ("--interpolation " + *interpolationText + ": give none, linear or cubic");
+    }
     if (int (multiPath.has_value()) + int (programPath.has_value()) + int (fontPath.has_value()) != 1)
         throw ToolError::usage ("give exactly one of --multi, --program and --soundfont (see zentraphine render --help)");
     if (fontPath && channelText)
@@ -393,6 +411,10 @@ void Commands::render (const juce::ArgumentList& arguments)
     const auto song = MidiSong::load (resolve (midiPath));
     auto multi = fontPath ? SoundFontCommands::multiForSong (resolve (*fontPath), song)
                           : loadInstrument (multiPath, programPath, channel);
+    if (interpolation)
+        for (std::size_t index = 0; index < multi->getNumParts(); ++index)
+            for (const auto& zone : multi->getPart (index)->getZones())
+                zone->setInterpolation (*interpolation);
     if (song.getLengthSeconds() > maximumSongSeconds)
         throw ToolError::aboutFile (pathOf (resolve (midiPath)), "the song lasts " + durationText (song.getLengthSeconds())
                                     + ", longer than --max-length " + juce::String (maximumSongSeconds).toStdString()
