@@ -239,6 +239,7 @@ void PluginEditor::markStructureSeen()
 
 void PluginEditor::catchUpWithEngine()
 {
+    processor.playRelayedNotes();
     bool wantsRepaint = processor.consumeRepaintRequest();
     {
         const auto current = access();
@@ -338,7 +339,7 @@ SamplerGUI::UISectionSamplerKeyboardListener& PluginEditor::getKeyboardListener(
     return processor;
 }
 
-void PluginEditor::attachKeyboardRelay (juce::MidiKeyboardState::Listener& relay, juce::MidiKeyboardState& relayState)
+void PluginEditor::attachKeyboardRelay (SamplerGUI::HostNoteRelay& relay, juce::MidiKeyboardState& relayState)
 {
     processor.attachRelay (relay, relayState);
 }
@@ -346,11 +347,6 @@ void PluginEditor::attachKeyboardRelay (juce::MidiKeyboardState::Listener& relay
 void PluginEditor::detachKeyboardRelay()
 {
     processor.detachRelay();
-}
-
-juce::MidiKeyboardState& PluginEditor::getHostKeyboardState()
-{
-    return processor.getKeyboardState();
 }
 
 void PluginEditor::publishSolo (bool on)
