@@ -157,7 +157,7 @@ private:
         std::uint8_t channel = 1, note = 0, velocity = 0;
         bool on = false;
     };
-    static constexpr int relayedNoteCapacity = 8192;
+    static constexpr int relayedNoteCapacity = 16384;   // 64 KiB: twice the engine's event buffer
     juce::AbstractFifo relayedNoteFifo { relayedNoteCapacity };
     std::array<RelayedNote, relayedNoteCapacity> relayedNotes {};
     std::atomic<std::uint32_t> droppedRelayedNotes { 0 };

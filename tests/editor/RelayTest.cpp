@@ -149,3 +149,23 @@ TEST_F (RelayTest, HostNotesThroughTheKeyboardTakeNoBlockingLockOnTheAudioThread
     for (int note = 55; note < 67; ++note)
         EXPECT_FALSE (keyboard().getKeyboardState().isNoteOn (1, note)) << note;
 }
+
+TEST_F (RelayTest, AMouseNoteOnAKeyWhoseHostNoteIsStillBeingHandedOverEndsWithTheMouse)
+{
+    // The host plays and ends the key the mouse then presses, all before the
+    // editor's timer hands the two host notes to the keyboard's state.
+    const juce::Point<float> key60 { 50, 245 };
+    render ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+    render ({ juce::MidiMessage::noteOff (1, 60) });
+    TestSupport::MouseDriver::down (keyboard(), key60);
+    ASSERT_EQ (keyboard().getHeldNote(), 60);
+    editor().catchUpWithEngine();
+    render ({});
+    EXPECT_TRUE (keyboard().getKeyboardState().isNoteOn (1, 60));   // the mouse still holds it there
+    EXPECT_EQ (openGates (0), 1u);
+
+    TestSupport::MouseDriver::up (keyboard(), key60, key60);
+    render ({});
+    EXPECT_FALSE (keyboard().getKeyboardState().isNoteOn (1, 60));
+    EXPECT_EQ (openGates (0), 0u);   // the mouse's note-off reached the engine
+}
