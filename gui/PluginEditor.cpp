@@ -254,6 +254,7 @@ void PluginEditor::markStructureSeen()
 
 void PluginEditor::catchUpWithEngine()
 {
+    processor.playRelayedNotes();
     bool wantsRepaint = processor.consumeRepaintRequest();
     {
         const auto current = access();
@@ -353,7 +354,7 @@ SamplerGUI::UISectionSamplerKeyboardListener& PluginEditor::getKeyboardListener(
     return processor;
 }
 
-void PluginEditor::attachKeyboardRelay (juce::MidiKeyboardState::Listener& relay, juce::MidiKeyboardState& relayState)
+void PluginEditor::attachKeyboardRelay (SamplerGUI::HostNoteRelay& relay, juce::MidiKeyboardState& relayState)
 {
     processor.attachRelay (relay, relayState);
 }
@@ -361,11 +362,6 @@ void PluginEditor::attachKeyboardRelay (juce::MidiKeyboardState::Listener& relay
 void PluginEditor::detachKeyboardRelay()
 {
     processor.detachRelay();
-}
-
-juce::MidiKeyboardState& PluginEditor::getHostKeyboardState()
-{
-    return processor.getKeyboardState();
 }
 
 void PluginEditor::publishSolo (bool on)

@@ -93,9 +93,8 @@ public:
     void installMulti (std::unique_ptr<SamplerEngine::Multi> multi) override;
     void renameZone (SamplerEngine::Zone& zone, std::string name) override;
     SamplerGUI::UISectionSamplerKeyboardListener& getKeyboardListener() override;
-    void attachKeyboardRelay (juce::MidiKeyboardState::Listener& relay, juce::MidiKeyboardState& relayState) override;
+    void attachKeyboardRelay (SamplerGUI::HostNoteRelay& relay, juce::MidiKeyboardState& relayState) override;
     void detachKeyboardRelay() override;
-    juce::MidiKeyboardState& getHostKeyboardState() override;
     void publishSolo (bool on) override;
     void publishSelection (const std::set<SamplerEngine::Zone*>& zones) override;
     bool isZoneSounding (const SamplerEngine::Zone& zone) const override;

@@ -10,20 +10,21 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 namespace
 {
     constexpr double defaultTempoBpm = 120.0;
+    constexpr float midiVelocityScale = 127.0f;
 
-    // True on the thread that is inside processBlock: keyboard-state callbacks
-    // made from there are host notes of this block; all others come from the
-    // message thread (the editor's keyboard).
-    thread_local bool insideProcessBlock = false;
-
-    struct ProcessBlockScope
+    /** Raises a flag for as long as it lives (sequentially consistent, so a
+        thread that clears the pointer it guards and then reads the flag either
+        sees it raised or is seen by every later read of the pointer). */
+    struct FlagScope
     {
-        ProcessBlockScope() noexcept { insideProcessBlock = true; }
-        ~ProcessBlockScope() { insideProcessBlock = false; }
+        explicit FlagScope (std::atomic<bool>& f) noexcept : flag (f) { flag.store (true); }
+        ~FlagScope() { flag.store (false, std::memory_order_release); }
+        std::atomic<bool>& flag;
     };
 }
 
@@ -43,7 +44,6 @@ PluginProcessor::BusesProperties PluginProcessor::makeBusesProperties()
 
 PluginProcessor::PluginProcessor() : juce::AudioProcessor (makeBusesProperties())
 {
-    keyboardState.addListener (this);
     busTable.resize (numOutputBuses);
     for (auto& entry : busTable)
         entry.channels.reserve (2);
@@ -59,7 +59,6 @@ PluginProcessor::~PluginProcessor()
 {
     stopTimer();
     detachRelay();
-    keyboardState.removeListener (this);
 }
 
 const juce::String PluginProcessor::getName() const
@@ -97,6 +96,8 @@ double PluginProcessor::readTempo() const
 
 void PluginProcessor::decodeMidi (const juce::MidiBuffer& midi)
 {
+    // The relay may be called while the flag is up: detachRelay waits for it.
+    const FlagScope relayScope (relayInUse);
     for (const auto metadata : midi)
     {
         if (metadata.numBytes < 1)
@@ -112,13 +113,12 @@ void PluginProcessor::decodeMidi (const juce::MidiBuffer& midi)
         if (channel < 1)
             continue;   // system messages: nothing to do
 
-        // Notes reach the queue through the keyboard states' callbacks, on this thread.
         eventOffset = static_cast<std::uint32_t> (std::max (0, metadata.samplePosition));
 
         if (kind == 0x90 && d2 != 0)
-            keyboardState.noteOn (channel, d1 & 127, static_cast<float> (d2) / 127.0f);
+            hostNoteOn (channel - 1, d1 & 127, d2 & 127);
         else if (kind == 0x80 || (kind == 0x90 && d2 == 0))
-            keyboardState.noteOff (channel, d1 & 127, static_cast<float> (d2) / 127.0f);
+            hostNoteOff (channel - 1, d1 & 127, d2 & 127);
         else if (kind == 0xE0)
             instrument.queueHostPitchBend (channel - 1, static_cast<double> ((d2 << 7) | d1) / 16383.0 * 2.0 - 1.0, eventOffset);
         else if (kind == 0xB0)
@@ -152,8 +152,6 @@ void PluginProcessor::buildBusTable (juce::AudioBuffer<float>& buffer, int numSa
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const ProcessBlockScope scope;
-
     const double tempo = readTempo();
     lastTempo.store (tempo, std::memory_order_relaxed);
 
@@ -173,75 +171,116 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         repaintRequested.store (true);
 }
 
-void PluginProcessor::queueNoteOn (int part, int note, int velocity)
+bool PluginProcessor::isHostNoteOn (int midiChannel, int midiNoteNumber) const noexcept
 {
-    if (insideProcessBlock)
-        instrument.queueHostNoteOn (part, note, velocity, eventOffset);
-    else
-        instrument.queueUserNoteOn (part, note, velocity);
+    const int part = midiChannel - 1;
+    if (part < 0 || part >= SamplerEngine::partCount || midiNoteNumber < 0 || midiNoteNumber >= SamplerEngine::noteCount)
+        return false;
+    const auto word = hostKeys[static_cast<std::size_t> (part)][static_cast<std::size_t> (midiNoteNumber) / 64].load (std::memory_order_relaxed);
+    return ((word >> (midiNoteNumber % 64)) & 1) != 0;
 }
 
-void PluginProcessor::queueNoteOff (int part, int note)
+void PluginProcessor::setHostKey (int part, int note, bool held) noexcept
 {
-    if (insideProcessBlock)
-        instrument.queueHostNoteOff (part, note, eventOffset);
+    // The audio thread is the only writer: a relaxed read, change and store.
+    auto& word = hostKeys[static_cast<std::size_t> (part)][static_cast<std::size_t> (note) / 64];
+    const auto bit = std::uint64_t { 1 } << (note % 64);
+    const auto now = word.load (std::memory_order_relaxed);
+    word.store (held ? (now | bit) : (now & ~bit), std::memory_order_relaxed);
+}
+
+void PluginProcessor::handOver (int part, int note, int velocity, bool on) noexcept
+{
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    relayedNoteFifo.prepareToWrite (1, start1, size1, start2, size2);
+    if (size1 + size2 < 1)
+    {
+        droppedRelayedNotes.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
+    auto& entry = relayedNotes[static_cast<std::size_t> (size1 > 0 ? start1 : start2)];
+    entry.channel = static_cast<std::uint8_t> (part + 1);
+    entry.note = static_cast<std::uint8_t> (note);
+    entry.velocity = static_cast<std::uint8_t> (velocity);
+    entry.on = on;
+    relayedNoteFifo.finishedWrite (1);
+}
+
+void PluginProcessor::hostNoteOn (int part, int note, int velocity)
+{
+    if (part < 0 || part >= SamplerEngine::partCount)
+        return;
+
+    setHostKey (part, note, true);
+    const auto key = static_cast<std::size_t> (note);
+    if (auto* relayListener = relay.load())
+    {
+        relayAttachmentOfNote[static_cast<std::size_t> (part)][key] = relayAttachment.load();
+        if (! relayListener->relayHostNoteOn (part + 1, note, static_cast<float> (velocity) / midiVelocityScale))
+            return;   // the relay keeps it (the mouse holds that key)
+        handOver (part, note, velocity, true);
+    }
     else
-        instrument.queueUserNoteOff (part, note);
+    {
+        directNotes[static_cast<std::size_t> (part)].set (key);
+    }
+    instrument.queueHostNoteOn (part, note, velocity, eventOffset);
+}
+
+void PluginProcessor::hostNoteOff (int part, int note, int velocity)
+{
+    if (part < 0 || part >= SamplerEngine::partCount || ! isHostNoteOn (part + 1, note))
+        return;   // a note-off of a key the host does not hold reaches nothing
+
+    setHostKey (part, note, false);
+    auto& direct = directNotes[static_cast<std::size_t> (part)];
+    const auto key = static_cast<std::size_t> (note);
+    auto& carriedBy = relayAttachmentOfNote[static_cast<std::size_t> (part)][key];
+    auto* relayListener = relay.load();
+    const bool sameRelayCarriedIt = relayListener != nullptr && carriedBy == relayAttachment.load();
+
+    bool relayed = false;
+    if (relayListener != nullptr && relayListener->relayHostNoteOff (part + 1, note, static_cast<float> (velocity) / midiVelocityScale))
+    {
+        relayed = true;
+        handOver (part, note, velocity, false);
+    }
+
+    // A note the current relay carried is released through it; a note
+    // started directly, or through a relay that has since gone, is released
+    // directly (the current relay never passed it on).
+    carriedBy = 0;
+    const bool releasedThroughRelay = sameRelayCarriedIt && ! direct.test (key);
+    direct.reset (key);
+    if (relayed || ! releasedThroughRelay)
+        instrument.queueHostNoteOff (part, note, eventOffset);
 }
 
 void PluginProcessor::handleNoteOn (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity)
 {
     const int part = midiChannel - 1;
-    if (part < 0 || part >= SamplerEngine::partCount || midiNoteNumber < 0 || midiNoteNumber >= SamplerEngine::noteCount)
-        return;
+    if (playingRelayedNotes || part < 0 || part >= SamplerEngine::partCount || midiNoteNumber < 0 || midiNoteNumber >= SamplerEngine::noteCount)
+        return;   // a host note handed over: the engine has it already
 
-    if (source == &keyboardState)
-    {
-        const auto note = static_cast<std::size_t> (midiNoteNumber);
-        if (auto* relayListener = relay.load())
-        {
-            relayAttachmentOfNote[static_cast<std::size_t> (part)][note] = relayAttachment.load();
-            relayListener->handleNoteOn (source, midiChannel, midiNoteNumber, velocity);
-            return;   // reaches the engine through the relay's keyboard state
-        }
-        directNotes[static_cast<std::size_t> (part)].set (note);
-    }
-
+    if (source != nullptr && source == relayState)
+        mouseNotes[static_cast<std::size_t> (part)].set (static_cast<std::size_t> (midiNoteNumber));
     // Rounded, not truncated: JUCE gives a MIDI velocity v as v × (1/127),
     // which for 8 of the 128 values lies just below v / 127.
-    queueNoteOn (part, midiNoteNumber, juce::jlimit (0, 127, juce::roundToInt (velocity * 127.0f)));
+    instrument.queueUserNoteOn (part, midiNoteNumber, juce::jlimit (0, 127, juce::roundToInt (velocity * midiVelocityScale)));
 }
 
-void PluginProcessor::handleNoteOff (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity)
+void PluginProcessor::handleNoteOff (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float)
 {
     const int part = midiChannel - 1;
-    if (part < 0 || part >= SamplerEngine::partCount || midiNoteNumber < 0 || midiNoteNumber >= SamplerEngine::noteCount)
+    if (playingRelayedNotes || part < 0 || part >= SamplerEngine::partCount || midiNoteNumber < 0 || midiNoteNumber >= SamplerEngine::noteCount)
         return;
 
-    if (source == &keyboardState)
-    {
-        auto& direct = directNotes[static_cast<std::size_t> (part)];
-        const auto note = static_cast<std::size_t> (midiNoteNumber);
-        auto& carriedBy = relayAttachmentOfNote[static_cast<std::size_t> (part)][note];
-        auto* relayListener = relay.load();
-        const bool sameRelayCarriedIt = relayListener != nullptr && carriedBy == relayAttachment.load();
-
-        if (relayListener != nullptr)
-            relayListener->handleNoteOff (source, midiChannel, midiNoteNumber, velocity);
-
-        // A note the current relay carried is released through it; a note
-        // started directly, or through a relay that has since gone, is released
-        // directly (the current relay's keyboard state never held it).
-        carriedBy = 0;
-        if (sameRelayCarriedIt && ! direct.test (note))
-            return;
-        direct.reset (note);
-    }
-
-    queueNoteOff (part, midiNoteNumber);
+    if (source != nullptr && source == relayState)
+        mouseNotes[static_cast<std::size_t> (part)].reset (static_cast<std::size_t> (midiNoteNumber));
+    instrument.queueUserNoteOff (part, midiNoteNumber);
 }
 
-void PluginProcessor::attachRelay (juce::MidiKeyboardState::Listener& relayListener, juce::MidiKeyboardState& state)
+void PluginProcessor::attachRelay (SamplerGUI::HostNoteRelay& relayListener, juce::MidiKeyboardState& state)
 {
     detachRelay();
     relayState = &state;
@@ -257,10 +296,45 @@ void PluginProcessor::detachRelay()
     if (relay.exchange (nullptr) == nullptr)
         return;
 
-    // Wait out a host-note dispatch that may still be calling the old relay.
-    keyboardState.removeListener (&lockBarrier);
+    // Wait out a block that may still be calling the old relay: at most the
+    // decoding of one block's MIDI. The audio thread itself never waits here.
+    while (relayInUse.load())
+        std::this_thread::yield();
+
+    // No block hands notes over any more until the next attachment: what the
+    // old relay passed on is dropped (its keyboard state goes with it).
+    relayedNoteFifo.reset();
     relayState->removeListener (this);
     relayState = nullptr;
+    for (auto& channel : mouseNotes)
+        channel.reset();
+}
+
+void PluginProcessor::playRelayedNotes()
+{
+    if (relayState == nullptr)
+        return;
+
+    const juce::ScopedValueSetter<bool> playing (playingRelayedNotes, true);
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    relayedNoteFifo.prepareToRead (relayedNoteFifo.getNumReady(), start1, size1, start2, size2);
+    const auto play = [this] (int start, int size)
+    {
+        for (int index = start; index < start + size; ++index)
+        {
+            const auto& entry = relayedNotes[static_cast<std::size_t> (index)];
+            // A key the mouse holds in that state keeps it until the mouse lets go.
+            if (mouseNotes[static_cast<std::size_t> (entry.channel - 1)].test (entry.note))
+                continue;
+            if (entry.on)
+                relayState->noteOn (entry.channel, entry.note, static_cast<float> (entry.velocity) / midiVelocityScale);
+            else
+                relayState->noteOff (entry.channel, entry.note, static_cast<float> (entry.velocity) / midiVelocityScale);
+        }
+    };
+    play (start1, size1);
+    play (start2, size2);
+    relayedNoteFifo.finishedRead (size1 + size2);
 }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()

@@ -23,6 +23,7 @@ namespace SamplerGUI
 {
 
 class EditHistory;
+class HostNoteRelay;
 class UISectionSamplerKeyboardListener;
 
 /** The editor's one door to the processor and the engine. Pages and sections
@@ -101,11 +102,10 @@ public:
     /** Who spreads selection changes (the processor). */
     virtual UISectionSamplerKeyboardListener& getKeyboardListener() = 0;
 
-    // Notes: the sampler keyboard relays host notes into its own keyboard state.
-    virtual void attachKeyboardRelay (juce::MidiKeyboardState::Listener& relay, juce::MidiKeyboardState& relayState) = 0;
+    // Notes: the sampler keyboard relays host notes; the ones it lets through
+    // are played into relayState on the message thread, and so are its mouse notes.
+    virtual void attachKeyboardRelay (HostNoteRelay& relay, juce::MidiKeyboardState& relayState) = 0;
     virtual void detachKeyboardRelay() = 0;
-    /** The processor's keyboard state, which host notes enter. */
-    virtual juce::MidiKeyboardState& getHostKeyboardState() = 0;
 
     // Solo and the selection, as the engine's note-ons see them.
     virtual void publishSolo (bool on) = 0;

@@ -205,27 +205,27 @@ void UISectionKeyboard::releaseHeldNote()
     releaseNote();
 }
 
-void UISectionKeyboard::handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity)
+bool UISectionKeyboard::relayHostNoteOn (int midiChannel, int midiNoteNumber, float velocity) noexcept
 {
     if (! validNote (midiChannel - 1, midiNoteNumber) || midiNoteNumber == heldNote.load())
-        return;   // the note the mouse holds is not played twice
+        return false;   // the note the mouse holds is not played twice
     relayedNotes[(std::size_t) midiChannel - 1].set ((std::size_t) midiNoteNumber);
     setNoteVelocity (midiChannel - 1, midiNoteNumber, static_cast<int> (velocity * relayVelocityScale));
-    keyboardState.noteOn (midiChannel, midiNoteNumber, velocity);
     repaintRequested.store (true);
+    return true;
 }
 
-void UISectionKeyboard::handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity)
+bool UISectionKeyboard::relayHostNoteOff (int midiChannel, int midiNoteNumber, float) noexcept
 {
     // Only the note-offs of notes this keyboard passed on: one skipped because
     // the mouse held the same note on some channel would otherwise leave that
     // channel's voices sounding once the mouse has moved on.
     if (! validNote (midiChannel - 1, midiNoteNumber) || ! relayedNotes[(std::size_t) midiChannel - 1].test ((std::size_t) midiNoteNumber))
-        return;
+        return false;
     relayedNotes[(std::size_t) midiChannel - 1].reset ((std::size_t) midiNoteNumber);
     setNoteVelocity (midiChannel - 1, midiNoteNumber, -1);
-    keyboardState.noteOff (midiChannel, midiNoteNumber, velocity);
     repaintRequested.store (true);
+    return true;
 }
 
 } // namespace SamplerGUI

@@ -2,6 +2,7 @@
 
 #include "engine/core/EngineConstants.h"
 #include "gui/framework/UISection.h"
+#include "gui/keyboard/HostNoteRelay.h"
 #include "gui/keyboard/KeyGeometry.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -16,15 +17,17 @@ namespace SamplerGUI
 class UIPageZones;
 
 /** A piano keyboard standing on its side (low notes at the bottom) that plays
-    the current part's channel with the mouse and relays host notes from the
-    processor's keyboard state into its own, from which the engine hears them.
+    the current part's channel with the mouse into its keyboard state, and
+    relays host notes: it lights their keys and lets them play, except on the
+    key the mouse holds. The processor plays the notes it let through into the
+    same keyboard state later, on the message thread.
 
-    Threads: painting and the mouse run on the message thread; handleNoteOn and
-    handleNoteOff run on the audio thread, under the processor keyboard state's
-    lock. They only write atomics, forward into keyboardState and raise a flag
-    the editor's timer turns into a repaint: no component call, no wait. */
+    Threads: painting and the mouse run on the message thread; relayHostNoteOn
+    and relayHostNoteOff run on the audio thread. They only write atomics and
+    a bit per relayed note (which only they touch) and raise a flag the
+    editor's timer turns into a repaint: no lock, no component call, no wait. */
 class UISectionKeyboard : public UISection,
-                          public juce::MidiKeyboardState::Listener
+                          public HostNoteRelay
 {
 public:
     explicit UISectionKeyboard (UIPageZones& page);
@@ -49,9 +52,9 @@ public:
     int getLowestNote() const noexcept { return lowestNote; }
     int getMaxLowestNote() const noexcept { return maxLowestNote; }
 
-    // juce::MidiKeyboardState::Listener: host notes relayed from the processor.
-    void handleNoteOn (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity) override;
-    void handleNoteOff (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity) override;
+    // HostNoteRelay: host notes, on the audio thread.
+    bool relayHostNoteOn (int midiChannel, int midiNoteNumber, float velocity) noexcept override;
+    bool relayHostNoteOff (int midiChannel, int midiNoteNumber, float velocity) noexcept override;
 
     juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
     void setKeyWidth (int width);
@@ -98,8 +101,8 @@ private:
     int heldChannel = 1;   // the channel the held note went to: its note-off goes there too
     std::atomic<bool> repaintRequested { false };
     // Host notes this keyboard passed on, so that exactly their note-offs
-    // follow, whatever the mouse holds by then. Touched only inside the
-    // processor keyboard state's dispatch, under its lock.
+    // follow, whatever the mouse holds by then. Touched only by the relay
+    // calls, on the audio thread.
     std::array<std::bitset<SamplerEngine::noteCount>, SamplerEngine::partCount> relayedNotes {};
 };
 

@@ -98,7 +98,7 @@ void UIPageZones::buildSamplerKeyboard()
     samplerKeyboard->setBounds (ZonesPageLayout::samplerKeyboard);
     samplerKeyboard->addListener (&getContext().getKeyboardListener());
     samplerKeyboard->setKeyWidth (keyWidth);
-    // Host notes now reach the engine only through the keyboard's own state.
+    // Host notes now pass the keyboard first: it lights them and may refuse the mouse's key.
     getContext().attachKeyboardRelay (*samplerKeyboard, samplerKeyboard->getKeyboardState());
     addAndMakeVisible (*samplerKeyboard);
 }

@@ -4,10 +4,15 @@
 #include "engine/zone/Zone.h"
 #include "persistence/XmlDocument.h"
 #include "plugin/PluginProcessor.h"
+#include "support/AllocationProbe.h"
+#include "support/LockProbe.h"
 #include "support/SineZones.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bitset>
+#include <mutex>
 #include <thread>
 
 using namespace SamplerEngine;
@@ -27,20 +32,25 @@ namespace
         }
     };
 
-    /** Stands in for the editor's keyboard: relays host notes into its own state. */
-    struct TestRelay : juce::MidiKeyboardState::Listener
+    /** Stands in for the editor's keyboard: passes every host note on and
+        remembers which, so that exactly their note-offs follow. */
+    struct TestRelay : SamplerGUI::HostNoteRelay
     {
         juce::MidiKeyboardState state;
+        std::array<std::bitset<128>, 16> passedOn {};
         int noteOns = 0, noteOffs = 0;
-        void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override
+        bool relayHostNoteOn (int channel, int note, float) noexcept override
         {
             ++noteOns;
-            state.noteOn (channel, note, velocity);
+            passedOn[(std::size_t) channel - 1].set ((std::size_t) note);
+            return true;
         }
-        void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float velocity) override
+        bool relayHostNoteOff (int channel, int note, float) noexcept override
         {
             ++noteOffs;
-            state.noteOff (channel, note, velocity);
+            const bool passed = passedOn[(std::size_t) channel - 1].test ((std::size_t) note);
+            passedOn[(std::size_t) channel - 1].reset ((std::size_t) note);
+            return passed;
         }
     };
 
@@ -427,4 +437,119 @@ TEST_F (ProcessorFixture, VoiceUpkeepOnTheMessageThreadReadiesTheNextLargeChord)
     renderMessages ({ juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100) });
     EXPECT_EQ (part (0).getNumVoices(), 2 * zones);
     EXPECT_EQ (pool.getNumVoices(), made);   // no voice had to be made on the audio thread
+}
+
+TEST_F (ProcessorFixture, TheLockProbeSeesTheLocksItMustCount)
+{
+    // The probe itself: a std::mutex, a JUCE critical section and a JUCE
+    // keyboard state's note calls each take a blocking lock; a try-lock is
+    // counted apart.
+    std::mutex mutex;
+    juce::CriticalSection section;
+    juce::MidiKeyboardState state;
+    const LockProbe::Counting locks;
+    mutex.lock();
+    mutex.unlock();
+    section.enter();
+    section.exit();
+    state.noteOn (1, 60, 1.0f);
+    state.noteOff (1, 60, 0.0f);
+    EXPECT_GE (locks.blockingLocks(), 4);
+    if (mutex.try_lock())
+        mutex.unlock();
+    EXPECT_EQ (locks.tryLocks(), 1);
+}
+
+TEST_F (ProcessorFixture, HostNotesTakeNoBlockingLockAndAllocateNothingOnTheAudioThread)
+{
+    for (std::size_t index = 0; index < 16; ++index)
+        part (index).addZone (SineZones::makeZone ("a", 0, 127));
+
+    juce::MidiBuffer notes;
+    for (int channel = 1; channel <= 16; ++channel)
+    {
+        for (int note = 40; note < 52; ++note)
+            notes.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) (note + channel)), note);
+        notes.addEvent (juce::MidiMessage::noteOn (channel, 44, (juce::uint8) 0), 200);   // velocity 0: a note-off
+        notes.addEvent (juce::MidiMessage::noteOff (channel, 100), 210);   // a key nobody holds
+        notes.addEvent (juce::MidiMessage::pitchWheel (channel, 9000), 220);
+        notes.addEvent (juce::MidiMessage::controllerEvent (channel, 1, 64), 230);
+        for (int note = 40; note < 52; note += 2)
+            notes.addEvent (juce::MidiMessage::noteOff (channel, note), 300 + note);
+    }
+
+    struct Case { const char* name; bool withRelay; };
+    for (const auto& c : { Case { "played directly", false }, Case { "through a relay", true } })
+    {
+        SCOPED_TRACE (c.name);
+        TestRelay relay;
+        if (c.withRelay)
+            processor.attachRelay (relay, relay.state);
+
+        // A first round warms the engine (voices made, maps sized), then the second is counted.
+        long blocking = -1, tries = -1, allocations = -1;
+        for (int round = 0; round < 2; ++round)
+        {
+            auto midi = notes;
+            const LockProbe::Counting locks;
+            const AllocationProbe::Counting allocationCount;
+            processor.processBlock (buffer, midi);
+            blocking = locks.blockingLocks();
+            tries = locks.tryLocks();
+            allocations = allocationCount.count();
+            for (int channel = 1; channel <= 16; ++channel)
+                for (int note = 40; note < 52; ++note)
+                    renderMessages ({ juce::MidiMessage::noteOff (channel, note) });
+            processor.playRelayedNotes();
+        }
+        EXPECT_EQ (blocking, 0);
+        EXPECT_LE (tries, 3);   // the engine and the user-note queue, never waiting
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (relay.noteOns, c.withRelay ? 2 * 16 * 12 : 0);
+        for (std::size_t index = 0; index < 16; ++index)
+            EXPECT_EQ (openGates (index), 0u) << index;
+
+        if (c.withRelay)
+        {
+            // What the relay passed on reached its keyboard state on the message thread, and ended there too.
+            EXPECT_EQ (processor.getDroppedRelayedNotes(), 0u);
+            for (int note = 40; note < 52; ++note)
+                EXPECT_FALSE (relay.state.isNoteOn (5, note)) << note;
+            processor.detachRelay();
+        }
+        for (std::size_t index = 0; index < 16; ++index)
+            part (index).clearVoices();
+    }
+}
+
+TEST_F (ProcessorFixture, RelayedHostNotesReachTheRelayStateOnTheMessageThreadOnly)
+{
+    part (0).addZone (SineZones::makeZone ("a", 0, 127));
+    TestRelay relay;
+    processor.attachRelay (relay, relay.state);
+
+    renderMessages ({ juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) });
+    EXPECT_TRUE (processor.isHostNoteOn (1, 64));
+    EXPECT_FALSE (relay.state.isNoteOn (1, 64));   // not yet: the audio thread only handed it over
+    processor.playRelayedNotes();
+    EXPECT_TRUE (relay.state.isNoteOn (1, 64));
+    render();
+    EXPECT_EQ (part (0).getNumVoices(), 1u);   // playing it into the state queued nothing more
+
+    renderMessages ({ juce::MidiMessage::noteOff (1, 64) });
+    EXPECT_FALSE (processor.isHostNoteOn (1, 64));
+    processor.playRelayedNotes();
+    EXPECT_FALSE (relay.state.isNoteOn (1, 64));
+    EXPECT_EQ (openGates (0), 0u);
+
+    // Handed over but not yet played when the relay goes: dropped with it.
+    renderMessages ({ juce::MidiMessage::noteOn (1, 65, (juce::uint8) 100) });
+    processor.detachRelay();
+    TestRelay next;
+    processor.attachRelay (next, next.state);
+    processor.playRelayedNotes();
+    EXPECT_FALSE (next.state.isNoteOn (1, 65));
+    renderMessages ({ juce::MidiMessage::noteOff (1, 65) });
+    EXPECT_EQ (openGates (0), 0u);   // ended directly: the new relay never carried it
+    processor.detachRelay();
 }
