@@ -349,6 +349,46 @@ TEST (ProgramCommand, NamesWithVelocityMarksMakeLayersOfOneSound)
     }
 }
 
+TEST (ProgramCommand, NamesWithRoundRobinMarksTakeTurnsOnOneKey)
+{
+    ScratchFolder folder;
+    std::vector<std::string> arguments { "program", "--out", folder.path ("prg.xml") };
+    for (const auto* name : { "Snare_rr2.wav", "Snare_rr1.wav", "Kick.wav", "Snare_RR3.wav", "Tom_v1_rr1.wav", "Tom_v1_rr2.wav",
+                              "Tom_v2_rr1.wav" })
+    {
+        writeSineWav (folder.file (name), 1, 441);
+        arguments.push_back (folder.path (name));
+    }
+    const auto result = runTool (arguments);
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto part = readProgram (folder.file ("prg.xml"));
+    ASSERT_NE (part, nullptr);
+    struct Expected
+    {
+        const char* name;
+        std::int32_t key, low, high, length, position;
+    };
+    const Expected expected[] = {
+        { "Snare_rr2", 60, 0, 127, 3, 2 }, { "Snare_rr1", 60, 0, 127, 3, 1 }, { "Kick", 61, 0, 127, 1, 1 },
+        { "Snare_RR3", 60, 0, 127, 3, 3 }, { "Tom_v1_rr1", 62, 0, 63, 2, 1 }, { "Tom_v1_rr2", 62, 0, 63, 2, 2 },
+        { "Tom_v2_rr1", 62, 64, 127, 1, 1 },
+    };
+    ASSERT_EQ (part->getZones().size(), std::size (expected));
+    for (std::size_t i = 0; i < std::size (expected); ++i)
+    {
+        const auto& zone = *part->getZones()[i];
+        SCOPED_TRACE (expected[i].name);
+        EXPECT_EQ (zone.getName(), expected[i].name);
+        EXPECT_EQ (zone.getMinNote(), expected[i].key);
+        EXPECT_EQ (zone.getMaxNote(), expected[i].key);
+        EXPECT_EQ (zone.getMinVelocity(), expected[i].low);
+        EXPECT_EQ (zone.getMaxVelocity(), expected[i].high);
+        EXPECT_EQ (zone.getSequenceLength(), expected[i].length);
+        EXPECT_EQ (zone.getSequencePosition(), expected[i].position);
+    }
+}
+
 // What --map-names says about a name it cannot use or must choose from; a
 // float file beyond full scale is clipped with a word; "--" ends the options.
 TEST (ProgramCommand, SaysWhatItMadeOfEachName)

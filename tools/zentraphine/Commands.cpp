@@ -71,6 +71,8 @@ const char* Commands::programHelp =
     "chunk's MIDI unity note is the zone's root, and such zones split the keyboard between them.\n"
     "Files named alike but for a velocity mark (Snare_v1.wav, Snare_v2.wav; also vl, vel, velo,\n"
     "velocity) are layers of one sound: one key, velocities 0-127 split evenly in their order.\n"
+    "Files named alike but for a round robin mark (Snare_rr1.wav, Snare_rr2.wav) take turns on\n"
+    "one key, note by note, in the order of their numbers.\n"
     "\n"
     "  --out FILE.xml     the program document to write\n"
     "  --start-key N      the first key, 0 to 127 (default 60)\n"

@@ -1,6 +1,7 @@
 #include "tools/zentraphine/ProgramBuilder.h"
 
 #include "tools/zentraphine/NoteNameMapper.h"
+#include "tools/zentraphine/RoundRobins.h"
 #include "tools/zentraphine/VelocityLayers.h"
 
 #include "engine/model/Part.h"
@@ -159,15 +160,18 @@ bool ProgramBuilder::addFile (const std::string& path)
                             " to keep its peaks)");
 
     const auto stem = stemOf (path);
-    const auto mark = VelocityLayers::markIn (stem);
+    const auto turn = RoundRobins::markIn (stem);
+    const auto mark = VelocityLayers::markIn (turn ? turn->sound : stem);
+    // The sound that shares a key: the name without its velocity and round robin marks.
+    const auto sound = mark ? std::optional (mark->sound) : turn ? std::optional (turn->sound) : std::nullopt;
     std::string whyNoRoot;
     const auto root = rootFor (path, stem, *wave, whyNoRoot);
 
     std::int32_t key = 0;
     if (root)
         key = *root;
-    else if (const auto known = mark ? keyOfSound.find (mark->sound) : keyOfSound.end(); known != keyOfSound.end())
-        key = known->second;   // another velocity layer of a sound already placed
+    else if (const auto known = sound ? keyOfSound.find (*sound) : keyOfSound.end(); known != keyOfSound.end())
+        key = known->second;   // another velocity layer or round robin of a sound already placed
     else if (nextKey > NoteNameMapper::highestKey)
     {
         filesWithoutKey.push_back (path);
@@ -176,8 +180,8 @@ bool ProgramBuilder::addFile (const std::string& path)
     else
     {
         key = nextKey++;
-        if (mark)
-            keyOfSound[mark->sound] = key;
+        if (sound)
+            keyOfSound[*sound] = key;
     }
 
     if (! whyNoRoot.empty())
@@ -185,7 +189,8 @@ bool ProgramBuilder::addFile (const std::string& path)
 
     const bool looped = wave->isLooped();
     PendingZone pending { std::make_unique<SamplerEngine::Zone> (stem, std::move (wave), key, key, dropLayer), root.has_value(),
-                          mark ? std::optional (mark->sound) : std::nullopt, mark ? mark->number : 0 };
+                          mark ? std::optional (mark->sound) : std::nullopt, mark ? mark->number : 0,
+                          turn ? std::optional (turn->sound) : std::nullopt, turn ? turn->number : 0 };
     applyShaping (*pending.zone, looped);
     zones.push_back (std::move (pending));
     return true;
@@ -210,6 +215,24 @@ void ProgramBuilder::splitVelocities()
     }
 }
 
+void ProgramBuilder::splitRoundRobins()
+{
+    std::map<std::string, std::set<std::int32_t>> turnsOfSound;
+    for (const auto& pending : zones)
+        if (pending.turnOf)
+            turnsOfSound[*pending.turnOf].insert (pending.turnNumber);
+
+    for (auto& pending : zones)
+    {
+        if (! pending.turnOf)
+            continue;
+        const auto& turns = turnsOfSound[*pending.turnOf];
+        const auto index = std::distance (turns.begin(), turns.find (pending.turnNumber));
+        pending.zone->setSequenceLength (static_cast<std::int32_t> (turns.size()));
+        pending.zone->setSequencePosition (static_cast<std::int32_t> (index + 1));
+    }
+}
+
 std::unique_ptr<SamplerEngine::Part> ProgramBuilder::build()
 {
     std::vector<std::int32_t> roots;
@@ -220,6 +243,7 @@ std::unique_ptr<SamplerEngine::Part> ProgramBuilder::build()
     const auto ranges = NoteNameMapper::splitKeyboard (roots);
     std::size_t nextRange = 0;
     splitVelocities();
+    splitRoundRobins();
 
     auto part = std::make_unique<SamplerEngine::Part> (0, nullptr);
     for (auto& pending : zones)

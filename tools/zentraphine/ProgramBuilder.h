@@ -99,6 +99,8 @@ private:
         bool rooted = false;                   // its root came from the name or the smpl chunk
         std::optional<std::string> sound;      // the sound it is a velocity layer of
         std::int32_t layerNumber = 0;
+        std::optional<std::string> turnOf;     // the sound and layer it takes turns on (a round robin)
+        std::int32_t turnNumber = 0;
     };
 
     /** The root the file's name or smpl chunk gives; without one, why not
@@ -107,6 +109,8 @@ private:
                                          std::string& whyNoRoot);
     void applyShaping (SamplerEngine::Zone& zone, bool looped) const;
     void splitVelocities();
+    /** Files that differ only in their round robin mark take turns: their sequence and place in it. */
+    void splitRoundRobins();
 
     Options options;
     std::int32_t nextKey;
