@@ -31,7 +31,20 @@ ZoneSnapshot::ZoneSnapshot (const SamplerEngine::Zone& zone)
       gain (zone.getGain()),
       keyTrack (zone.getKeyTrack()),
       pitchBendRange (zone.getPitchBendRange()),
-      reverse (zone.isReverse())
+      reverse (zone.isReverse()),
+      sequenceLength (zone.getSequenceLength()),
+      sequencePosition (zone.getSequencePosition()),
+      chokeGroup (zone.getChokeGroup()),
+      offBy (zone.getOffBy()),
+      fadeInLow (zone.getFadeInLow()),
+      fadeInHigh (zone.getFadeInHigh()),
+      fadeOutLow (zone.getFadeOutLow()),
+      fadeOutHigh (zone.getFadeOutHigh()),
+      randomLow (zone.getRandomLow()),
+      randomHigh (zone.getRandomHigh()),
+      trigger (zone.getTrigger()),
+      crossfadeCurve (zone.getCrossfadeCurve()),
+      interpolation (zone.getInterpolation())
 {
     const auto readEnvelope = [] (const auto* envelope) {
         EnvelopeValues values;
@@ -105,6 +118,19 @@ void ZoneSnapshot::applyTo (SamplerEngine::Zone& zone, EditorContext& context) c
     restore (zone.getKeyTrack(), keyTrack, [&] (auto v) { zone.setKeyTrack (v); });
     restore (zone.getPitchBendRange(), pitchBendRange, [&] (auto v) { zone.setPitchBendRange (v); });
     restore (zone.isReverse(), reverse, [&] (auto v) { zone.setReverse (v); });
+    restore (zone.getSequenceLength(), sequenceLength, [&] (auto v) { zone.setSequenceLength (v); });
+    restore (zone.getSequencePosition(), sequencePosition, [&] (auto v) { zone.setSequencePosition (v); });
+    restore (zone.getChokeGroup(), chokeGroup, [&] (auto v) { zone.setChokeGroup (v); });
+    restore (zone.getOffBy(), offBy, [&] (auto v) { zone.setOffBy (v); });
+    restore (zone.getFadeInLow(), fadeInLow, [&] (auto v) { zone.setFadeInLow (v); });
+    restore (zone.getFadeInHigh(), fadeInHigh, [&] (auto v) { zone.setFadeInHigh (v); });
+    restore (zone.getFadeOutLow(), fadeOutLow, [&] (auto v) { zone.setFadeOutLow (v); });
+    restore (zone.getFadeOutHigh(), fadeOutHigh, [&] (auto v) { zone.setFadeOutHigh (v); });
+    restore (zone.getRandomLow(), randomLow, [&] (auto v) { zone.setRandomLow (v); });
+    restore (zone.getRandomHigh(), randomHigh, [&] (auto v) { zone.setRandomHigh (v); });
+    restore (zone.getTrigger(), trigger, [&] (auto v) { zone.setTrigger (v); });
+    restore (zone.getCrossfadeCurve(), crossfadeCurve, [&] (auto v) { zone.setCrossfadeCurve (v); });
+    restore (zone.getInterpolation(), interpolation, [&] (auto v) { zone.setInterpolation (v); });
 
     const auto writeEnvelope = [] (auto* envelope, const EnvelopeValues& values) {
         if (envelope == nullptr || ! values.present)

@@ -79,6 +79,11 @@ private:
     SamplerEngine::PlayMode playMode;
     float detune, pan, gain, keyTrack, pitchBendRange;
     bool reverse;
+    std::int32_t sequenceLength, sequencePosition, chokeGroup, offBy, fadeInLow, fadeInHigh, fadeOutLow, fadeOutHigh;
+    float randomLow, randomHigh;
+    SamplerEngine::Trigger trigger;
+    SamplerEngine::CrossfadeCurve crossfadeCurve;
+    SamplerEngine::Interpolation interpolation;
     EnvelopeValues aeg, eg2;
     FilterValues filter;
     std::vector<LfoValues> lfos;

@@ -7,10 +7,12 @@
 #include "gui/sections/UISectionAEG.h"
 #include "gui/sections/UISectionEG2.h"
 #include "gui/sections/UISectionFilter.h"
+#include "gui/sections/UISectionLayering.h"
 #include "gui/sections/UISectionLFO.h"
 #include "gui/sections/UISectionModMatrix.h"
 #include "gui/sections/UISectionNameRanges.h"
 #include "gui/sections/UISectionOutput.h"
+#include "gui/sections/UISectionPlaying.h"
 #include "gui/sections/UISectionSample.h"
 #include "gui/wave/UISectionWaveView.h"
 #include "gui/zones/ZonesPageLayout.h"
@@ -51,9 +53,11 @@ UIPageZones::UIPageZones (EditorContext& editorContext) : UIPage (editorContext)
     waveView = makeSection<UISectionWaveView> (ZonesPageLayout::waveView);
     sampleSection = makeSection<UISectionSample> (ZonesPageLayout::sample);
     filterSection = makeSection<UISectionFilter> (ZonesPageLayout::filter);
+    playingSection = makeSection<UISectionPlaying> (ZonesPageLayout::playing);
     outputSection = makeSection<UISectionOutput> (ZonesPageLayout::output);
     nameRangesSection = makeSection<UISectionNameRanges> (ZonesPageLayout::nameRanges);
     lfoSection = makeSection<UISectionLFO> (ZonesPageLayout::lfo);
+    layeringSection = makeSection<UISectionLayering> (ZonesPageLayout::layering);
     aegSection = makeSection<UISectionAEG> (ZonesPageLayout::aeg);
     eg2Section = makeSection<UISectionEG2> (ZonesPageLayout::eg2);
     modMatrixSection = makeSection<UISectionModMatrix> (ZonesPageLayout::modMatrix);
@@ -76,6 +80,8 @@ UIPageZones::~UIPageZones()
     eg2Section.reset();
     filterSection.reset();
     outputSection.reset();
+    playingSection.reset();
+    layeringSection.reset();
     modMatrixSection.reset();
     layerButtons.clear();
 }

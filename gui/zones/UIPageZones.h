@@ -12,6 +12,8 @@ namespace SamplerGUI
 
 class UISectionNameRanges;
 class UISectionOutput;
+class UISectionPlaying;
+class UISectionLayering;
 class UISectionSample;
 class UISectionSamplerKeyboard;
 class UISectionAEG;
@@ -47,6 +49,8 @@ public:
     UISectionSample& getSampleSection() const noexcept { return *sampleSection; }
     UISectionNameRanges& getNameRangesSection() const noexcept { return *nameRangesSection; }
     UISectionOutput& getOutputSection() const noexcept { return *outputSection; }
+    UISectionPlaying& getPlayingSection() const noexcept { return *playingSection; }
+    UISectionLayering& getLayeringSection() const noexcept { return *layeringSection; }
     UISectionAEG& getAEGSection() const noexcept { return *aegSection; }
     UISectionEG2& getEG2Section() const noexcept { return *eg2Section; }
     UISectionLFO& getLFOSection() const noexcept { return *lfoSection; }
@@ -75,6 +79,8 @@ private:
     std::unique_ptr<UISectionLFO> lfoSection;
     std::unique_ptr<UISectionFilter> filterSection;
     std::unique_ptr<UISectionOutput> outputSection;
+    std::unique_ptr<UISectionPlaying> playingSection;
+    std::unique_ptr<UISectionLayering> layeringSection;
     std::unique_ptr<UISectionModMatrix> modMatrixSection;
     std::vector<std::unique_ptr<juce::TextButton>> layerButtons;
     juce::TextButton soloButton { "Solo" };

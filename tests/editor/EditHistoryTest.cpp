@@ -9,10 +9,12 @@
 #include "gui/sections/UIModSlot.h"
 #include "gui/sections/UISectionAEG.h"
 #include "gui/sections/UISectionFilter.h"
+#include "gui/sections/UISectionLayering.h"
 #include "gui/sections/UISectionLFO.h"
 #include "gui/sections/UISectionModMatrix.h"
 #include "gui/sections/UISectionNameRanges.h"
 #include "gui/sections/UISectionOutput.h"
+#include "gui/sections/UISectionPlaying.h"
 #include "gui/zones/UIPageZones.h"
 #include "support/TestZones.h"
 
@@ -126,6 +128,9 @@ TEST_F (EditHistoryFixture, EveryEditIsOneStepAndUndoRestoresTheDocumentExactly)
               box.setSelectedItemIndex ((box.getSelectedItemIndex() + 3) % box.getNumItems(), juce::sendNotificationSync);
           } },
         { "modulation amount", [&] { gesture(); firstModRow().getAmountField().choose (3); } },
+        { "random high end", [&] { gesture(); page().getPlayingSection().getRandomHighCycle().choose (40); } },
+        { "random low end pushing the high one along", [&] { gesture(); page().getPlayingSection().getRandomLowCycle().choose (60); } },
+        { "interpolation box", [&] { gesture(); page().getLayeringSection().getInterpolationBox().setSelectedId (3, juce::sendNotificationSync); } },
         { "modulation slot on", [&] { gesture(); firstModRow().getEnableButton().triggerClick(); runMessages(); } },
         { "both zones dragged up two notes", [&] {
               select (a);
