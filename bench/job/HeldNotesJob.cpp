@@ -77,6 +77,10 @@ namespace
         zone->setMaxNote (127);
         zone->setPlayMode (PlayMode::Loop);
         zone->setGain (0.01f);
+        // ZEN_INTERPOLATION=linear|cubic reads between frames (the peer's default is its 4-point read).
+        if (const char* read = std::getenv ("ZEN_INTERPOLATION"); read != nullptr)
+            zone->setInterpolation (std::string (read) == "cubic" ? Interpolation::Cubic
+                                    : std::string (read) == "linear" ? Interpolation::Linear : Interpolation::None);
         if (shape == Shape::off)
             return zone;
 
