@@ -100,6 +100,12 @@ namespace
         // An 8-bit mono wave with a loop inside it.
         auto grit = TestSupport::makeZone ({ 3000, 22050, 1, 8, 500, 2500, true }, PlayMode::Loop, 67);
         grit->setOutputBus (5);
+        // The playing settings travel with the state too: a cubic read and a
+        // crossfade in that the note's velocity (127) is above.
+        grit->setInterpolation (Interpolation::Cubic);
+        grit->setFadeInLow (100);
+        grit->setFadeInHigh (120);
+        grit->setCrossfadeCurve (CrossfadeCurve::Linear);
         multi->getPart (15)->addZone (std::move (grit));
 
         // 24-bit stereo and 32-bit mono waves whose loops run through their last frame.
@@ -109,6 +115,23 @@ namespace
                                                PlayMode::Loop, 67);
             wide->setOutputBus (5);
             wide->setGain (0.5f);
+            if (bits == 24)
+            {
+                // The first of a round robin of three, a random range the note's draw lies in, a choke group.
+                wide->setSequenceLength (3);
+                wide->setSequencePosition (1);
+                wide->setRandomLow (0.0f);
+                wide->setRandomHigh (0.999f);
+                wide->setChokeGroup (4);
+                wide->setOffBy (9);
+                wide->setInterpolation (Interpolation::Linear);
+            }
+            else
+            {
+                wide->setTrigger (Trigger::Release);   // sounds when the note ends
+                wide->setFadeOutLow (120);
+                wide->setFadeOutHigh (127);
+            }
             multi->getPart (15)->addZone (std::move (wide));
         }
         return multi;
