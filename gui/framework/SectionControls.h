@@ -35,6 +35,16 @@ void addValueField (juce::Component& section, juce::Label& caption, CycleCompone
 void addChoiceField (juce::Component& section, juce::Label& caption, juce::ComboBox& box, juce::Point<int> topLeft);
 
 /** Binds a cycle to a zone's number setting (an integer is rounded, a real stored as it is). */
+/** Binds a combo box whose item ids are an enumeration's values + 1 to that zone setting. */
+template <typename Enum>
+void bindChoiceSetting (ZoneSettingBinding& binding, juce::ComboBox& box, Enum (SamplerEngine::Zone::*get)() const noexcept,
+                        void (SamplerEngine::Zone::*set) (Enum) noexcept)
+{
+    binding.bind (
+        box, [get] (const SamplerEngine::Zone& zone) { return static_cast<int> ((zone.*get)()) + 1; },
+        [set] (SamplerEngine::Zone& zone, int id) { (zone.*set) (static_cast<Enum> (id - 1)); });
+}
+
 template <typename Value>
 void bindNumberSetting (ZoneSettingBinding& binding, CycleComponent& cycle, Value (SamplerEngine::Zone::*get)() const noexcept,
                         void (SamplerEngine::Zone::*set) (Value) noexcept)

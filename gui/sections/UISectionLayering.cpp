@@ -71,12 +71,8 @@ void UISectionLayering::bindSettings()
                       &Zone::getFadeInHigh, &Zone::setFadeInHigh);
     bindOrderedRange (binding, fadeOutLowCycle, fadeOutHighCycle, &Zone::getFadeOutLow, &Zone::setFadeOutLow,
                       &Zone::getFadeOutHigh, &Zone::setFadeOutHigh);
-    binding.bind (
-        curveBox, [] (const Zone& zone) { return static_cast<int> (zone.getCrossfadeCurve()) + 1; },
-        [] (Zone& zone, int id) { zone.setCrossfadeCurve (static_cast<SamplerEngine::CrossfadeCurve> (id - 1)); });
-    binding.bind (
-        interpolationBox, [] (const Zone& zone) { return static_cast<int> (zone.getInterpolation()) + 1; },
-        [] (Zone& zone, int id) { zone.setInterpolation (static_cast<SamplerEngine::Interpolation> (id - 1)); });
+    bindChoiceSetting (binding, curveBox, &Zone::getCrossfadeCurve, &Zone::setCrossfadeCurve);
+    bindChoiceSetting (binding, interpolationBox, &Zone::getInterpolation, &Zone::setInterpolation);
 
     binding.onEdit = [this] { refresh(); };   // an end pushed along shows its new value
 }

@@ -77,9 +77,7 @@ void UISectionPlaying::bindSettings()
                       &Zone::getRandomHigh, &Zone::setRandomHigh);
     bindNumberSetting (binding, groupCycle, &Zone::getChokeGroup, &Zone::setChokeGroup);
     bindNumberSetting (binding, cutByCycle, &Zone::getOffBy, &Zone::setOffBy);
-    binding.bind (
-        triggerBox, [] (const Zone& zone) { return static_cast<int> (zone.getTrigger()) + 1; },
-        [] (Zone& zone, int id) { zone.setTrigger (static_cast<SamplerEngine::Trigger> (id - 1)); });
+    bindChoiceSetting (binding, triggerBox, &Zone::getTrigger, &Zone::setTrigger);
 
     binding.onEdit = [this] { refresh(); };   // an end pushed along shows its new value
 }

@@ -311,6 +311,36 @@ TEST (ProgramCommand, ShapesEveryZoneAsTheOptionsSay)
     }
 }
 
+namespace
+{
+    struct LayeredZone
+    {
+        const char* name;
+        std::int32_t key, low, high;
+        std::int32_t sequenceLength = 1, sequencePosition = 1;
+    };
+
+    /** The program's zones, in order: name, key, velocities and place in a round robin. */
+    void expectZonesAsListed (const juce::File& program, const std::vector<LayeredZone>& expected)
+    {
+        const auto part = readProgram (program);
+        ASSERT_NE (part, nullptr);
+        ASSERT_EQ (part->getZones().size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+        {
+            const auto& zone = *part->getZones()[i];
+            SCOPED_TRACE (expected[i].name);
+            EXPECT_EQ (zone.getName(), expected[i].name);
+            EXPECT_EQ (zone.getMinNote(), expected[i].key);
+            EXPECT_EQ (zone.getMaxNote(), expected[i].key);
+            EXPECT_EQ (zone.getMinVelocity(), expected[i].low);
+            EXPECT_EQ (zone.getMaxVelocity(), expected[i].high);
+            EXPECT_EQ (zone.getSequenceLength(), expected[i].sequenceLength);
+            EXPECT_EQ (zone.getSequencePosition(), expected[i].sequencePosition);
+        }
+    }
+}
+
 // Files named alike but for a velocity mark share a key and split 0-127 in
 // the order of their numbers, whatever the order they are given in.
 TEST (ProgramCommand, NamesWithVelocityMarksMakeLayersOfOneSound)
@@ -325,28 +355,10 @@ TEST (ProgramCommand, NamesWithVelocityMarksMakeLayersOfOneSound)
     const auto result = runTool (arguments);
     ASSERT_EQ (result.exitCode, 0) << result.err;
 
-    const auto part = readProgram (folder.file ("prg.xml"));
-    ASSERT_NE (part, nullptr);
-    struct Expected
-    {
-        const char* name;
-        std::int32_t key, low, high;
-    };
-    const Expected expected[] = {
+    expectZonesAsListed (folder.file ("prg.xml"), {
         { "Snare_v3", 60, 64, 95 }, { "Snare_v1", 60, 0, 31 }, { "Kick vl1", 61, 0, 63 }, { "Snare_v2", 60, 32, 63 },
         { "Kick vl2", 61, 64, 127 }, { "Hat", 62, 0, 127 }, { "Snare_V20", 60, 96, 127 },
-    };
-    ASSERT_EQ (part->getZones().size(), std::size (expected));
-    for (std::size_t i = 0; i < std::size (expected); ++i)
-    {
-        const auto& zone = *part->getZones()[i];
-        SCOPED_TRACE (expected[i].name);
-        EXPECT_EQ (zone.getName(), expected[i].name);
-        EXPECT_EQ (zone.getMinNote(), expected[i].key);
-        EXPECT_EQ (zone.getMaxNote(), expected[i].key);
-        EXPECT_EQ (zone.getMinVelocity(), expected[i].low);
-        EXPECT_EQ (zone.getMaxVelocity(), expected[i].high);
-    }
+    });
 }
 
 TEST (ProgramCommand, NamesWithRoundRobinMarksTakeTurnsOnOneKey)
@@ -362,31 +374,11 @@ TEST (ProgramCommand, NamesWithRoundRobinMarksTakeTurnsOnOneKey)
     const auto result = runTool (arguments);
     ASSERT_EQ (result.exitCode, 0) << result.err;
 
-    const auto part = readProgram (folder.file ("prg.xml"));
-    ASSERT_NE (part, nullptr);
-    struct Expected
-    {
-        const char* name;
-        std::int32_t key, low, high, length, position;
-    };
-    const Expected expected[] = {
+    expectZonesAsListed (folder.file ("prg.xml"), {
         { "Snare_rr2", 60, 0, 127, 3, 2 }, { "Snare_rr1", 60, 0, 127, 3, 1 }, { "Kick", 61, 0, 127, 1, 1 },
         { "Snare_RR3", 60, 0, 127, 3, 3 }, { "Tom_v1_rr1", 62, 0, 63, 2, 1 }, { "Tom_v1_rr2", 62, 0, 63, 2, 2 },
         { "Tom_v2_rr1", 62, 64, 127, 1, 1 },
-    };
-    ASSERT_EQ (part->getZones().size(), std::size (expected));
-    for (std::size_t i = 0; i < std::size (expected); ++i)
-    {
-        const auto& zone = *part->getZones()[i];
-        SCOPED_TRACE (expected[i].name);
-        EXPECT_EQ (zone.getName(), expected[i].name);
-        EXPECT_EQ (zone.getMinNote(), expected[i].key);
-        EXPECT_EQ (zone.getMaxNote(), expected[i].key);
-        EXPECT_EQ (zone.getMinVelocity(), expected[i].low);
-        EXPECT_EQ (zone.getMaxVelocity(), expected[i].high);
-        EXPECT_EQ (zone.getSequenceLength(), expected[i].length);
-        EXPECT_EQ (zone.getSequencePosition(), expected[i].position);
-    }
+    });
 }
 
 // What --map-names says about a name it cannot use or must choose from; a

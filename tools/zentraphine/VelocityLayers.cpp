@@ -21,14 +21,7 @@ namespace
 
 std::optional<VelocityLayers::Mark> VelocityLayers::markIn (const std::string& stem)
 {
-    std::optional<Mark> mark;
-    for (auto it = std::sregex_iterator (stem.begin(), stem.end(), markPattern()); it != std::sregex_iterator(); ++it)
-    {
-        const auto& match = *it;
-        const auto start = static_cast<std::size_t> (match.position (0));
-        mark = Mark { std::stoi (match[2].str()), stem.substr (0, start) + stem.substr (start + static_cast<std::size_t> (match.length (0))) };
-    }
-    return mark;
+    return NameMark::lastIn (stem, markPattern());
 }
 
 VelocityLayers::Range VelocityLayers::rangeOf (std::size_t index, std::size_t count) noexcept

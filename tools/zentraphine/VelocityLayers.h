@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/zentraphine/NameMark.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,11 +18,7 @@ namespace ZentraphineTool
 class VelocityLayers
 {
 public:
-    struct Mark
-    {
-        std::int32_t number;   // the number after the letters
-        std::string sound;     // the name without the mark (and the separator before it)
-    };
+    using Mark = NameMark;
 
     /** The layer mark of a file stem, if it has one; of several, the last. */
     static std::optional<Mark> markIn (const std::string& stem);
