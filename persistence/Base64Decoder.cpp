@@ -75,6 +75,8 @@ void Base64Decoder::append (const char* text, std::size_t count)
             takeGroup (partial);
         }
     }
+    if (failed)
+        return;   // the text is refused already: nothing more is kept (and the rest may be longer than a group)
 
     if (const auto groups = static_cast<std::size_t> (end - in) / 4; groups > 0 && ! failed)
     {

@@ -1,4 +1,5 @@
 #include "persistence/Base64.h"
+#include "persistence/Base64Decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -66,5 +67,30 @@ TEST (Base64, EveryByteValueRoundTripsWhateverTheTail)
         const auto text = base64Encode (bytes);
         EXPECT_EQ (text.size(), (count + 2) / 3 * 4);
         EXPECT_EQ (base64Decode (text), bytes) << count;
+    }
+}
+
+// Text handed over in pieces decodes exactly as the whole text does, wherever
+// it is cut, malformed text included (a bad group early, then more than a
+// group in the same piece, once ran past the decoder's own room).
+TEST (Base64, TextInPiecesDecodesAsTheWholeTextWhereverItIsCut)
+{
+    const std::string texts[] = {
+        "", "QUJD", "QUJDRA==", "QUJDREU=", "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=", "QU!DREVGR0hJSktM", "QUJD!EVGR0hJSktMTU5P",
+        "QUJDRA=", "QUJDR===", "QUJ=REVG", "Q", "QU", "QUJ", "====", "QUJDREVGR0hJSktMTU5P\n",
+        "QU!D" + std::string (160, 'A'),   // a bad group, then far more than a group
+    };
+    for (const auto& text : texts)
+    {
+        const auto whole = Persistence::base64Decode (text);
+        for (std::size_t first = 0; first <= text.size(); ++first)
+            for (std::size_t second = first; second <= text.size(); ++second)
+            {
+                Persistence::Base64Decoder decoder;
+                decoder.append (text.data(), first);
+                decoder.append (text.data() + first, second - first);
+                decoder.append (text.data() + second, text.size() - second);
+                EXPECT_EQ (decoder.finish(), whole) << text << " cut at " << first << " and " << second;
+            }
     }
 }
