@@ -195,7 +195,7 @@ TEST_F (InstrumentImportTest, PresetOfTheGeneralMidiBankImports)
 {
     const juce::File bank ("/usr/share/sounds/sf2/TimGM6mb.sf2");
     if (! bank.existsAsFile())
-        GTEST_SKIP() << "the timgm6mb-soundfont package is not installed";
+        GTEST_FAIL() << bank.getFullPathName() << " is missing: scripts/install-deps.sh --tests installs the timgm6mb-soundfont package";
 
     juce::PopupMenu offered;
     FileCommands::importIntoCurrentPart (editor(), bank, [&] (juce::PopupMenu menu, std::function<void (int)> chosen)

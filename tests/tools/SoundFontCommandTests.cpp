@@ -22,9 +22,10 @@ using namespace ToolTests;
 
 const juce::File bankFile ("/usr/share/sounds/sf2/TimGM6mb.sf2");
 
-#define SKIP_WITHOUT_BANK() \
+// The bank is test data the test set-up installs: its absence is a failure, not a pass.
+#define REQUIRE_BANK() \
     if (! bankFile.existsAsFile()) \
-        GTEST_SKIP() << bankFile.getFullPathName() << " is not installed (scripts/install-deps.sh --tests installs it)"
+        GTEST_FAIL() << bankFile.getFullPathName() << " is missing (scripts/install-deps.sh --tests installs it)"
 
 std::string bankPath() { return bankFile.getFullPathName().toStdString(); }
 
@@ -122,7 +123,7 @@ double centsBetween (double a, double b) { return 1200.0 * std::log2 (a / b); }
 
 TEST (SoundFontImport, ListsTheBanksPresets)
 {
-    SKIP_WITHOUT_BANK();
+    REQUIRE_BANK();
     const auto run = runTool ({ "import", "--list", bankPath() });
     ASSERT_EQ (run.exitCode, 0) << run.err;
     EXPECT_NE (run.out.find ("136 presets"), std::string::npos) << run.out;
@@ -134,7 +135,7 @@ TEST (SoundFontImport, ListsTheBanksPresets)
 
 TEST (SoundFontImport, APianoAndADrumKitBecomePrograms)
 {
-    SKIP_WITHOUT_BANK();
+    REQUIRE_BANK();
     ScratchFolder folder;
 
     auto run = runTool ({ "import", "--out", folder.path ("piano.xml"), "--preset", "0:0", bankPath() });
@@ -212,7 +213,7 @@ TEST (SoundFontImport, APianoAndADrumKitBecomePrograms)
 
 TEST (SoundFontImport, ANoteRendersAtItsPitchThroughASeamlessLoopAtTheReferenceLevel)
 {
-    SKIP_WITHOUT_BANK();
+    REQUIRE_BANK();
     ScratchFolder folder;
     constexpr int note = 60;
     constexpr double rate = 44100.0;
@@ -257,7 +258,7 @@ TEST (SoundFontImport, ANoteRendersAtItsPitchThroughASeamlessLoopAtTheReferenceL
 
     // The reference player, reverb and chorus off, no interpolation, gain 1, renders the same note.
     if (std::system ("command -v fluidsynth > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "fluidsynth is not installed (scripts/install-deps.sh --tests installs it)";
+        GTEST_FAIL() << "fluidsynth is missing (scripts/install-deps.sh --tests installs it)";
     folder.file ("reference.cfg").replaceWithText ("interp 0\n");
     const auto command = "fluidsynth -n -i -q -g 1 -r 44100 -R 0 -C 0 -o synth.reverb.active=0 -o synth.chorus.active=0 -f '"
                          + folder.path ("reference.cfg") + "' -F '" + folder.path ("reference.wav") + "' '" + bankPath() + "' '"
