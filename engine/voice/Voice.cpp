@@ -3,6 +3,7 @@
 #include "dsp/PcmDecoder.h"
 #include "engine/core/CRandom.h"
 #include "engine/core/EngineConstants.h"
+#include "engine/voice/BetweenFrames.h"
 #include "engine/voice/FilterMix.h"
 #include "engine/voice/ChannelState.h"
 #include "engine/voice/StretchReader.h"
@@ -178,26 +179,24 @@ namespace
         }
     };
 
+    // The curves StretchReader evaluates eight at a time (BetweenFrames).
     inline float linearBetween (float p1, float p2, float t) noexcept
     {
-        return p1 + (p2 - p1) * t;
+        float out;
+        BetweenFrames::linear (out, p1, p2, t);
+        return out;
     }
 
-    /** The Catmull-Rom curve through p0 … p3 at t between p1 and p2: it passes
-        through every frame, with the slope of its two neighbours at each, so
-        the read is continuous in value and slope. */
     inline float cubicBetween (float p0, float p1, float p2, float p3, float t) noexcept
     {
-        const float c1 = 0.5f * (p2 - p0);
-        const float c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
-        const float c3 = 0.5f * (p3 - p0) + 1.5f * (p1 - p2);
-        return ((c3 * t + c2) * t + c1) * t + p1;
+        float out;
+        BetweenFrames::cubic (out, p0, p1, p2, p3, t);
+        return out;
     }
 
-    /** The two samples read between frames at a position whose frame (its
-        integer part, within the wave) is given: one arithmetic for the block
-        render and the per-sample render alike. */
-    /** The read between the frames f0 … f3 (linear: f1 and f2) at the place t. */
+    /** The two samples read between the frames f0 … f3 (linear: f1 and f2)
+        at the place t: one arithmetic for the block render and the
+        per-sample render alike. */
     template <Interpolation read, typename Frames>
     [[gnu::always_inline]] inline std::pair<float, float> readFrames (const Frames& frames, std::size_t f0, std::size_t f1,
                                                                       std::size_t f2, std::size_t f3, float t) noexcept
@@ -581,18 +580,34 @@ namespace
             // short of the limit); the neighbours are read straight where none
             // of them needs a clamp or a wrap (the same frames at() would give),
             // clamped or wrapped elsewhere.
+            // 16-bit waves go eight samples at a time through StretchReader
+            // while all eight read plainly, and a sample at a time for an
+            // eight that does not (at most eight, then the wide read again).
             const auto highestPlain = around.wraps ? std::min (around.lastFrame, around.loopEnd - 1) : around.lastFrame;
-            for (auto i = begin; i < end; ++i)
+            bool wide = false;
+            if constexpr (Frames::wide16)
+                wide = frames.lastFrame < StretchReader::maxFrames && StretchReader::wide();
+            auto i = begin;
+            while (i < end)
             {
-                const auto frame = static_cast<std::int64_t> (pos);
-                const auto plain = static_cast<std::size_t> (frame);
-                const auto [a, b] = frame >= 1 && frame + 2 <= highestPlain
-                                  ? readFrames<read> (frames, plain - 1, plain, plain + 1, plain + 2, placeWithin (pos, frame))
-                                  : readBetween<read> (frames, around, pos, frame);
-                outLeft[i] = a * factor * gainLeft;
-                if (outRight != nullptr)
-                    outRight[i] = b * factor * gainRight;
-                pos += step;
+                if constexpr (Frames::wide16)
+                    if (wide)
+                        i += StretchReader::readBetween16 (read == Interpolation::Cubic, frames.data, Frames::channels, highestPlain,
+                                                           pos, step, factor, gainLeft, gainRight, outLeft + i,
+                                                           outRight != nullptr ? outRight + i : nullptr, end - i);
+                const auto narrowEnd = wide ? std::min<std::uint64_t> (end, i + 8) : end;
+                for (; i < narrowEnd; ++i)
+                {
+                    const auto frame = static_cast<std::int64_t> (pos);
+                    const auto plain = static_cast<std::size_t> (frame);
+                    const auto [a, b] = frame >= 1 && frame + 2 <= highestPlain
+                                      ? readFrames<read> (frames, plain - 1, plain, plain + 1, plain + 2, placeWithin (pos, frame))
+                                      : readBetween<read> (frames, around, pos, frame);
+                    outLeft[i] = a * factor * gainLeft;
+                    if (outRight != nullptr)
+                        outRight[i] = b * factor * gainRight;
+                    pos += step;
+                }
             }
             return pos;
         }
