@@ -1,3 +1,4 @@
+#include "engine/core/BaselineScope.h"
 #include "engine/core/CRandom.h"
 #include "engine/model/Multi.h"
 #include "engine/model/Part.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -495,6 +497,129 @@ TEST (PlayingTest, InterpolatedBlockRenderMatchesThePerSampleRenderBitForBit)
                             }
                         }
     EXPECT_EQ (combinations, 2 * 4 * 2 * 2 * 4 * 2);
+}
+
+/** A 16-bit wave over the whole sample range, from a fixed hash of frame and
+    channel (the first frames hold both extremes), so that a neighbour read
+    from the wrong frame, a sign lost in unpacking or a curve evaluated in
+    another order changes the bits. */
+std::unique_ptr<WaveFile> fullRangeWave (std::uint16_t channels, std::uint32_t frames, std::uint32_t rate,
+                                         std::int64_t loopStart, std::int64_t loopEnd, bool looped)
+{
+    std::vector<std::uint8_t> data;
+    for (std::uint32_t frame = 0; frame < frames; ++frame)
+        for (std::uint16_t channel = 0; channel < channels; ++channel)
+        {
+            auto hash = (frame + 1u) * 2654435761u ^ (channel + 1u) * 40503u;
+            hash ^= hash >> 15;
+            auto raw = static_cast<std::uint16_t> (hash * 2246822519u >> 16);
+            if (frame < 2)
+                raw = (frame + channel) % 2 == 0 ? 0x8000u : 0x7fffu;
+            data.push_back (static_cast<std::uint8_t> (raw & 0xff));
+            data.push_back (static_cast<std::uint8_t> (raw >> 8));
+        }
+    return std::make_unique<WaveFile> (channels, rate, std::uint16_t { 16 }, frames, std::move (data), loopStart, loopEnd, looped);
+}
+
+/* The block render reads 16-bit waves between frames eight samples at a time
+   where the processor has AVX2, and falls back to a sample at a time around
+   the wave's edges and a loop's wrap. Steps below, at and above one frame,
+   steps that are no binary fractions, tiny ones that stay between the first
+   frames, loops of a few frames that wrap inside every eight, reversed play,
+   voices that start at the last frame and waves too short for a wide read:
+   wide and baseline alike, every sample must be the per-sample render's. */
+TEST (PlayingTest, WideReadsBetweenFramesMatchThePerSampleRenderBitForBit)
+{
+    struct WideCase
+    {
+        const char* name;
+        PlayMode mode;
+        bool reversed;
+        std::uint32_t frames;
+        std::uint32_t waveRate;   // against the host's 48000: the step
+        float detune;             // cents
+        std::int64_t loopStart;
+        std::int64_t loopEnd;
+    };
+    const WideCase cases[] = {
+        { "step 0.5", PlayMode::Standard, false, 3000, 24000, 0.0f, 0, 0 },
+        { "step 0.999", PlayMode::Standard, false, 3000, 47952, 0.0f, 0, 0 },
+        { "step 1", PlayMode::Shot, false, 3000, 48000, 0.0f, 0, 0 },
+        { "step a hair above 1", PlayMode::Shot, false, 3000, 48000, 1e-4f, 0, 0 },
+        { "step 1.37", PlayMode::Standard, false, 3000, 65760, 0.0f, 0, 0 },
+        { "step 2.9", PlayMode::Standard, false, 3000, 139200, 0.0f, 0, 0 },
+        { "step 7.3, to the end", PlayMode::Shot, false, 3000, 350400, 0.0f, 0, 0 },
+        { "a tiny step, among the first frames", PlayMode::Shot, false, 3000, 1, 0.0f, 0, 0 },
+        { "step 0.001", PlayMode::Standard, false, 3000, 48, 0.0f, 0, 0 },
+        { "reversed from the last frame, step 1.37", PlayMode::Standard, true, 3000, 65760, 0.0f, 0, 0 },
+        { "reversed, step 0.5, to the first frame", PlayMode::Shot, true, 600, 24000, 0.0f, 0, 0 },
+        { "loop to the last frame, step 1.37", PlayMode::Loop, false, 3000, 65760, 0.0f, 1000, 3000 },
+        { "loop from the first frame, step 2.9", PlayMode::Loop, false, 400, 139200, 0.0f, 0, 300 },
+        { "loop of nine frames, step 2.9", PlayMode::Loop, false, 3000, 139200, 0.0f, 500, 509 },
+        { "loop of three frames, step 0.999", PlayMode::Loop, false, 3000, 47952, 0.0f, 500, 503 },
+        { "loop until release, step 0.5", PlayMode::LoopUntilRelease, false, 2000, 24000, 0.0f, 100, 140 },
+        { "reversed loop, step 2.9", PlayMode::Loop, true, 3000, 139200, 0.0f, 1000, 1100 },
+        { "reversed loop from the first frame, step 0.999", PlayMode::LoopUntilRelease, true, 3000, 47952, 0.0f, 0, 300 },
+        { "step 0.05, a short wave to its last frame", PlayMode::Standard, false, 40, 2400, 0.0f, 0, 0 },
+        { "step 0.05, reversed from the last frame", PlayMode::Standard, true, 40, 2400, 0.0f, 0, 0 },
+        { "step 0.05, a loop of eight frames", PlayMode::Loop, false, 16, 2400, 0.0f, 4, 12 },
+        { "step 0.05, a reversed loop of eight frames", PlayMode::Loop, true, 16, 2400, 0.0f, 4, 12 },
+        { "a wave of four frames, looped, step 0.37", PlayMode::Loop, false, 4, 17760, 0.0f, 0, 4 },
+        { "a wave of twelve frames, step 1", PlayMode::Standard, false, 12, 48000, 0.0f, 0, 0 },
+        { "a wave of three frames, looped, step 1", PlayMode::Loop, false, 3, 48000, 0.0f, 0, 3 },
+    };
+    const std::uint64_t blockSizes[] = { 512, 1, 7, 8, 9, 129, 64, 300 };
+
+    int combinations = 0;
+    for (const bool baseline : { false, true })
+        for (const auto& c : cases)
+            for (const auto kind : { Interpolation::Linear, Interpolation::Cubic })
+                for (const std::uint16_t channels : { 1, 2 })
+                    for (const float pan : { 0.0f, 0.4f })
+                    {
+                        std::optional<BaselineScope> baselineOnly;
+                        if (baseline)
+                            baselineOnly.emplace();
+                        SCOPED_TRACE (testing::Message() << c.name << ", " << Zone::interpolationName (kind) << ", "
+                                                         << (channels == 1 ? "mono" : "stereo") << (pan == 0.0f ? ", centre" : ", off centre")
+                                                         << (baseline ? ", baseline" : ""));
+                        ++combinations;
+                        const bool looped = c.loopEnd > 0;
+                        auto zone = makeZone ({}, c.mode);
+                        zone->setWave (fullRangeWave (channels, c.frames, c.waveRate, c.loopStart, c.loopEnd, looped));
+                        zone->setInterpolation (kind);
+                        zone->setReverse (c.reversed);
+                        zone->setDetune (c.detune);
+                        zone->setPan (pan);
+                        zone->getFilter()->setType (FilterType::None);
+
+                        Voice fast (nullptr, zone.get(), 60, 101);
+                        Voice reference (nullptr, zone.get(), 60, 101);
+                        std::uint64_t sounding = 0;
+                        for (std::size_t b = 0; b < 80; ++b)
+                        {
+                            if (b == 60)
+                            {
+                                fast.noteOff();
+                                reference.noteOff();
+                            }
+                            const auto count = blockSizes[b % std::size (blockSizes)];
+                            StereoBlock fastBlock (count);
+                            StereoBlock referenceBlock (count);
+                            const bool fastAlive = fast.render (fastBlock.l(), fastBlock.r(), count, hostRate, tempo);
+                            const bool referenceAlive = reference.renderReference (referenceBlock.l(), referenceBlock.r(), count, hostRate, tempo);
+                            ASSERT_EQ (fastAlive, referenceAlive) << "block " << b;
+                            ASSERT_EQ (std::memcmp (fastBlock.l(), referenceBlock.l(), count * sizeof (float)), 0) << "block " << b;
+                            ASSERT_EQ (std::memcmp (fastBlock.r(), referenceBlock.r(), count * sizeof (float)), 0) << "block " << b;
+                            ASSERT_EQ (fast.getPosition(), reference.getPosition()) << "block " << b;
+                            sounding += static_cast<std::uint64_t> (std::count_if (fastBlock.left.begin(), fastBlock.left.end(),
+                                                                                   [] (float x) { return x != 0.0f; }));
+                            if (! fastAlive)
+                                break;
+                        }
+                        EXPECT_GT (sounding, 0u);   // the voice played, not only ended
+                    }
+    EXPECT_EQ (combinations, 2 * static_cast<int> (std::size (cases)) * 2 * 2 * 2);
 }
 
 //==============================================================================
