@@ -7,7 +7,9 @@
 #      for the filter off, the low-pass at 4 kHz, and that low-pass with its
 #      cutoff modulated and an LFO on the pitch (the peer with interpolation off;
 #      "baseline": ours with the AVX2 paths switched off, as on a processor
-#      without them);
+#      without them); then, filter off, the reads between frames: our Linear
+#      against the peer's linear read, our Cubic against the peer's default
+#      4-point read;
 #   2. wall-clock rounds of a longer song at 64, 256 and 1024 voices, filter
 #      on: per round our time over the peer's, our real-time factor and our
 #      time per voice-sample (which should not grow with the voices).
@@ -17,13 +19,15 @@
 # is measured, never used by the product.
 #
 #   bench/callgrind.sh [build-dir]
-#   env: VOICES (callgrind, default 1024), ROUNDS (5), WALL_SECONDS (10),
+#   env: VOICES (callgrind, default 1024), READ_VOICES (callgrind, the reads
+#        between frames, 256), ROUNDS (5), WALL_SECONDS (10),
 #        JOBS (parallel callgrind runs, 4), JOB (a job binary to use as it is)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 voices=${VOICES:-1024}
+read_voices=${READ_VOICES:-256}
 rounds=${ROUNDS:-5}
 wall_seconds=${WALL_SECONDS:-10}
 jobs=${JOBS:-4}
@@ -47,15 +51,22 @@ else
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-echo "interp 0" >"$work/interp-off.cmd"
+echo "interp 0" >"$work/interp-none.cmd"
+echo "interp 1" >"$work/interp-linear.cmd"
 
-# The job's command line into the array cmd.
-command_of() {   # ours|peer voices seconds shape
+# The job's command line into the array cmd. The read between frames: ours
+# takes it from ZEN_INTERPOLATION (count sets it); the peer from a command
+# file, none for cubic, where it runs its default 4-point read.
+command_of() {   # ours|peer|baseline voices seconds shape [none|linear|cubic]
+    local read=${5:-none} options=()
     if [[ $1 == ours || $1 == baseline ]]; then
         cmd=("$job" "$2" "$3" "$4")
     else
+        if [[ $read != cubic ]]; then
+            options=(-f "$work/interp-$read.cmd")
+        fi
         cmd=(fluidsynth -q -n -i -R 0 -C 0 -r "$rate" -o synth.cpu-cores=1 -o "synth.polyphony=$(($2 + 64))"
-             -f "$work/interp-off.cmd" -T raw -F /dev/null "$work/held-$2-$4.sf2" "$work/held-$3.mid")
+             "${options[@]}" -T raw -F /dev/null "$work/held-$2-$4.sf2" "$work/held-$3.mid")
     fi
 }
 
@@ -68,36 +79,52 @@ make_peer_files() {   # voices seconds...
 }
 
 # callgrind's instruction total of one run, into $work/count-<name>.
-count() {   # name ours|peer|baseline voices seconds shape
+count() {   # name ours|peer|baseline voices seconds shape [none|linear|cubic]
     local name=$1 cmd baseline=0
     [[ $2 == baseline ]] && baseline=1
-    command_of "$2" "$3" "$4" "$5"
-    ZEN_BASELINE=$baseline valgrind --tool=callgrind --callgrind-out-file="$work/cg-$name.out" "${cmd[@]}" >/dev/null 2>&1
+    command_of "$2" "$3" "$4" "$5" "${6:-none}"
+    ZEN_BASELINE=$baseline ZEN_INTERPOLATION=${6:-none} \
+        valgrind --tool=callgrind --callgrind-out-file="$work/cg-$name.out" "${cmd[@]}" >/dev/null 2>&1
     awk '/^summary:/ { print $2 }' "$work/cg-$name.out" >"$work/count-$name"
 }
 
-slope() {   # name -> instructions per voice-sample between the 1 s and 2 s runs
-    local one two
-    one=$(cat "$work/count-$1-1") two=$(cat "$work/count-$1-2")
-    awk -v a="$one" -v b="$two" -v n="$voices" -v r="$rate" 'BEGIN { printf "%.1f", (b - a) / (n * r) }'
+# count in the background, at most $jobs runs at once.
+pids=()
+queue() {   # the arguments of count
+    count "$@" &
+    pids+=($!)
+    if ((${#pids[@]} >= jobs)); then
+        wait "${pids[0]}"
+        pids=("${pids[@]:1}")
+    fi
 }
 
+slope() {   # name [voices] -> instructions per voice-sample between the 1 s and 2 s runs
+    local one two
+    one=$(cat "$work/count-$1-1") two=$(cat "$work/count-$1-2")
+    awk -v a="$one" -v b="$two" -v n="${2:-$voices}" -v r="$rate" 'BEGIN { printf "%.1f", (b - a) / (n * r) }'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
 make_peer_files "$voices" 1 2
-echo "Instructions per voice-sample (callgrind, $voices voices, slope 1 s -> 2 s; aims: <= 30 with the low-pass, <= 45 modulated):"
-pids=()
+((read_voices == voices)) || python3 "$here/job/make_peer_job.py" "$work" "$read_voices" off 1 2
 for shape in off on mod; do
     for program in ours baseline peer; do
         for seconds in 1 2; do
-            count "$program-$shape-$seconds" "$program" "$voices" "$seconds" "$shape" &
-            pids+=($!)
-            if ((${#pids[@]} >= jobs)); then
-                wait "${pids[0]}"
-                pids=("${pids[@]:1}")
-            fi
+            queue "$program-$shape-$seconds" "$program" "$voices" "$seconds" "$shape"
+        done
+    done
+done
+for read in linear cubic; do
+    for program in ours baseline peer; do
+        for seconds in 1 2; do
+            queue "$program-$read-$seconds" "$program" "$read_voices" "$seconds" off "$read"
         done
     done
 done
 wait
+echo "Instructions per voice-sample (callgrind, $voices voices, slope 1 s -> 2 s; aims: <= 30 with the low-pass, <= 45 modulated):"
 printf '  %-40s %8s %8s %8s %7s\n' "job" "ours" "baseline" "peer" "ratio"
 for shape in off on mod; do
     case $shape in
@@ -106,7 +133,19 @@ for shape in off on mod; do
         mod) label="LowPass 4 kHz, cutoff mod, LFO->pitch" ;;
     esac
     a=$(slope "ours-$shape") b=$(slope "peer-$shape") c=$(slope "baseline-$shape")
-    printf '  %-40s %8s %8s %8s %7s\n' "$label" "$a" "$c" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }')"
+    printf '  %-40s %8s %8s %8s %7s\n' "$label" "$a" "$c" "$b" "$(ratio "$a" "$b")"
+done
+echo
+echo "Reads between frames (callgrind, $read_voices voices, filter off; the peer's linear read against our Linear, its"
+echo "default 4-point read against our Cubic; aim: Cubic <= half the peer's):"
+printf '  %-40s %8s %8s %8s %7s\n' "job" "ours" "baseline" "peer" "ratio"
+for read in linear cubic; do
+    case $read in
+        linear) label="Linear (peer: linear)" ;;
+        cubic) label="Cubic (peer: its default 4-point)" ;;
+    esac
+    a=$(slope "ours-$read" "$read_voices") b=$(slope "peer-$read" "$read_voices") c=$(slope "baseline-$read" "$read_voices")
+    printf '  %-40s %8s %8s %8s %7s\n' "$label" "$a" "$c" "$b" "$(ratio "$a" "$b")"
 done
 
 # Wall clock: each round times ours, then the peer, on the same song, both
