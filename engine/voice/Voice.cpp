@@ -564,6 +564,33 @@ namespace
         return q - 2.0 >= static_cast<double> (most) ? most : static_cast<std::uint64_t> (q) - 2;
     }
 
+    /** Samples begin … end - 1 of a stretch read between frames, a sample at
+        a time: the position needs nothing (it lies on the wave, short of the
+        limit); the neighbours are read straight where none of them needs a
+        clamp or a wrap (the same frames at() would give: frames 1 …
+        highestPlain - 2), clamped or wrapped elsewhere. Returns the position
+        after the last sample. */
+    template <Interpolation read, typename Frames>
+    [[gnu::always_inline]] inline double readBetweenNarrow (const Frames& frames, const Neighbours& around, std::int64_t highestPlain,
+                                                            double pos, double step, float factor, float gainLeft, float gainRight,
+                                                            float* __restrict outLeft, float* __restrict outRight,
+                                                            std::uint64_t begin, std::uint64_t end) noexcept
+    {
+        for (auto i = begin; i < end; ++i)
+        {
+            const auto frame = static_cast<std::int64_t> (pos);
+            const auto plain = static_cast<std::size_t> (frame);
+            const auto [a, b] = frame >= 1 && frame + 2 <= highestPlain
+                              ? readFrames<read> (frames, plain - 1, plain, plain + 1, plain + 2, placeWithin (pos, frame))
+                              : readBetween<read> (frames, around, pos, frame);
+            outLeft[i] = a * factor * gainLeft;
+            if (outRight != nullptr)
+                outRight[i] = b * factor * gainRight;
+            pos += step;
+        }
+        return pos;
+    }
+
     /** Samples begin … end - 1 read straight from the frames at the integer
         part of the position, with no test: the caller knows every one of
         those positions lies on the wave and needs no wrap. The same
@@ -576,40 +603,29 @@ namespace
     {
         if constexpr (read != Interpolation::None)
         {
-            // Between frames: the position needs nothing (it lies on the wave,
-            // short of the limit); the neighbours are read straight where none
-            // of them needs a clamp or a wrap (the same frames at() would give),
-            // clamped or wrapped elsewhere.
-            // 16-bit waves go eight samples at a time through StretchReader
-            // while all eight read plainly, and a sample at a time for an
-            // eight that does not (at most eight, then the wide read again).
             const auto highestPlain = around.wraps ? std::min (around.lastFrame, around.loopEnd - 1) : around.lastFrame;
-            bool wide = false;
+
+            // 16-bit waves go eight samples at a time through StretchReader
+            // while all eight read plainly, and a sample at a time through an
+            // eight that does not (or the last few), then wide again.
             if constexpr (Frames::wide16)
-                wide = frames.lastFrame < StretchReader::maxFrames && StretchReader::wide();
-            auto i = begin;
-            while (i < end)
-            {
-                if constexpr (Frames::wide16)
-                    if (wide)
+                if (frames.lastFrame < StretchReader::maxFrames && StretchReader::wide())
+                {
+                    for (auto i = begin; i < end;)
+                    {
                         i += StretchReader::readBetween16 (read == Interpolation::Cubic, frames.data, Frames::channels, highestPlain,
                                                            pos, step, factor, gainLeft, gainRight, outLeft + i,
                                                            outRight != nullptr ? outRight + i : nullptr, end - i);
-                const auto narrowEnd = wide ? std::min<std::uint64_t> (end, i + 8) : end;
-                for (; i < narrowEnd; ++i)
-                {
-                    const auto frame = static_cast<std::int64_t> (pos);
-                    const auto plain = static_cast<std::size_t> (frame);
-                    const auto [a, b] = frame >= 1 && frame + 2 <= highestPlain
-                                      ? readFrames<read> (frames, plain - 1, plain, plain + 1, plain + 2, placeWithin (pos, frame))
-                                      : readBetween<read> (frames, around, pos, frame);
-                    outLeft[i] = a * factor * gainLeft;
-                    if (outRight != nullptr)
-                        outRight[i] = b * factor * gainRight;
-                    pos += step;
+                        const auto narrowEnd = std::min<std::uint64_t> (end, i + 8);
+                        pos = readBetweenNarrow<read> (frames, around, highestPlain, pos, step, factor, gainLeft, gainRight,
+                                                       outLeft, outRight, i, narrowEnd);
+                        i = narrowEnd;
+                    }
+                    return pos;
                 }
-            }
-            return pos;
+
+            return readBetweenNarrow<read> (frames, around, highestPlain, pos, step, factor, gainLeft, gainRight,
+                                            outLeft, outRight, begin, end);
         }
 
         if constexpr (Frames::wide16)
