@@ -33,9 +33,9 @@ public:
         (curve × factor) × gain: the voice's sample-at-a-time read, bit for
         bit. Reads whole eights from the start while every frame f of theirs
         has f - 1 … f + 2 plainly on frames 0 … highestPlain (no clamp, no
-        wrap: the voice's own test), and stops before the first eight with one that has not, or with
-        fewer than eight left: returns how many it read (0 without AVX2), pos
-        left after them. Every position must lie on the wave's frames, as for
+        wrap: the voice's own test), and stops before the first eight with
+        one that has not, or with fewer than eight left: returns how many it
+        read (0 without AVX2), pos left after them. Every position must lie on the wave's frames, as for
         read16, and highestPlain is at most its last frame; the outputs are
         written as read16 writes them. */
     static std::size_t readBetween16 (bool cubic, const std::uint8_t* data, int channels, std::int64_t highestPlain,
