@@ -21,7 +21,8 @@ public:
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label) override;
 
     /** The component a box's menu is shown in: the editor the box belongs
-        to, else the box's top-level component. */
+        to, else the box's top-level component; none for a box on its own
+        (its menu then opens on the desktop, as the toolkit's does). */
     static juce::Component* menuParentFor (juce::Component& box);
 };
 

@@ -20,8 +20,8 @@ namespace SamplerGUI
 /** The wave of the one selected zone, one band per channel, with its loop
     markers and a line about the wave (name, size, length, rate, format). "+",
     "-", "Z", "A" (drawn as glyphs: plus, minus, a marked stretch in
-    brackets, a double arrow), the scroll bar and a range drag zoom and scroll; dragging a
-    marker moves that loop point. With no zone or several it shows a red cross.
+    brackets, a double arrow), the scroll bar and a range drag zoom and
+    scroll; dragging a marker moves that loop point. With no zone or several it shows a red cross.
 
     The mouse acts on the representative zone's wave whenever a zone is
     selected. Every paint and mouse action holds the editor's access. */
