@@ -30,6 +30,7 @@ namespace
 PluginEditor::PluginEditor (PluginProcessor& owner)
     : juce::AudioProcessorEditor (owner), processor (owner)
 {
+    setLookAndFeel (&look);
     setSize (width, height);
     setResizeLimits (width, height, width, height);
     markStructureSeen();
@@ -84,6 +85,7 @@ PluginEditor::~PluginEditor()
     history.clear();   // its zones are freed here, by the editor that took them out
     pages.clear();   // the zones page detaches the keyboard relay first
     processor.editorClosing (this);
+    setLookAndFeel (nullptr);
 }
 
 void PluginEditor::makeButton (juce::TextButton& button, juce::Rectangle<int> bounds)

@@ -3,6 +3,7 @@
 #include "engine/core/EngineConstants.h"
 #include "gui/framework/EditHistory.h"
 #include "gui/framework/EditorContext.h"
+#include "gui/framework/EditorLookAndFeel.h"
 #include "gui/framework/MessageStrip.h"
 #include "plugin/ProcessorListener.h"
 
@@ -112,6 +113,9 @@ private:
     void stepTaken (const std::vector<SamplerEngine::Zone*>& placedZones);
 
     PluginProcessor& processor;
+    // The look every child inherits (combo menus open inside the window);
+    // declared first, so it outlives every component that uses it.
+    SamplerGUI::EditorLookAndFeel look;
     SamplerGUI::EditHistory history { *this };
     std::vector<std::unique_ptr<SamplerGUI::UIPage>> pages;
     std::size_t currentPart = 0;

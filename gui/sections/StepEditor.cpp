@@ -27,12 +27,14 @@ StepEditor::StepEditor (UISectionLFO& owner) : section (owner)
     addAndMakeVisible (stepsLabel);
     addCountField (stepCountField, maxSteps, { 38, 91, 32, 18 });
 
-    quantizeButton.setBounds (78, 91, 48, 18);
+    // Wide enough for the look's indents and the text at its own width: the
+    // toolkit squeezes a text that does not fit.
+    quantizeButton.setBounds (78, 91, 58, 18);
     quantizeButton.setClickingTogglesState (true);
     quantizeButton.setColour (juce::TextButton::buttonOnColourId, EditorColours::buttonOn);
     quantizeButton.addListener (this);
     addAndMakeVisible (quantizeButton);
-    addCountField (quantizeField, maxQuantize, { 130, 91, 32, 18 });
+    addCountField (quantizeField, maxQuantize, { 140, 91, 32, 18 });
     UISection::setTooltips ({
         { stepsLabel, "Steps: how many steps the stepped LFO has" },
         { stepCountField, "Steps: how many steps the stepped LFO has" },

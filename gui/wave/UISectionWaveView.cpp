@@ -4,8 +4,10 @@
 #include "engine/zone/Zone.h"
 #include "gui/framework/EditorColours.h"
 #include "gui/wave/WaveInfoText.h"
+#include "gui/wave/WaveViewButton.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace SamplerGUI
@@ -13,7 +15,7 @@ namespace SamplerGUI
 
 namespace
 {
-    constexpr int buttonSize = 14;
+    constexpr int buttonSize = WaveViewButton::size;
     constexpr int scrollBarHeight = 8;
     constexpr int infoHeight = 14;
     constexpr int infoTextWidth = 128;
@@ -252,13 +254,35 @@ std::array<juce::String, 5> UISectionWaveView::getInfoTexts() const
              WaveInfoText::formatText (bits, channels, wave->cameFromFloat()) };
 }
 
+juce::Rectangle<int> UISectionWaveView::getInfoTextArea() const noexcept
+{
+    // Inside the line's frame: the frame's rows are drawn over the line.
+    return { 0, getWaveHeight() + scrollBarHeight + 1, getWidth(), infoHeight - 2 };
+}
+
+juce::Font UISectionWaveView::getInfoFont() const
+{
+    // A font's height is its ascent and descent together: at the area's
+    // height every glyph, an underscore's stroke too, lies inside it.
+    return juce::Font (static_cast<float> (getInfoTextArea().getHeight()));
+}
+
 void UISectionWaveView::paintInfoLine (juce::Graphics& g)
 {
     const auto texts = getInfoTexts();
+    const auto font = getInfoFont();
+    // Glyphs are drawn on whole-pixel baselines; this one is the lowest that
+    // keeps the font's descent, where an underscore's stroke lies, inside
+    // the area (a centred line would be rounded onto the frame).
+    const int baseline = getInfoTextArea().getBottom() - static_cast<int> (std::ceil (font.getDescent()));
     g.setColour (EditorColours::waveText);
     for (std::size_t i = 0; i < texts.size(); ++i)
-        g.drawText (texts[i], infoTextX[i], getWaveHeight() + scrollBarHeight, infoTextWidth, infoHeight,
-                    juce::Justification::left, true);
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addCurtailedLineOfText (font, texts[i], static_cast<float> (infoTextX[i]), static_cast<float> (baseline),
+                                       static_cast<float> (infoTextWidth), true);
+        glyphs.draw (g);
+    }
 }
 
 void UISectionWaveView::paintLoopMarkers (juce::Graphics& g, const SamplerEngine::WaveFile& wave, WaveViewMath::Span span)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/framework/UISection.h"
+#include "gui/wave/WaveViewButton.h"
 #include "gui/wave/WaveViewMath.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,8 +19,9 @@ namespace SamplerGUI
 
 /** The wave of the one selected zone, one band per channel, with its loop
     markers and a line about the wave (name, size, length, rate, format). "+",
-    "-", "Z", "A", the scroll bar and a range drag zoom and scroll; dragging a
-    marker moves that loop point. With no zone or several it shows a red cross.
+    "-", "Z", "A" (drawn as glyphs: plus, minus, a marked stretch in
+    brackets, a double arrow), the scroll bar and a range drag zoom and
+    scroll; dragging a marker moves that loop point. With no zone or several it shows a red cross.
 
     The mouse acts on the representative zone's wave whenever a zone is
     selected. Every paint and mouse action holds the editor's access. */
@@ -49,13 +51,17 @@ public:
     WaveViewMath::Span getMarkedRange() const noexcept { return { rangeStart, rangeEnd }; }
     /** The texts of the information line, left to right. */
     std::array<juce::String, 5> getInfoTexts() const;
+    /** Where the information line's texts go: the line inside its frame. */
+    juce::Rectangle<int> getInfoTextArea() const noexcept;
+    /** The information line's font, as tall as its text area. */
+    juce::Font getInfoFont() const;
     /** Height of the wave area. */
     int getWaveHeight() const noexcept { return getHeight() - 22; }
 
-    juce::TextButton& getZoomToRangeButton() noexcept { return zoomToRangeButton; }
-    juce::TextButton& getShowAllButton() noexcept { return showAllButton; }
-    juce::TextButton& getZoomInButton() noexcept { return zoomInButton; }
-    juce::TextButton& getZoomOutButton() noexcept { return zoomOutButton; }
+    WaveViewButton& getZoomToRangeButton() noexcept { return zoomToRangeButton; }
+    WaveViewButton& getShowAllButton() noexcept { return showAllButton; }
+    WaveViewButton& getZoomInButton() noexcept { return zoomInButton; }
+    WaveViewButton& getZoomOutButton() noexcept { return zoomOutButton; }
     juce::ScrollBar& getScrollBar() noexcept { return scrollBar; }
 
 private:
@@ -74,10 +80,10 @@ private:
     void paintCross (juce::Graphics& g);
     void moveLoopPoint (SamplerEngine::WaveFile& wave, int frame);
 
-    juce::TextButton zoomToRangeButton { "Z" };
-    juce::TextButton showAllButton { "A" };
-    juce::TextButton zoomInButton { "+" };
-    juce::TextButton zoomOutButton { "-" };
+    WaveViewButton zoomToRangeButton { "Z", WaveViewButton::Glyph::zoomToRange };
+    WaveViewButton showAllButton { "A", WaveViewButton::Glyph::showAll };
+    WaveViewButton zoomInButton { "+", WaveViewButton::Glyph::zoomIn };
+    WaveViewButton zoomOutButton { "-", WaveViewButton::Glyph::zoomOut };
     juce::ScrollBar scrollBar { false };
     bool loopStartHot = false;
     bool loopEndHot = false;

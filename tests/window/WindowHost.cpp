@@ -3,14 +3,33 @@
 // plug-in's editor alone in an undecorated window at the screen's top-left
 // corner, so a test driving the X server can click at editor coordinates.
 //
-//   editor_window_host [--bundle PATH] [--state FILE.xml] [--note CHANNEL:NOTE]
+//   editor_window_host [--bundle PATH] [--state FILE.xml] [--component-state FILE.xml]
+//                      [--note CHANNEL:NOTE]
 //
 // --note holds a host note (rendered by a timer-driven block loop), so the
-// editor shows sounding keys and zones.
+// editor shows sounding keys and zones. --component-state hands the file's
+// bytes to the plug-in's component as a project's saved state, without the
+// JUCE host's chunk around them (which would copy a large state twice more).
+//
+// Lines read from standard input are commands: "save" saves the plug-in's
+// state on a thread of its own, as a DAW saving a project in the background
+// does, and prints "save started T" and "save finished T BYTES ok|failed"
+// (T in seconds of the monotonic clock, the one Python's time.monotonic
+// reads), so a test can tell what the editor did while the save ran.
 #include "host/HostState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <public.sdk/source/common/memorystream.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 namespace
 {
@@ -41,6 +60,96 @@ namespace
         juce::AudioPluginInstance& plugin;
         juce::AudioBuffer<float> buffer { 16, blockSize };
         juce::MidiBuffer pending;
+    };
+
+    double monotonicSeconds()
+    {
+        return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& plugin)
+    {
+        struct Visitor : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+            Steinberg::Vst::IComponent* component = nullptr;
+        } visitor;
+        plugin.getExtensions (visitor);
+        return visitor.component;
+    }
+
+    /** The plug-in's state saved on a worker thread through its component, as
+        a host saving in the background calls it. (JUCE's own host wrapper
+        runs getStateInformation under the message manager's lock, which
+        would stop every editor for the whole save.) */
+    class BackgroundSave
+    {
+    public:
+        explicit BackgroundSave (juce::AudioPluginInstance& pluginToSave) : plugin (pluginToSave) {}
+        ~BackgroundSave() { join(); }
+
+        void start()
+        {
+            join();
+            worker = std::thread ([this] { run(); });
+        }
+
+    private:
+        void join()
+        {
+            if (worker.joinable())
+                worker.join();
+        }
+
+        void run()
+        {
+            Steinberg::MemoryStream stream;
+            std::printf ("save started %.6f\n", monotonicSeconds());
+            std::fflush (stdout);
+            auto* component = componentOf (plugin);
+            const bool saved = component != nullptr && component->getState (&stream) == Steinberg::kResultOk;
+            std::printf ("save finished %.6f %lld %s\n", monotonicSeconds(), static_cast<long long> (stream.getSize()), saved ? "ok" : "failed");
+            std::fflush (stdout);
+        }
+
+        juce::AudioPluginInstance& plugin;
+        std::thread worker;
+    };
+
+    /** Reads the commands of standard input on the message thread's timer, never blocking it. */
+    class CommandReader : private juce::Timer
+    {
+    public:
+        explicit CommandReader (std::function<void (const juce::String&)> handler) : onCommand (std::move (handler)) { startTimer (5); }
+        ~CommandReader() override { stopTimer(); }
+
+    private:
+        void timerCallback() override
+        {
+            pollfd input { STDIN_FILENO, POLLIN, 0 };
+            while (! finished && ::poll (&input, 1, 0) > 0)
+            {
+                char bytes[256];
+                const auto count = ::read (STDIN_FILENO, bytes, sizeof (bytes));
+                if (count <= 0)
+                {
+                    finished = true;   // closed: no more commands
+                    break;
+                }
+                pending += juce::String (juce::CharPointer_UTF8 (bytes), static_cast<size_t> (count));
+                while (pending.containsChar ('\n'))
+                {
+                    const auto line = pending.upToFirstOccurrenceOf ("\n", false, false).trim();
+                    pending = pending.fromFirstOccurrenceOf ("\n", false, false);
+                    if (line.isNotEmpty())
+                        onCommand (line);
+                }
+            }
+        }
+
+        std::function<void (const juce::String&)> onCommand;
+        juce::String pending;
+        bool finished = false;
     };
 }
 
@@ -76,6 +185,16 @@ public:
             const auto chunk = HostTest::HostState::wrapProcessorState (bytes);
             plugin->setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
         }
+        if (const auto state = optionValue (args, "--component-state"); state.isNotEmpty())
+        {
+            juce::MemoryBlock bytes;
+            if (! juce::File (state).loadFileAsData (bytes))
+                return fail ("cannot read " + state);
+            Steinberg::MemoryStream stream (bytes.getData(), static_cast<Steinberg::TSize> (bytes.getSize()));
+            auto* component = componentOf (*plugin);
+            if (component == nullptr || component->setState (&stream) != Steinberg::kResultOk)
+                return fail ("the component refused " + state);
+        }
 
         editor.reset (plugin->createEditorIfNeeded());
         if (editor == nullptr)
@@ -89,12 +208,21 @@ public:
         if (const auto note = optionValue (args, "--note"); note.isNotEmpty())
             pump->holdNote (note.upToFirstOccurrenceOf (":", false, false).getIntValue(),
                             note.fromFirstOccurrenceOf (":", false, false).getIntValue());
+        save = std::make_unique<BackgroundSave> (*plugin);
+        commands = std::make_unique<CommandReader> ([this] (const juce::String& command) {
+            if (command == "save")
+                save->start();
+            else
+                std::fprintf (stderr, "unknown command: %s\n", command.toRawUTF8());
+        });
         std::puts ("editor shown");
         std::fflush (stdout);
     }
 
     void shutdown() override
     {
+        commands.reset();
+        save.reset();   // waits for a save still running
         pump.reset();
         if (editor != nullptr)
             plugin->editorBeingDeleted (editor.get());
@@ -117,6 +245,8 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<BlockPump> pump;
+    std::unique_ptr<BackgroundSave> save;
+    std::unique_ptr<CommandReader> commands;
 };
 
 START_JUCE_APPLICATION (WindowHostApplication)
