@@ -155,6 +155,9 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const double tempo = readTempo();
     lastTempo.store (tempo, std::memory_order_relaxed);
 
+    // A live host's blocks wait for a late render worker only so long; an
+    // offline render (the tool, a bounce) waits for every task.
+    instrument.setBoundedWaits (! isNonRealtime());
     instrument.beginBlock();
     decodeMidi (midi);
     midi.clear();

@@ -63,12 +63,20 @@ void RenderWorkers::begin (Job& job, std::size_t numTasks) noexcept
     }
 }
 
-void RenderWorkers::finish() noexcept
+bool RenderWorkers::finish (Clock::time_point deadline) noexcept
 {
     runTasks (jobNumber, 0);
     const auto total = taskCount.load (std::memory_order_relaxed);
+    // Only tasks a worker is running right now; the clock is read every few
+    // dozen pauses (a vDSO read, no system call).
     while (finished.load (std::memory_order_acquire) < total)
-        cpuRelax();   // only tasks a worker is running right now
+    {
+        for (int i = 0; i < 16; ++i)
+            cpuRelax();
+        if (deadline != noDeadline && Clock::now() >= deadline)
+            return finished.load (std::memory_order_acquire) >= total;
+    }
+    return true;
 }
 
 void RenderWorkers::runTasks (std::uint32_t number, std::size_t thread) noexcept
