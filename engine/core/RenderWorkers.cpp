@@ -108,7 +108,9 @@ bool RenderWorkers::runTasksOf (Run& run, std::uint32_t number, std::size_t thre
 
 void RenderWorkers::workerLoop (std::size_t thread) noexcept
 {
-    auto lastWake = wake.load (std::memory_order_acquire);
+    // The count the constructor left (no job yet): a job begun before this
+    // thread got here still wakes it.
+    std::uint32_t lastWake = 0;
     for (;;)
     {
         // Spin a while for the next job, then sleep until one is announced.
