@@ -45,7 +45,13 @@ std::size_t RenderWorkers::suggestedThreads() noexcept
     return std::clamp<std::size_t> (hardware > 1 ? hardware - 1 : 1, 1, maxThreads);
 }
 
-void RenderWorkers::begin (Job& job, std::size_t numTasks) noexcept
+std::size_t RenderWorkers::machineThreads() noexcept
+{
+    const auto hardware = static_cast<std::size_t> (std::thread::hardware_concurrency());
+    return std::clamp<std::size_t> (hardware, 1, machineThreadsAtMost);
+}
+
+void RenderWorkers::begin (Job& job, std::size_t numTasks, std::size_t dealtRuns) noexcept
 {
     // Every task of the last job is done (finish), so no worker reads these now.
     jobNumber = (jobNumber + 1) & jobMask;
@@ -53,9 +59,13 @@ void RenderWorkers::begin (Job& job, std::size_t numTasks) noexcept
     current.store (&job, std::memory_order_relaxed);
     taskCount.store (static_cast<std::uint32_t> (tasks), std::memory_order_relaxed);
     finished.store (0, std::memory_order_relaxed);
-    const auto numRuns = runs.size();
-    for (std::size_t r = 0; r < numRuns; ++r)
-        runs[r].claim.store (word (jobNumber, (r + 1) * tasks / numRuns, r * tasks / numRuns), std::memory_order_release);
+    const auto numRuns = std::clamp<std::size_t> (dealtRuns, 1, runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r)
+    {
+        const auto end = r < numRuns ? (r + 1) * tasks / numRuns : 0;
+        const auto next = r < numRuns ? r * tasks / numRuns : 0;
+        runs[r].claim.store (word (jobNumber, end, next), std::memory_order_release);
+    }
     if (! workers.empty())
     {
         wake.fetch_add (1, std::memory_order_release);

@@ -53,8 +53,11 @@ public:
     std::size_t getNumThreads() const noexcept { return workers.size() + 1; }
 
     /** RT: tasks 0 … numTasks - 1 of the job become claimable and the workers
-        are woken. The caller may do work of its own, then calls finish(). */
-    void begin (Job& job, std::size_t numTasks) noexcept;
+        are woken. The caller may do work of its own, then calls finish().
+        The tasks are dealt out in runs to the first numRuns threads (all of
+        them by default): a small job spread over fewer threads waits for
+        fewer of them. */
+    void begin (Job& job, std::size_t numTasks, std::size_t numRuns = maxThreads) noexcept;
     using Clock = std::chrono::steady_clock;
     /** No deadline: finish waits for every task. */
     static constexpr Clock::time_point noDeadline = Clock::time_point::max();
@@ -66,9 +69,9 @@ public:
         without the caller until isIdle(). No task is left unclaimed either way. */
     bool finish (Clock::time_point deadline = noDeadline) noexcept;
     /** RT: begin and finish. */
-    bool run (Job& job, std::size_t numTasks, Clock::time_point deadline = noDeadline) noexcept
+    bool run (Job& job, std::size_t numTasks, std::size_t numRuns = maxThreads, Clock::time_point deadline = noDeadline) noexcept
     {
-        begin (job, numTasks);
+        begin (job, numTasks, numRuns);
         return finish (deadline);
     }
     /** A block's time on the audio thread: where it started and how long its
@@ -96,6 +99,11 @@ public:
     /** A sensible count for this machine: its hardware threads less one for
         the rest of the host, at most maxThreads, at least 1. */
     static std::size_t suggestedThreads() noexcept;
+    /** The count a render that has the machine to itself (the tool, a
+        Standalone app) takes by default: every hardware thread, at most
+        eight (the held-note job gains little beyond: bench/parallel.sh). */
+    static std::size_t machineThreads() noexcept;
+    static constexpr std::size_t machineThreadsAtMost = 8;
     static constexpr std::size_t maxThreads = 16;
 
 private:

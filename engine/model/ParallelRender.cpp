@@ -167,7 +167,7 @@ bool ParallelRender::renderRound (std::size_t first, std::size_t end, RenderWork
     // The chunks follow the runs RenderWorkers deals the groups out in, so
     // each thread first renders the voices it adds up next.
     const auto groups = (end - first + groupSize - 1) / groupSize;
-    numChunks = workers.getNumThreads();
+    numChunks = std::min (workers.getNumThreads(), std::max<std::size_t> (2, (end - first) / voicesPerThread));
     for (std::size_t c = 0; c < numChunks; ++c)
         chunkStart[c] = std::min (end, first + groupSize * (c * groups / numChunks));
     chunkStart[numChunks] = end;
@@ -177,7 +177,7 @@ bool ParallelRender::renderRound (std::size_t first, std::size_t end, RenderWork
     const auto limit = [this] { return budget != nullptr ? RenderWorkers::waitLimit (*budget) : RenderWorkers::noDeadline; };
 
     phase = Phase::voices;
-    const bool rendersDone = workers.run (*this, groups, limit());
+    const bool rendersDone = workers.run (*this, groups, numChunks, limit());
     if (! rendersDone)
     {
         // A worker is still inside a group: those voices stay its own until it
@@ -218,7 +218,7 @@ bool ParallelRender::renderRound (std::size_t first, std::size_t end, RenderWork
     });
 
     phase = Phase::sums;
-    const bool allDone = workers.run (*this, numChunks, limit());
+    const bool allDone = workers.run (*this, numChunks, numChunks, limit());
 
 
     // Every range the last chunk finished is the bus; any other (a worker

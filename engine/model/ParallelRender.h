@@ -62,6 +62,8 @@ public:
         (waking workers costs more than they give below these: bench/parallel.sh). */
     static constexpr std::size_t defaultMinVoices = 48;
     static constexpr std::size_t defaultMinSamples = 32;
+    /** A block takes one more thread for every this many voices (two at least, all there are at most). */
+    static constexpr std::size_t voicesPerThread = 64;
     /** Output blocks of a round: this many samples (4 MiB). */
     static constexpr std::size_t outputSamples = std::size_t { 1 } << 20;
     /** The longest block that renders in parallel (its buses are staged). */
