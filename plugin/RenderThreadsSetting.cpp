@@ -53,7 +53,11 @@ juce::PropertiesFile::Options RenderThreadsSetting::options()
 {
     juce::PropertiesFile::Options options;
     options.applicationName = "Zentraphine";
+   #if JUCE_LINUX || JUCE_BSD
+    options.folderName = ".config/Zentraphine";   // the home folder's settings place, not a folder of its own
+   #else
     options.folderName = "Zentraphine";
+   #endif
     options.filenameSuffix = ".settings";
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;

@@ -334,13 +334,10 @@ void ParallelRender::addOutputs (std::size_t first, std::size_t end, std::size_t
                 right = sums::load (target (*current, 1) + sub);
             }
             // The outputs lie a block apart, too far apart for the processor to
-            // guess the next one: asked for a few entries ahead.
+            // guess the next one: asked for a few entries ahead (reading
+            // nothing of those entries, which may be a late worker's).
             if (e + 12 < end)
-            {
                 __builtin_prefetch (leftOutput (e + 12) + sub);
-                if (! oneSided[e + 12])
-                    __builtin_prefetch (rightOutput (e + 12) + sub);
-            }
             const auto fromLeft = sums::load (leftOutput (e) + sub);
             sums::add (left, fromLeft);
             sums::add (right, oneSided[e] ? fromLeft : sums::load (rightOutput (e) + sub));
