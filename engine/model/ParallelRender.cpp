@@ -1,7 +1,6 @@
 #include "engine/model/ParallelRender.h"
 
 #include "engine/model/Part.h"
-#include "engine/voice/FilterMix.h"
 #include "engine/voice/Voice.h"
 #include "engine/voice/VoiceGroup.h"
 #include "engine/voice/VoicePool.h"
@@ -207,7 +206,10 @@ bool ParallelRender::renderRound (std::size_t first, std::size_t end, RenderWork
     rangeLength = ((blockLength + numRanges - 1) / numRanges + 15) / 16 * 16;
     numRanges = (blockLength + rangeLength - 1) / rangeLength;
     for (std::size_t c = 0; c < numChunks; ++c)
-        progress[c].ranges.store (0, std::memory_order_relaxed);
+    {
+        progress[c].claimed.store (0, std::memory_order_relaxed);
+        progress[c].done.store (0, std::memory_order_relaxed);
+    }
     givenUp.store (false, std::memory_order_relaxed);
 
     // The workers touch only the staged copy, never the host's buffers.
@@ -372,35 +374,50 @@ void ParallelRender::addOutputs (std::size_t first, std::size_t end, std::size_t
 
 void ParallelRender::sumChunk (std::size_t chunk, std::size_t thread) noexcept
 {
-    for (std::size_t r = 0; r < numRanges; ++r)
+    // The chunk's ranges in turn, claimed one at a time: a thread that waits
+    // for this chunk may take the ones not claimed yet.
+    for (;;)
     {
-        if (chunk > 0)
-        {
-            // The range comes down from the chunk before. The audio thread
-            // claims the chunks nobody has taken in chunk order, so the one
-            // before is always claimed or about to be.
-            while (! rangeDone (chunk - 1, r))
-            {
-                if (givenUp.load (std::memory_order_relaxed))
-                    return;
-                for (int i = 0; i < 16; ++i)
-                    cpuRelax();
-                if (thread == 0 && pastLimit())
-                {
-                    givenUp.store (true, std::memory_order_relaxed);
-                    return;
-                }
-            }
-        }
-        if (givenUp.load (std::memory_order_relaxed))
+        const auto range = progress[chunk].claimed.fetch_add (1, std::memory_order_relaxed);
+        if (range >= numRanges || ! sumRange (chunk, range, thread))
             return;
-
-        const auto begin = r * rangeLength;
-        const auto count = std::min (rangeLength, blockLength - begin);
-        addOutputs (chunkStart[chunk], chunkStart[chunk + 1], begin, count, true);
-        progress[chunk].ranges.store (r + 1, std::memory_order_release);
-
     }
+}
+
+bool ParallelRender::sumRange (std::size_t chunk, std::size_t range, std::size_t thread) noexcept
+{
+    // The range comes down from the chunk before. While it has not, this
+    // thread adds that chunk's next unclaimed range itself (at or before this
+    // one), so a chunk whose thread was held up by the system holds back only
+    // the range that thread is in, never the ranges after it; every wait ends
+    // at chunk 0, which waits for nobody.
+    while (chunk > 0 && ! rangeDone (chunk - 1, range))
+    {
+        if (givenUp.load (std::memory_order_relaxed))
+            return false;
+        auto& before = progress[chunk - 1].claimed;
+        auto next = before.load (std::memory_order_relaxed);
+        if (next <= range && before.compare_exchange_strong (next, next + 1, std::memory_order_relaxed))
+        {
+            sumRange (chunk - 1, next, thread);
+            continue;
+        }
+        for (int i = 0; i < 16; ++i)
+            cpuRelax();
+        if (thread == 0 && pastLimit())
+        {
+            givenUp.store (true, std::memory_order_relaxed);
+            return false;
+        }
+    }
+    if (givenUp.load (std::memory_order_relaxed))
+        return false;
+
+    const auto begin = range * rangeLength;
+    const auto count = std::min (rangeLength, blockLength - begin);
+    addOutputs (chunkStart[chunk], chunkStart[chunk + 1], begin, count, true);
+    progress[chunk].done.fetch_or (std::uint32_t { 1 } << range, std::memory_order_release);
+    return true;
 }
 
 void ParallelRender::runTask (std::size_t task, std::size_t thread) noexcept

@@ -38,7 +38,10 @@ class VoicePool;
        samples by range, each range once chunk c - 1 has finished it, so the
        ranges travel down the chunks like a relay and the voices' outputs stay
        in the cache of the thread that rendered them (only the staged ranges
-       move between threads). The staged buses are copied back at the end;
+       move between threads). A thread that waits for a range of the chunk
+       before adds that chunk's next unclaimed range itself, so a thread the
+       system holds up stalls only the range it is in. The staged buses are
+       copied back at the end;
     4. serial: the ended voices go back to the pool, part by part in map order.
 
     Voices are taken in rounds that the output blocks hold (steps 2 and 3 per
@@ -123,6 +126,8 @@ private:
     void renderVoices (Voice* const* voices, float* const* lefts, float* const* rights, const std::size_t* indices,
                        std::size_t count, std::size_t thread) noexcept;
     void sumChunk (std::size_t chunk, std::size_t thread) noexcept;
+    /** Adds the chunk's voices into the staged range once the chunk before has; false when the audio thread gave up. */
+    bool sumRange (std::size_t chunk, std::size_t range, std::size_t thread) noexcept;
     /** Adds the outputs of the round's entries first … end - 1 over samples begin … begin + count - 1 into to (bus index → channels). */
     void addOutputs (std::size_t first, std::size_t end, std::size_t begin, std::size_t count, bool intoStage) noexcept;
     /** The round's entries on the audio thread alone, straight into the buses (VoiceGroup, as a part renders). */
@@ -149,7 +154,7 @@ private:
     float* staged (std::size_t bus, std::size_t channel) noexcept { return stageStart + (2 * bus + channel) * maxBlockSamples; }
     bool rangeDone (std::size_t chunk, std::size_t range) const noexcept
     {
-        return progress[chunk].ranges.load (std::memory_order_acquire) > range;
+        return (progress[chunk].done.load (std::memory_order_acquire) >> range & 1u) != 0;
     }
 
     std::vector<Entry> entries;            // capacity fixed: the voice room
@@ -163,9 +168,11 @@ private:
     float* stageStart = nullptr;
     struct alignas (64) Progress
     {
-        std::atomic<std::size_t> ranges { 0 };   // the chunk has added its voices into ranges 0 … ranges - 1
+        std::atomic<std::size_t> claimed { 0 };   // the chunk's ranges below this are claimed
+        alignas (64) std::atomic<std::uint32_t> done { 0 };   // bit r: the chunk has added its voices into range r
     };
-    std::array<Progress, RenderWorkers::maxThreads> progress;   // a cache line each: the next chunk polls it
+    std::array<Progress, RenderWorkers::maxThreads> progress;   // cache lines of their own: the next chunk polls them
+    static_assert (maxRanges <= 32);
     std::array<std::size_t, RenderWorkers::maxThreads + 1> chunkStart {};
     std::atomic<bool> givenUp { false };   // the audio thread stopped waiting: summing tasks return at once
 
