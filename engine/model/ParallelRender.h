@@ -22,16 +22,17 @@ class VoicePool;
     renders it (Multi::render):
 
     1. serial, on the audio thread: every part's voices in part and map order
-       are listed with their buses, each takes its LFO settings for the block
-       (Voice::takeLfoSettingsAhead) and those that may draw from rand() (a
-       Random LFO) are marked to stay on the audio thread;
-    2. parallel: the other voices render eight at a time (VoiceGroup::
-       renderApart) on whichever thread claims them, each into an output
-       block of its own, on that thread's scratch slots; meanwhile the audio
-       thread renders the marked ones in list order, so the draws keep the
-       order a single thread gives them. Thread c first claims the c-th run
-       of the groups, so the list falls into one chunk of neighbouring voices
-       per thread, rendered (mostly) where it is summed next;
+       are listed (pointers only: nothing of the voices is read there);
+    2. parallel: the voices render eight at a time on whichever thread claims
+       them; each task finds its voices' buses, takes their LFO settings for
+       the block (Voice::takeLfoSettingsAhead) and renders those that cannot
+       draw from rand() (VoiceGroup::renderApart), each into an output block
+       of its own (one channel when both come out the same), on that thread's
+       scratch slots. The audio thread then renders the voices with a Random
+       LFO in list order, so the draws keep the order a single thread gives
+       them. Thread c first claims the c-th run of the groups, so the list
+       falls into one chunk of neighbouring voices per thread (one thread per
+       voicesPerThread voices), rendered (mostly) where it is summed next;
     3. parallel along the list: each bus sample must receive the voices'
        outputs in list order, the additions one thread makes. Chunk c's
        thread adds its voices into a staged copy of the buses range of
