@@ -21,6 +21,14 @@ namespace
     constexpr auto spinTime = std::chrono::microseconds (200);
 }
 
+void RenderWorkers::pause (std::uint32_t& rounds, bool mayYield) noexcept
+{
+    for (int i = 0; i < 16; ++i)
+        cpuRelax();
+    if (mayYield && ++rounds > yieldAfterRounds)
+        std::this_thread::yield();
+}
+
 RenderWorkers::RenderWorkers (std::size_t threads)
     : runs (std::clamp<std::size_t> (threads, 1, maxThreads))
 {
@@ -79,12 +87,15 @@ bool RenderWorkers::finish (Clock::time_point deadline) noexcept
     const auto total = taskCount.load (std::memory_order_relaxed);
     // Only tasks a worker is running right now; the clock is read every few
     // dozen pauses (a vDSO read, no system call).
+    std::uint32_t rounds = 0;
     while (finished.load (std::memory_order_acquire) < total)
     {
         for (int i = 0; i < 16; ++i)
             cpuRelax();
         if (deadline != noDeadline && Clock::now() >= deadline)
             return finished.load (std::memory_order_acquire) >= total;
+        if (deadline == noDeadline && ++rounds > yieldAfterRounds)
+            std::this_thread::yield();   // offline: a worker the system put aside gets the processor back sooner
     }
     return true;
 }

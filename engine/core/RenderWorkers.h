@@ -92,6 +92,16 @@ public:
         return std::max (budget.start + budget.length * 3 / 4, late);
     }
 
+    /** One step of a spin-wait inside a task (a few dozen pauses). After
+        about fifty microseconds of them a waiter that may (a worker, or the
+        caller without a deadline) also yields the processor, so that on a
+        machine with every core busy the thread it waits for, which the
+        system put aside, gets it back sooner. A worker makes that system
+        call only when it waits that long, never in a block that runs as it
+        should; a real-time caller never makes it. */
+    static void pause (std::uint32_t& rounds, bool mayYield) noexcept;
+    static constexpr std::uint32_t yieldAfterRounds = 64;
+
     /** Every task of the last job is done (acquire: its writes are visible). RT,
         or CT while the caller keeps the audio thread out (the engine's edit scope). */
     bool isIdle() const noexcept { return finished.load (std::memory_order_acquire) >= taskCount.load (std::memory_order_relaxed); }

@@ -58,12 +58,6 @@ namespace
         }
     }
 
-    inline void cpuRelax() noexcept
-    {
-       #if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-       #endif
-    }
 }
 
 ParallelRender::ParallelRender (std::size_t voices)
@@ -391,6 +385,8 @@ bool ParallelRender::sumRange (std::size_t chunk, std::size_t range, std::size_t
     // one), so a chunk whose thread was held up by the system holds back only
     // the range that thread is in, never the ranges after it; every wait ends
     // at chunk 0, which waits for nobody.
+    std::uint32_t rounds = 0;
+    const bool mayYield = thread != 0 || budget == nullptr;
     while (chunk > 0 && ! rangeDone (chunk - 1, range))
     {
         if (givenUp.load (std::memory_order_relaxed))
@@ -402,8 +398,7 @@ bool ParallelRender::sumRange (std::size_t chunk, std::size_t range, std::size_t
             sumRange (chunk - 1, next, thread);
             continue;
         }
-        for (int i = 0; i < 16; ++i)
-            cpuRelax();
+        RenderWorkers::pause (rounds, mayYield);
         if (thread == 0 && pastLimit())
         {
             givenUp.store (true, std::memory_order_relaxed);
