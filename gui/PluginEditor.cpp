@@ -24,6 +24,9 @@ namespace
     constexpr int messageInset = 4;
 
     juce::Rectangle<int> partButtonBounds (std::size_t part) { return { 8 + 36 * static_cast<int> (part), 7, 32, 18 }; }
+    // In the gap between the part buttons (to 580) and the file buttons (from
+    // 624), clear of the gap's middle, which stays background.
+    const juce::Rectangle<int> renderThreadsButtonBounds { 602, 7, 20, 18 };
     juce::Rectangle<int> fileButtonBounds (int fromRight) { return { PluginEditor::width - fileButtonsRightInset - fromRight * (fileButtonWidth + fileButtonGap), 7, fileButtonWidth, 18 }; }
 }
 
@@ -50,6 +53,7 @@ PluginEditor::PluginEditor (PluginProcessor& owner)
     makeButton (importProgramButton, fileButtonBounds (1));
     makeButton (exportMultiButton, fileButtonBounds (2));
     makeButton (importMultiButton, fileButtonBounds (3));
+    makeButton (renderThreadsButton, renderThreadsButtonBounds);
     messageStrip.setBounds (messageInset, height - messageInset - messageHeight, width - 2 * messageInset, messageHeight);
     addChildComponent (messageStrip);   // last: drawn over the page
 
@@ -66,6 +70,7 @@ PluginEditor::PluginEditor (PluginProcessor& owner)
     });
     for (std::size_t part = 0; part < SamplerEngine::partCount; ++part)
         partButtons[part]->setTooltip ("Part " + juce::String (part + 1) + ": shows and edits this part's zones");
+    showRenderThreadsChoice();
 
     selectPart (0);
     if (auto* zonesPage = getZonesPage())
@@ -184,6 +189,48 @@ void PluginEditor::buttonClicked (juce::Button* button)
         chooseAndExport (false);
     else if (button == &exportMultiButton)
         chooseAndExport (true);
+    else if (button == &renderThreadsButton)
+        showRenderThreadsMenu();
+}
+
+juce::PopupMenu PluginEditor::makeRenderThreadsMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Render threads");
+    const auto current = processor.getRenderThreadsChoice();
+    for (std::size_t i = 0; i < RenderThreadsSetting::choices.size(); ++i)
+    {
+        const auto choice = RenderThreadsSetting::choices[i];
+        menu.addItem (static_cast<int> (i) + 1, RenderThreadsSetting::nameOf (choice), true, choice == current);
+    }
+    return menu;
+}
+
+void PluginEditor::showRenderThreadsMenu()
+{
+    juce::Component::SafePointer<PluginEditor> editor (this);
+    makeRenderThreadsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&renderThreadsButton),
+                                           [editor] (int item)
+    {
+        if (editor != nullptr && item >= 1 && item <= static_cast<int> (RenderThreadsSetting::choices.size()))
+            editor->chooseRenderThreads (RenderThreadsSetting::choices[static_cast<std::size_t> (item - 1)]);
+    });
+}
+
+void PluginEditor::chooseRenderThreads (RenderThreadsSetting::Choice choice)
+{
+    processor.setRenderThreadsChoice (choice);
+    showRenderThreadsChoice();
+}
+
+void PluginEditor::showRenderThreadsChoice()
+{
+    const auto choice = processor.getRenderThreadsChoice();
+    renderThreadsButton.setTooltip ("Render threads: " + RenderThreadsSetting::nameOf (choice)
+                                    + (choice == RenderThreadsSetting::Choice::off
+                                           ? " (every block on the host's audio thread)"
+                                           : " (busy blocks also on helper threads; the sound is the same)")
+                                    + ". A setting of this computer's, kept for every project");
 }
 
 void PluginEditor::chooseAndImport (bool multi)

@@ -6,6 +6,7 @@
 #include "gui/framework/EditorLookAndFeel.h"
 #include "gui/framework/MessageStrip.h"
 #include "plugin/ProcessorListener.h"
+#include "plugin/RenderThreadsSetting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -79,6 +80,13 @@ public:
     void catchUpWithEngine();
 
     juce::TextButton& getPartButton (std::size_t part) const { return *partButtons[part]; }
+    /** The small "CPU" button in the top bar's gap: its menu sets the render
+        threads (Off, 2, 4, 8, All), a setting of the user's, not the project's. */
+    juce::TextButton& getRenderThreadsButton() noexcept { return renderThreadsButton; }
+    /** The button's menu, the current choice ticked (item i + 1 is RenderThreadsSetting::choices[i]). */
+    juce::PopupMenu makeRenderThreadsMenu() const;
+    /** What choosing an item of that menu does: the processor applies and saves it. */
+    void chooseRenderThreads (RenderThreadsSetting::Choice choice);
     /** The strip over the bottom of the window that showMessage writes to. */
     SamplerGUI::MessageStrip& getMessageStrip() noexcept { return messageStrip; }
 
@@ -109,6 +117,8 @@ private:
     void makeButton (juce::TextButton& button, juce::Rectangle<int> bounds);
     void chooseAndImport (bool multi);
     void chooseAndExport (bool multi);
+    void showRenderThreadsMenu();
+    void showRenderThreadsChoice();
     void markStructureSeen();
     void stepTaken (const std::vector<SamplerEngine::Zone*>& placedZones);
 
@@ -124,6 +134,7 @@ private:
     juce::TextButton importProgramButton { "Import prg.." };
     juce::TextButton exportMultiButton { "Export multi.." };
     juce::TextButton importMultiButton { "Import multi.." };
+    juce::TextButton renderThreadsButton { "CPU" };
     SamplerGUI::MessageStrip messageStrip;
     // Tooltips are drawn inside the window, in the title bars' colours; the
     // look outlives the window that uses it.

@@ -47,7 +47,21 @@ PluginProcessor::PluginProcessor() : juce::AudioProcessor (makeBusesProperties()
     busTable.resize (numOutputBuses);
     for (auto& entry : busTable)
         entry.channels.reserve (2);
+
+    // The user's render threads, or the default for where it runs (the
+    // wrapper sets wrapperType before it makes the processor).
+    const bool standalone = wrapperType == wrapperType_Standalone;
+    renderThreadsChoice = RenderThreadsSetting::read (RenderThreadsSetting::settingsFile())
+                              .value_or (RenderThreadsSetting::defaultFor (standalone));
+    instrument.setRenderThreads (RenderThreadsSetting::threadsFor (renderThreadsChoice));
     startTimerHz (voiceUpkeepHz);
+}
+
+void PluginProcessor::setRenderThreadsChoice (RenderThreadsSetting::Choice choice)
+{
+    renderThreadsChoice = choice;
+    instrument.setRenderThreads (RenderThreadsSetting::threadsFor (choice));
+    RenderThreadsSetting::write (RenderThreadsSetting::settingsFile(), choice);
 }
 
 void PluginProcessor::timerCallback()
@@ -155,6 +169,9 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const double tempo = readTempo();
     lastTempo.store (tempo, std::memory_order_relaxed);
 
+    // A live host's blocks wait for a late render worker only so long; an
+    // offline render (the tool, a bounce) waits for every task.
+    instrument.setBoundedWaits (! isNonRealtime());
     instrument.beginBlock();
     decodeMidi (midi);
     midi.clear();

@@ -5,6 +5,7 @@
 #include "engine/instrument/Instrument.h"
 #include "gui/UISectionSamplerKeyboardListener.h"
 #include "gui/keyboard/HostNoteRelay.h"
+#include "plugin/RenderThreadsSetting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -105,6 +106,13 @@ public:
     /** Message thread: true once after a block in which some voice started or ended (the editor polls it). */
     bool consumeRepaintRequest() noexcept { return repaintRequested.exchange (false); }
 
+    /** Message thread: the user's render-thread setting. Applied at once (the
+        workers are made here, off the audio thread) and saved in the user's
+        settings file (RenderThreadsSetting), which the next processor reads
+        when it is made. */
+    void setRenderThreadsChoice (RenderThreadsSetting::Choice choice);
+    RenderThreadsSetting::Choice getRenderThreadsChoice() const noexcept { return renderThreadsChoice; }
+
     /** The tempo used by the last block (120 without host tempo). */
     double getLastTempo() const noexcept { return lastTempo.load (std::memory_order_relaxed); }
 
@@ -126,6 +134,7 @@ private:
     void handOver (int part, int note, int velocity, bool on) noexcept;
 
     SamplerEngine::Instrument instrument;
+    RenderThreadsSetting::Choice renderThreadsChoice = RenderThreadsSetting::Choice::off;
     // The open editor, and the same object as the processor's listener; both
     // set and cleared on the message thread.
     std::atomic<juce::AudioProcessorEditor*> editor { nullptr };

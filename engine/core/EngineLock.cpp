@@ -1,5 +1,9 @@
 #include "engine/core/EngineLock.h"
 
+#include "engine/core/RenderWorkers.h"
+
+#include <thread>
+
 namespace SamplerEngine
 {
 
@@ -9,6 +13,11 @@ EngineLock::EditScope::EditScope (EngineLock* l) : lock (l)
     {
         lock->editMutex.lock();
         lock->renderMutex.lock();
+        // A worker the audio thread stopped waiting for finishes its one task
+        // first (bounded by its own run once scheduled; only this thread waits).
+        if (const auto* workers = lock->renderWorkers.load (std::memory_order_relaxed))
+            while (! workers->isIdle())
+                std::this_thread::yield();
     }
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 
 namespace SamplerEngine
 {
+
+class RenderWorkers;
 
 /** The one mechanism that serialises structural changes of the engine with
     rendering (see docs/threading.md).
@@ -50,6 +53,12 @@ public:
         EngineLock* lock;
     };
 
+    /** CT, inside an EditScope: the render workers a block may leave a late
+        task to (none: no workers). Every later EditScope also waits, after
+        taking renderMutex, until they are idle, so no structural change
+        lands under a worker that still renders voices of an earlier block. */
+    void setRenderWorkers (const RenderWorkers* workers) noexcept { renderWorkers.store (workers, std::memory_order_relaxed); }
+
     /** RT: try to take the engine for a block; never blocks. */
     bool tryLockForRender() noexcept { return renderMutex.try_lock(); }
     void unlockAfterRender() noexcept { renderMutex.unlock(); }
@@ -57,6 +66,7 @@ public:
 private:
     std::recursive_mutex editMutex;
     std::mutex renderMutex;
+    std::atomic<const RenderWorkers*> renderWorkers { nullptr };
 };
 
 } // namespace SamplerEngine

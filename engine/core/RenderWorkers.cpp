@@ -21,6 +21,14 @@ namespace
     constexpr auto spinTime = std::chrono::microseconds (200);
 }
 
+void RenderWorkers::pause (std::uint32_t& rounds, bool mayYield) noexcept
+{
+    for (int i = 0; i < 16; ++i)
+        cpuRelax();
+    if (mayYield && ++rounds > yieldAfterRounds)
+        std::this_thread::yield();
+}
+
 RenderWorkers::RenderWorkers (std::size_t threads)
     : runs (std::clamp<std::size_t> (threads, 1, maxThreads))
 {
@@ -45,7 +53,13 @@ std::size_t RenderWorkers::suggestedThreads() noexcept
     return std::clamp<std::size_t> (hardware > 1 ? hardware - 1 : 1, 1, maxThreads);
 }
 
-void RenderWorkers::begin (Job& job, std::size_t numTasks) noexcept
+std::size_t RenderWorkers::machineThreads() noexcept
+{
+    const auto hardware = static_cast<std::size_t> (std::thread::hardware_concurrency());
+    return std::clamp<std::size_t> (hardware, 1, machineThreadsAtMost);
+}
+
+void RenderWorkers::begin (Job& job, std::size_t numTasks, std::size_t dealtRuns) noexcept
 {
     // Every task of the last job is done (finish), so no worker reads these now.
     jobNumber = (jobNumber + 1) & jobMask;
@@ -53,9 +67,13 @@ void RenderWorkers::begin (Job& job, std::size_t numTasks) noexcept
     current.store (&job, std::memory_order_relaxed);
     taskCount.store (static_cast<std::uint32_t> (tasks), std::memory_order_relaxed);
     finished.store (0, std::memory_order_relaxed);
-    const auto numRuns = runs.size();
-    for (std::size_t r = 0; r < numRuns; ++r)
-        runs[r].claim.store (word (jobNumber, (r + 1) * tasks / numRuns, r * tasks / numRuns), std::memory_order_release);
+    const auto numRuns = std::clamp<std::size_t> (dealtRuns, 1, runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r)
+    {
+        const auto end = r < numRuns ? (r + 1) * tasks / numRuns : 0;
+        const auto next = r < numRuns ? r * tasks / numRuns : 0;
+        runs[r].claim.store (word (jobNumber, end, next), std::memory_order_release);
+    }
     if (! workers.empty())
     {
         wake.fetch_add (1, std::memory_order_release);
@@ -63,12 +81,23 @@ void RenderWorkers::begin (Job& job, std::size_t numTasks) noexcept
     }
 }
 
-void RenderWorkers::finish() noexcept
+bool RenderWorkers::finish (Clock::time_point deadline) noexcept
 {
     runTasks (jobNumber, 0);
     const auto total = taskCount.load (std::memory_order_relaxed);
+    // Only tasks a worker is running right now; the clock is read every few
+    // dozen pauses (a vDSO read, no system call).
+    std::uint32_t rounds = 0;
     while (finished.load (std::memory_order_acquire) < total)
-        cpuRelax();   // only tasks a worker is running right now
+    {
+        for (int i = 0; i < 16; ++i)
+            cpuRelax();
+        if (deadline != noDeadline && Clock::now() >= deadline)
+            return finished.load (std::memory_order_acquire) >= total;
+        if (deadline == noDeadline && ++rounds > yieldAfterRounds)
+            std::this_thread::yield();   // offline: a worker the system put aside gets the processor back sooner
+    }
+    return true;
 }
 
 void RenderWorkers::runTasks (std::uint32_t number, std::size_t thread) noexcept
@@ -100,7 +129,9 @@ bool RenderWorkers::runTasksOf (Run& run, std::uint32_t number, std::size_t thre
 
 void RenderWorkers::workerLoop (std::size_t thread) noexcept
 {
-    auto lastWake = wake.load (std::memory_order_acquire);
+    // The count the constructor left (no job yet): a job begun before this
+    // thread got here still wakes it.
+    std::uint32_t lastWake = 0;
     for (;;)
     {
         // Spin a while for the next job, then sleep until one is announced.

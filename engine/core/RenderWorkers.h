@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <thread>
@@ -22,7 +24,11 @@ namespace SamplerEngine
     atomic (a futex on Linux); starting a job wakes them with one notify, the
     only system call a block makes for them, and none while they still spin.
     The audio thread never waits for a task nobody has claimed: it runs those
-    itself. It waits only for the tasks workers are running at that moment.
+    itself. It waits only for the tasks workers are running at that moment,
+    and for those no longer than the deadline it gives finish(): a worker the
+    system pre-empted inside a task then finishes that one task alone, later,
+    and the caller must not start another job (nor touch what the task
+    touches) until isIdle() says so.
 
     Thread 0 is the audio thread; workers are 1 … getNumThreads() - 1. */
 class RenderWorkers
@@ -47,17 +53,67 @@ public:
     std::size_t getNumThreads() const noexcept { return workers.size() + 1; }
 
     /** RT: tasks 0 … numTasks - 1 of the job become claimable and the workers
-        are woken. The caller may do work of its own, then calls finish(). */
-    void begin (Job& job, std::size_t numTasks) noexcept;
+        are woken. The caller may do work of its own, then calls finish().
+        The tasks are dealt out in runs to the first numRuns threads (all of
+        them by default): a small job spread over fewer threads waits for
+        fewer of them. */
+    void begin (Job& job, std::size_t numTasks, std::size_t numRuns = maxThreads) noexcept;
+    using Clock = std::chrono::steady_clock;
+    /** No deadline: finish waits for every task. */
+    static constexpr Clock::time_point noDeadline = Clock::time_point::max();
+
     /** RT: runs unclaimed tasks on the caller (thread 0), then waits for those
-        workers are still running; every task's writes are visible after it. */
-    void finish() noexcept;
+        workers are still running, until the deadline at the latest. True when
+        every task is done (then every task's writes are visible); false when
+        some worker was still inside a task at the deadline: the job goes on
+        without the caller until isIdle(). No task is left unclaimed either way. */
+    bool finish (Clock::time_point deadline = noDeadline) noexcept;
     /** RT: begin and finish. */
-    void run (Job& job, std::size_t numTasks) noexcept { begin (job, numTasks); finish(); }
+    bool run (Job& job, std::size_t numTasks, std::size_t numRuns = maxThreads, Clock::time_point deadline = noDeadline) noexcept
+    {
+        begin (job, numTasks, numRuns);
+        return finish (deadline);
+    }
+    /** A block's time on the audio thread: where it started and how long its
+        samples last. */
+    struct Budget
+    {
+        Clock::time_point start;
+        Clock::duration length;
+    };
+    /** RT: how long a block with this budget waits for a task a worker is
+        inside, asked when the caller has no work left: until three quarters
+        of the budget have passed, or a sixteenth of it from now when that is
+        later, but never past the block's end. */
+    static Clock::time_point waitLimit (const Budget& budget) noexcept
+    {
+        const auto end = budget.start + budget.length;
+        const auto late = std::min (end, Clock::now() + budget.length / 16);
+        return std::max (budget.start + budget.length * 3 / 4, late);
+    }
+
+    /** One step of a spin-wait inside a task (a few dozen pauses). After
+        about fifty microseconds of them a waiter that may (a worker, or the
+        caller without a deadline) also yields the processor, so that on a
+        machine with every core busy the thread it waits for, which the
+        system put aside, gets it back sooner. A worker makes that system
+        call only when it waits that long, never in a block that runs as it
+        should; a real-time caller never makes it. */
+    static void pause (std::uint32_t& rounds, bool mayYield) noexcept;
+    static constexpr std::uint32_t yieldAfterRounds = 64;
+
+    /** Every task of the last job is done (acquire: its writes are visible). RT,
+        or CT while the caller keeps the audio thread out (the engine's edit scope). */
+    bool isIdle() const noexcept { return finished.load (std::memory_order_acquire) >= taskCount.load (std::memory_order_relaxed); }
 
     /** A sensible count for this machine: its hardware threads less one for
         the rest of the host, at most maxThreads, at least 1. */
     static std::size_t suggestedThreads() noexcept;
+    /** The count a render that has the machine to itself (the tool, a
+        Standalone app) takes by default: every hardware thread, at most
+        eight (the held-note job gains little beyond: bench/parallel.sh). */
+    static std::size_t machineThreads() noexcept;
+    static constexpr std::size_t machineThreadsAtMost = 8;
     static constexpr std::size_t maxThreads = 16;
 
 private:

@@ -168,6 +168,7 @@ void Instrument::setRenderThreads (std::size_t threads)
         EngineLock::EditScope scope (&engineLock);
         multi->prepareThreads (count);
         workers.swap (made);
+        engineLock.setRenderWorkers (workers.get());
         renderThreads.store (count, std::memory_order_relaxed);
     }
     made.reset();   // the old workers are joined here, after the lock
@@ -269,9 +270,14 @@ bool Instrument::tryTakeEngine() noexcept
 bool Instrument::renderPiece (BusTable& buses, std::uint32_t start, std::uint32_t end, std::uint32_t length, double tempo)
 {
     moveBusWindow (buses, start, end - start);
-    const bool someEnded = multi->render (buses, getSampleRate(), tempo, workers.get());
+    const bool someEnded = render (buses, tempo);
     moveBusWindow (buses, -static_cast<std::int64_t> (start), length);
     return someEnded;
+}
+
+bool Instrument::render (BusTable& buses, double tempo) noexcept
+{
+    return multi->render (buses, getSampleRate(), tempo, workers.get(), budget);
 }
 
 bool Instrument::renderPieces (BusTable& buses, double tempo)
@@ -282,7 +288,7 @@ bool Instrument::renderPieces (BusTable& buses, double tempo)
     {
         // No sample for an event to act at: every one lies at or past the end,
         // so all of them take effect after the (empty) block.
-        someEnded = multi->render (buses, getSampleRate(), tempo, workers.get());
+        someEnded = render (buses, tempo);
         audioEvents.takeAll (applyTo (*multi));
         return someEnded;
     }
@@ -296,12 +302,19 @@ bool Instrument::renderPieces (BusTable& buses, double tempo)
             break;
         someEnded = renderPiece (buses, position, next, length, tempo) || someEnded;
         position = next;
+        if (workersBehind())
+        {
+            // A worker is late with this piece's voices: the rest of the block
+            // stays silent and its events play from the next block on.
+            audioEvents.makeDueAtStart();
+            return someEnded;
+        }
     }
 
     if (position == 0)
     {
         // No event inside the block: rendered whole, the table untouched.
-        someEnded = multi->render (buses, getSampleRate(), tempo, workers.get()) || someEnded;
+        someEnded = render (buses, tempo) || someEnded;
     }
     else
     {
@@ -314,11 +327,31 @@ bool Instrument::renderPieces (BusTable& buses, double tempo)
 
 bool Instrument::renderBlock (BusTable& buses, double tempo) noexcept
 {
+    const auto started = RenderWorkers::Clock::now();
     if (! tryTakeEngine())
     {
         busyBlocks.fetch_add (1, std::memory_order_relaxed);
         audioEvents.makeDueAtStart();   // late now: they play from the next block's start
         return false;
+    }
+    if (workersBehind())
+    {
+        // A worker still renders voices of an earlier block (that block gave
+        // up waiting for it): nothing may touch them, so this block is silent
+        // as a busy one is.
+        engineLock.unlockAfterRender();
+        busyBlocks.fetch_add (1, std::memory_order_relaxed);
+        audioEvents.makeDueAtStart();
+        return false;
+    }
+
+    budget = nullptr;
+    const auto samples = sharedBlockLength (buses);
+    if (boundedWaits.load (std::memory_order_relaxed) && samples > 0 && getSampleRate() > 0.0)
+    {
+        blockBudget = { started, std::chrono::duration_cast<RenderWorkers::Clock::duration> (
+                                     std::chrono::duration<double> (samples / getSampleRate())) };
+        budget = &blockBudget;
     }
 
     bool changed = false;

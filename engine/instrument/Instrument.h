@@ -8,6 +8,8 @@
 #include "engine/instrument/SoloState.h"
 #include "engine/instrument/UserEventQueue.h"
 
+#include "engine/core/RenderWorkers.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +57,15 @@ public:
         for every count. Not while a block renders on this thread. */
     void setRenderThreads (std::size_t threads);
     std::size_t getRenderThreads() const noexcept { return renderThreads.load (std::memory_order_relaxed); }
+    /** Any thread: whether blocks run against the clock (a live host). Then a
+        block waits for a worker's task only until RenderWorkers::waitLimit of
+        its own duration; a block that gives up on one leaves that task's
+        voices unheard for the block, and the blocks after it stay silent
+        (counted as busy, their events kept) until the worker is done. Off
+        (the default: offline renders, the tool, tests) every block waits for
+        all of its tasks, so the output never depends on timing. */
+    void setBoundedWaits (bool bounded) noexcept { boundedWaits.store (bounded, std::memory_order_relaxed); }
+    bool getBoundedWaits() const noexcept { return boundedWaits.load (std::memory_order_relaxed); }
     double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
 
     /** CT: the installed multi. Read it on the message thread; change its
@@ -137,6 +148,9 @@ private:
     bool tryTakeEngine() noexcept;
     bool renderPieces (BusTable& buses, double tempo);
     bool renderPiece (BusTable& buses, std::uint32_t start, std::uint32_t end, std::uint32_t length, double tempo);
+    bool render (BusTable& buses, double tempo) noexcept;
+    /** A worker still holds a task of an earlier block (the block gave up waiting for it). */
+    bool workersBehind() const noexcept { return workers != nullptr && ! workers->isIdle(); }
     std::size_t countVoices() const noexcept;
 
     EngineLock engineLock;
@@ -150,6 +164,9 @@ private:
     std::atomic<std::uint64_t> structureGeneration { 0 };
     std::atomic<std::size_t> activeVoices { 0 };
     std::atomic<std::size_t> renderThreads { 1 };
+    std::atomic<bool> boundedWaits { false };
+    const RenderWorkers::Budget* budget = nullptr;   // the block's, while it renders with bounded waits
+    RenderWorkers::Budget blockBudget {};
     std::unique_ptr<RenderWorkers> workers;   // swapped under the edit scope; none for one thread
 
 };

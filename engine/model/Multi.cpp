@@ -2,6 +2,7 @@
 
 #include "engine/core/EngineOwner.h"
 #include "engine/core/EngineLock.h"
+#include "engine/core/RenderWorkers.h"
 #include "engine/model/ParallelRender.h"
 #include "engine/model/Part.h"
 #include "engine/voice/Voice.h"
@@ -58,11 +59,14 @@ std::unique_ptr<Part> Multi::setPart (std::size_t index, std::unique_ptr<Part> p
     return nullptr;
 }
 
-bool Multi::render (BusTable& buses, double sampleRate, double tempo, RenderWorkers* workers) noexcept
+bool Multi::render (BusTable& buses, double sampleRate, double tempo, RenderWorkers* workers,
+                    const RenderWorkers::Budget* budget) noexcept
 {
     bool someEnded = false;
+    if (workers != nullptr && ! workers->isIdle())
+        return false;   // a late worker still holds voices of the last block: nothing renders until it is done
     if (workers != nullptr && parallel != nullptr
-        && parallel->render (parts, voicePool, buses, sampleRate, tempo, *workers, someEnded))
+        && parallel->render (parts, voicePool, buses, sampleRate, tempo, *workers, budget, someEnded))
         return someEnded;
 
     for (auto& part : parts)

@@ -2,6 +2,7 @@
 
 #include "engine/core/BusBuffer.h"
 #include "engine/core/EngineConstants.h"
+#include "engine/core/RenderWorkers.h"
 #include "engine/model/Part.h"
 #include "engine/voice/VoicePool.h"
 #include "persistence/XmlFwd.h"
@@ -18,7 +19,6 @@ class EngineOwner;
 class EngineLock;
 class ParallelRender;
 class Part;
-class RenderWorkers;
 
 /** The engine root: sixteen parts, index = MIDI channel - 1, and the pool of
     voice objects they play with.
@@ -51,8 +51,11 @@ public:
     /** RT: every part renders, in index order; true when some voice ended.
         With workers (and the multi prepared for their threads: prepareThreads)
         a block of enough voices renders on all of them (ParallelRender), bit
-        for bit as on one thread. */
-    bool render (BusTable& buses, double sampleRate, double tempo, RenderWorkers* workers = nullptr) noexcept;
+        for bit as on one thread. With a budget the block waits for a late
+        worker only so long (ParallelRender); while the workers are not idle
+        it renders nothing. */
+    bool render (BusTable& buses, double sampleRate, double tempo, RenderWorkers* workers = nullptr,
+                 const RenderWorkers::Budget* budget = nullptr) noexcept;
 
     /** CT, before the multi is installed (or under the edit scope): scratch
         and output room for rendering on this many threads; 1 renders on the

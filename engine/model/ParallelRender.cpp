@@ -1,34 +1,85 @@
 #include "engine/model/ParallelRender.h"
 
 #include "engine/model/Part.h"
-#include "engine/voice/FilterMix.h"
 #include "engine/voice/Voice.h"
 #include "engine/voice/VoiceGroup.h"
 #include "engine/voice/VoicePool.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace SamplerEngine
 {
 
 namespace
 {
-    constexpr std::size_t groupSize = VoiceGroup::capacity;
+    static_assert (VoiceGroup::capacity == 8);
+
+    /* Sixteen samples of a channel in four vectors (SSE on any x86-64). A
+       float addition gives the same bits in any register width, so these
+       sums are the single thread's. */
+    namespace sums
+    {
+        constexpr std::size_t width = 16;
+        using Four = float __attribute__ ((vector_size (16)));
+
+        /** Sixteen samples as four named vectors, so the compiler keeps them in registers. */
+        struct Block
+        {
+            Four a, b, c, d;
+        };
+
+        [[gnu::always_inline]] inline Four loadFour (const float* from) noexcept
+        {
+            Four v;
+            __builtin_memcpy (&v, from, sizeof (v));
+            return v;
+        }
+        [[gnu::always_inline]] inline void storeFour (float* to, Four v) noexcept { __builtin_memcpy (to, &v, sizeof (v)); }
+        [[gnu::always_inline]] inline Block load (const float* from) noexcept
+        {
+            return { loadFour (from), loadFour (from + 4), loadFour (from + 8), loadFour (from + 12) };
+        }
+        [[gnu::always_inline]] inline void store (float* to, const Block& x) noexcept
+        {
+            storeFour (to, x.a);
+            storeFour (to + 4, x.b);
+            storeFour (to + 8, x.c);
+            storeFour (to + 12, x.d);
+        }
+        [[gnu::always_inline]] inline void add (Block& to, const Block& from) noexcept
+        {
+            to.a += from.a;
+            to.b += from.b;
+            to.c += from.c;
+            to.d += from.d;
+        }
+    }
+
 }
 
 ParallelRender::ParallelRender (std::size_t voices)
     : alive (std::make_unique<bool[]> (std::max<std::size_t> (voices, 1))),
-      outputs (outputSamples)
+      rendered (std::make_unique<bool[]> (std::max<std::size_t> (voices, 1))),
+      oneSided (std::make_unique<bool[]> (std::max<std::size_t> (voices, 1))),
+      spares (RenderWorkers::maxThreads * maxBlockSamples),
+      outputs (outputSamples),
+      stage (2 * busRoom * maxBlockSamples + 16),
+      groupDone (std::make_unique<std::atomic<bool>[]> (std::max<std::size_t> (voices, 1) / groupSize + 1)),
+      stageStart (stage.data())
 {
+    while (reinterpret_cast<std::uintptr_t> (stageStart) % 64 != 0)
+        ++stageStart;
     entries.reserve (std::max<std::size_t> (voices, 1));
-    parallel.reserve (std::max<std::size_t> (voices, 1));
 }
 
 bool ParallelRender::render (const std::vector<std::unique_ptr<Part>>& parts, VoicePool& voicePool, BusTable& buses,
-                             double rate, double blockTempo, RenderWorkers& workers, bool& someEnded) noexcept
+                             double rate, double blockTempo, RenderWorkers& workers,
+                             const RenderWorkers::Budget* blockBudget, bool& someEnded) noexcept
 {
-    if (workers.getNumThreads() < 2 || workers.getNumThreads() > voicePool.getScratchThreads())
+    if (workers.getNumThreads() < 2 || workers.getNumThreads() > voicePool.getScratchThreads() || ! workers.isIdle())
         return false;
 
     std::size_t total = 0;
@@ -37,41 +88,53 @@ bool ParallelRender::render (const std::vector<std::unique_ptr<Part>>& parts, Vo
     if (total < minVoices || total > entries.capacity())
         return false;
 
-    // 1. The list, in the order a single thread renders (and the draws come).
-    entries.clear();
+    // 1. The list, in the order a single thread renders. It reads nothing of
+    // the voices, whose state is in the caches of the threads that rendered
+    // them: each voice's bus and LFO settings are taken where it renders.
+    if (buses.size() > busRoom)
+        return false;   // more buses than are staged: one thread
     std::size_t length = 0;
+    for (const auto& bus : buses)
+        if (bus.active && bus.channels.size() == 2)
+        {
+            const auto samples = static_cast<std::size_t> (std::max<std::int64_t> (bus.numSamples, 0));
+            if (length != 0 && samples != length)
+                return false;   // buses of several lengths: one thread
+            length = samples;
+        }
+    if (length < minSamples || length > voicePool.getScratchSamples() || length > maxBlockSamples
+        || (2 * length + 16) * groupSize > outputs.size())
+        return false;
+
+    entries.clear();
     for (const auto& part : parts)
         for (auto* voice : part->getVoices())
-        {
-            auto* bus = Part::outputBusOf (*voice, buses);
-            if (bus != nullptr)
-            {
-                const auto samples = static_cast<std::size_t> (std::max<std::int64_t> (bus->numSamples, 0));
-                if (length != 0 && samples != length)
-                    return false;   // buses of several lengths: one thread (settings taken so far stay current)
-                length = samples;
-            }
-            entries.push_back ({ voice, bus, bus != nullptr && voice->takeLfoSettingsAhead() });
-        }
-    if (length < minSamples || length > voicePool.getScratchSamples() || 2 * length * groupSize > outputs.size())
-    {
-        // The settings just taken are the block's: the single thread's render uses them as they are.
-        return false;
-    }
+            entries.push_back ({ voice, nullptr, false, false });
 
     ++parallelBlocks;
     pool = &voicePool;
+    table = &buses;
     blockLength = length;
     sampleRate = rate;
     tempo = blockTempo;
+    budget = blockBudget;
 
     for (const auto& part : parts)
         someEnded = part->takeEndedOutsideRender() || someEnded;
 
-    // 2 and 3, a round at a time.
-    const auto perRound = outputs.size() / (2 * length);
+    // 2 and 3, a round at a time; after a late worker, the rest on this thread alone.
+    const auto perRound = outputs.size() / outputStride();
+    bool together = true;
     for (std::size_t first = 0; first < entries.size(); first += perRound)
-        renderRound (first, std::min (entries.size(), first + perRound), workers);
+    {
+        const auto end = std::min (entries.size(), first + perRound);
+        if (together)
+            together = renderRound (first, end, workers);
+        else
+            renderAlone (first, end);
+    }
+    if (! together)
+        ++lateBlocks;
 
     // 4. The ended voices back to the pool, in the single thread's order.
     std::size_t first = 0;
@@ -84,71 +147,284 @@ bool ParallelRender::render (const std::vector<std::unique_ptr<Part>>& parts, Vo
     return true;
 }
 
-void ParallelRender::renderRound (std::size_t first, std::size_t end, RenderWorkers& workers) noexcept
+bool ParallelRender::pastLimit() const noexcept
+{
+    return budget != nullptr && RenderWorkers::Clock::now() >= RenderWorkers::waitLimit (*budget);
+}
+
+bool ParallelRender::renderRound (std::size_t first, std::size_t end, RenderWorkers& workers) noexcept
 {
     roundStart = first;
     roundEnd = end;
-    parallel.clear();
-    for (auto e = first; e < end; ++e)
-    {
-        alive[e] = false;
-        if (entries[e].bus != nullptr && ! entries[e].drawsRandom)
-            parallel.push_back (static_cast<std::uint32_t> (e));
-    }
+
+    // The chunks follow the runs RenderWorkers deals the groups out in, so
+    // each thread first renders the voices it adds up next.
+    const auto groups = (end - first + groupSize - 1) / groupSize;
+    numChunks = std::min (workers.getNumThreads(), std::max<std::size_t> (2, (end - first) / voicesPerThread));
+    for (std::size_t c = 0; c < numChunks; ++c)
+        chunkStart[c] = std::min (end, first + groupSize * (c * groups / numChunks));
+    chunkStart[numChunks] = end;
+    for (std::size_t g = 0; g < groups; ++g)
+        groupDone[g].store (false, std::memory_order_relaxed);
+
+    const auto limit = [this] { return budget != nullptr ? RenderWorkers::waitLimit (*budget) : RenderWorkers::noDeadline; };
 
     phase = Phase::voices;
-    workers.begin (*this, (parallel.size() + groupSize - 1) / groupSize);
-    // The voices that draw, here and in list order, while the workers render the rest.
-    for (auto e = first; e < end; ++e)
-        if (entries[e].drawsRandom)
-        {
-            const auto index = static_cast<std::uint32_t> (e);
-            renderGroup (&index, 1, 0);
-        }
-    workers.finish();
+    const bool rendersDone = workers.run (*this, groups, numChunks, limit());
+    if (! rendersDone)
+    {
+        // A worker is still inside a group: those voices stay its own until it
+        // is done (they are kept, unheard this block).
+        for (std::size_t g = 0; g < groups; ++g)
+            if (! groupDone[g].load (std::memory_order_acquire))
+                for (auto e = first + g * groupSize; e < std::min (end, first + (g + 1) * groupSize); ++e)
+                    entries[e].late = true;
+    }
 
-    // Sample ranges of a few cache lines each, a couple per thread.
+    // The voices that draw from rand(), here and in list order: the draws
+    // come in the order a single thread makes them.
+    for (auto e = first; e < end; ++e)
+        if (! entries[e].late && entries[e].drawsRandom)
+            renderOne (e);
+
+    for (auto e = first; e < end; ++e)
+        alive[e] = entries[e].late || (entries[e].bus != nullptr && rendered[e]);
+    if (! rendersDone)
+    {
+        addOutputs (first, end, 0, blockLength, false);   // the rest of the round, summed here
+        return false;
+    }
+
+    // Ranges of a few cache lines each, enough of them for the relay to fill every chunk soon.
+    numRanges = std::clamp<std::size_t> (blockLength / 16, 1, maxRanges);
+    rangeLength = ((blockLength + numRanges - 1) / numRanges + 15) / 16 * 16;
+    numRanges = (blockLength + rangeLength - 1) / rangeLength;
+    for (std::size_t c = 0; c < numChunks; ++c)
+    {
+        progress[c].claimed.store (0, std::memory_order_relaxed);
+        progress[c].done.store (0, std::memory_order_relaxed);
+    }
+    givenUp.store (false, std::memory_order_relaxed);
+
+    // The workers touch only the staged copy, never the host's buffers.
+    forEachStagedBus ([this] (float* const* channels, std::size_t b)
+    {
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            std::memcpy (staged (b, ch), channels[ch], blockLength * sizeof (float));
+    });
+
     phase = Phase::sums;
-    const auto threads = workers.getNumThreads();
-    sumStretch = std::max<std::size_t> (64, ((blockLength + 2 * threads - 1) / (2 * threads) + 15) / 16 * 16);
-    workers.run (*this, (blockLength + sumStretch - 1) / sumStretch);
+    const bool allDone = workers.run (*this, numChunks, numChunks, limit());
+
+
+    // Every range the last chunk finished is the bus; any other (a worker
+    // late in the relay) is added here, from the outputs, in the same order.
+    for (std::size_t r = 0; r < numRanges; ++r)
+    {
+        const auto begin = r * rangeLength;
+        const auto count = std::min (rangeLength, blockLength - begin);
+        if (! rangeDone (numChunks - 1, r))
+        {
+            addOutputs (first, end, begin, count, false);
+            continue;
+        }
+        forEachStagedBus ([this, begin, count] (float* const* channels, std::size_t b)
+        {
+            for (std::size_t ch = 0; ch < 2; ++ch)
+                std::memcpy (channels[ch] + begin, staged (b, ch) + begin, count * sizeof (float));
+        });
+    }
+    return allDone && ! givenUp.load (std::memory_order_relaxed);
 }
 
-void ParallelRender::renderGroup (const std::uint32_t* indices, std::size_t count, std::size_t thread) noexcept
+void ParallelRender::renderAlone (std::size_t first, std::size_t end) noexcept
+{
+    VoiceGroup group (*pool, sampleRate, tempo);
+    for (auto e = first; e < end; ++e)
+    {
+        auto& entry = entries[e];
+        entry.bus = Part::outputBusOf (*entry.voice, *table);
+        alive[e] = entry.bus != nullptr && group.render (*entry.voice, *entry.bus);
+    }
+    group.flush();
+}
+
+void ParallelRender::renderGroup (std::size_t first, std::size_t end, std::size_t thread) noexcept
 {
     std::array<Voice*, groupSize> voices {};
     std::array<float*, groupSize> lefts {}, rights {};
-    std::array<bool, groupSize> living {};
+    std::array<std::size_t, groupSize> indices {};
+    std::size_t count = 0;
+    for (auto e = first; e < end; ++e)
+    {
+        auto& entry = entries[e];
+        rendered[e] = false;
+        entry.bus = Part::outputBusOf (*entry.voice, *table);
+        if (entry.bus == nullptr)
+            continue;   // ends without rendering, as in a part's render
+        // The block's LFO settings, taken here; a voice that may draw from
+        // rand() is left for the audio thread.
+        entry.drawsRandom = entry.voice->takeLfoSettingsAhead();
+        if (entry.drawsRandom)
+            continue;
+        voices[count] = entry.voice;
+        lefts[count] = leftOutput (e);
+        rights[count] = rightOutput (e);
+        indices[count] = e;
+        ++count;
+    }
+    renderVoices (voices.data(), lefts.data(), rights.data(), indices.data(), count, thread);
+}
+
+void ParallelRender::renderOne (std::size_t e) noexcept
+{
+    auto* voice = entries[e].voice;
+    float* left = leftOutput (e);
+    float* right = rightOutput (e);
+    renderVoices (&voice, &left, &right, &e, 1, 0);
+}
+
+void ParallelRender::renderVoices (Voice* const* voices, float* const* lefts, float* const* rights,
+                                   const std::size_t* indices, std::size_t count, std::size_t thread) noexcept
+{
+    std::array<bool, groupSize> living {}, alike {};
+    VoiceGroup::renderApart (*pool, voices, lefts, rights, living.data(), alike.data(),
+                             spares.data() + thread * maxBlockSamples, count, blockLength, sampleRate, tempo,
+                             thread * VoicePool::scratchSlots);
     for (std::size_t v = 0; v < count; ++v)
     {
-        voices[v] = entries[indices[v]].voice;
-        lefts[v] = leftOutput (indices[v]);
-        rights[v] = rightOutput (indices[v]);
+        rendered[indices[v]] = living[v];
+        oneSided[indices[v]] = alike[v];
     }
-    VoiceGroup::renderApart (*pool, voices.data(), lefts.data(), rights.data(), living.data(), count,
-                             blockLength, sampleRate, tempo, thread * VoicePool::scratchSlots);
-    for (std::size_t v = 0; v < count; ++v)
-        alive[indices[v]] = living[v];
+}
+
+void ParallelRender::addOutputs (std::size_t first, std::size_t end, std::size_t begin, std::size_t count,
+                                 bool intoStage) noexcept
+{
+    const auto target = [this, intoStage] (const BusBuffer& bus, std::size_t channel) noexcept
+    {
+        return intoStage ? staged (static_cast<std::size_t> (&bus - table->data()), channel) : bus.channels[channel];
+    };
+
+    // Sixteen samples of both channels at a time, held in registers while a
+    // run of entries for the same bus is added into them, in list order.
+    std::size_t sub = begin;
+    for (; sub + sums::width <= begin + count; sub += sums::width)
+    {
+        const BusBuffer* current = nullptr;
+        sums::Block left {}, right {};
+        for (auto e = first; e < end; ++e)
+        {
+            const auto& entry = entries[e];
+            if (entry.late || entry.bus == nullptr)
+                continue;
+            if (entry.bus != current)
+            {
+                if (current != nullptr)
+                {
+                    sums::store (target (*current, 0) + sub, left);
+                    sums::store (target (*current, 1) + sub, right);
+                }
+                current = entry.bus;
+                left = sums::load (target (*current, 0) + sub);
+                right = sums::load (target (*current, 1) + sub);
+            }
+            // The outputs lie a block apart, too far apart for the processor to
+            // guess the next one: asked for a few entries ahead (reading
+            // nothing of those entries, which may be a late worker's).
+            if (e + 12 < end)
+                __builtin_prefetch (leftOutput (e + 12) + sub);
+            const auto fromLeft = sums::load (leftOutput (e) + sub);
+            sums::add (left, fromLeft);
+            sums::add (right, oneSided[e] ? fromLeft : sums::load (rightOutput (e) + sub));
+        }
+        if (current != nullptr)
+        {
+            sums::store (target (*current, 0) + sub, left);
+            sums::store (target (*current, 1) + sub, right);
+        }
+    }
+
+    // The tail of a block whose length is not a multiple of sixteen.
+    const auto rest = begin + count - sub;
+    if (rest == 0)
+        return;
+    for (auto e = first; e < end; ++e)
+    {
+        const auto& entry = entries[e];
+        if (entry.late || entry.bus == nullptr)
+            continue;
+        float* left = target (*entry.bus, 0) + sub;
+        float* right = target (*entry.bus, 1) + sub;
+        const float* fromLeft = leftOutput (e) + sub;
+        const float* fromRight = oneSided[e] ? fromLeft : rightOutput (e) + sub;
+        for (std::size_t i = 0; i < rest; ++i)
+        {
+            left[i] += fromLeft[i];
+            right[i] += fromRight[i];
+        }
+    }
+}
+
+void ParallelRender::sumChunk (std::size_t chunk, std::size_t thread) noexcept
+{
+    // The chunk's ranges in turn, claimed one at a time: a thread that waits
+    // for this chunk may take the ones not claimed yet.
+    for (;;)
+    {
+        const auto range = progress[chunk].claimed.fetch_add (1, std::memory_order_relaxed);
+        if (range >= numRanges || ! sumRange (chunk, range, thread))
+            return;
+    }
+}
+
+bool ParallelRender::sumRange (std::size_t chunk, std::size_t range, std::size_t thread) noexcept
+{
+    // The range comes down from the chunk before. While it has not, this
+    // thread adds that chunk's next unclaimed range itself (at or before this
+    // one), so a chunk whose thread was held up by the system holds back only
+    // the range that thread is in, never the ranges after it; every wait ends
+    // at chunk 0, which waits for nobody.
+    std::uint32_t rounds = 0;
+    const bool mayYield = thread != 0 || budget == nullptr;
+    while (chunk > 0 && ! rangeDone (chunk - 1, range))
+    {
+        if (givenUp.load (std::memory_order_relaxed))
+            return false;
+        auto& before = progress[chunk - 1].claimed;
+        auto next = before.load (std::memory_order_relaxed);
+        if (next <= range && before.compare_exchange_strong (next, next + 1, std::memory_order_relaxed))
+        {
+            sumRange (chunk - 1, next, thread);
+            continue;
+        }
+        RenderWorkers::pause (rounds, mayYield);
+        if (thread == 0 && pastLimit())
+        {
+            givenUp.store (true, std::memory_order_relaxed);
+            return false;
+        }
+    }
+    if (givenUp.load (std::memory_order_relaxed))
+        return false;
+
+    const auto begin = range * rangeLength;
+    const auto count = std::min (rangeLength, blockLength - begin);
+    addOutputs (chunkStart[chunk], chunkStart[chunk + 1], begin, count, true);
+    progress[chunk].done.fetch_or (std::uint32_t { 1 } << range, std::memory_order_release);
+    return true;
 }
 
 void ParallelRender::runTask (std::size_t task, std::size_t thread) noexcept
 {
     if (phase == Phase::voices)
     {
-        const auto first = task * groupSize;
-        renderGroup (parallel.data() + first, std::min (groupSize, parallel.size() - first), thread);
+        const auto first = roundStart + task * groupSize;
+        renderGroup (first, std::min (roundEnd, first + groupSize), thread);
+        groupDone[task].store (true, std::memory_order_release);
         return;
     }
-
-    // Every sample of the range receives the round's voices in list order.
-    const auto begin = task * sumStretch;
-    const auto count = std::min (sumStretch, blockLength - begin);
-    for (auto e = roundStart; e < roundEnd; ++e)
-        if (auto* bus = entries[e].bus)
-        {
-            FilterMix::addInto (bus->channels[0] + begin, leftOutput (e) + begin, count);
-            FilterMix::addInto (bus->channels[1] + begin, rightOutput (e) + begin, count);
-        }
+    sumChunk (task, thread);
 }
 
 } // namespace SamplerEngine

@@ -3,6 +3,7 @@
 #include "engine/voice/Voice.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace SamplerEngine
 {
@@ -63,26 +64,40 @@ void VoiceGroup::flush() noexcept
 }
 
 void VoiceGroup::renderApart (VoicePool& pool, Voice* const* voices, float* const* lefts, float* const* rights,
-                              bool* alive, std::size_t numVoices, std::uint64_t count, double sampleRate,
-                              double tempo, std::size_t firstSlot) noexcept
+                              bool* alive, bool* alike, float* spare, std::size_t numVoices, std::uint64_t count,
+                              double sampleRate, double tempo, std::size_t firstSlot) noexcept
 {
     std::array<Voice*, capacity> mixed {};
     std::array<float*, capacity> mixedLefts {}, mixedRights {};
     std::size_t numMixed = 0;
+    std::fill (spare, spare + count, 0.0f);   // only ever added into: kept near zero, never denormal or infinite
     for (std::size_t v = 0; v < numVoices && v < capacity; ++v)
     {
         auto& voice = *voices[v];
+        // What the next voices read first, fetched while this one renders (as a part does).
+        if (v + 2 < numVoices)
+            voices[v + 2]->prefetchState();
+        if (v + 1 < numVoices)
+            voices[v + 1]->prefetchRead();
         pool.useScratchSlot (voice, firstSlot + v);
         alive[v] = voice.renderDry (count, sampleRate, tempo);
+        // The same input and the same memory on both sides: the filter (and
+        // the plain mix) does the same arithmetic on each, so one side is kept.
+        const auto& memory = voice.filter.getMemory();
+        alike[v] = voice.rightSamples() == voice.leftScratch
+                && std::memcmp (&memory[0], &memory[2], 2 * sizeof (double)) == 0
+                && std::memcmp (&memory[4], &memory[6], 2 * sizeof (double)) == 0;
+        float* right = alike[v] ? spare : rights[v];
         // Filtered and mixed into silence: 0 + x is x (a -0 becomes +0, which
         // a bus, never -0 itself, adds as it would the -0).
         std::fill (lefts[v], lefts[v] + count, 0.0f);
-        std::fill (rights[v], rights[v] + count, 0.0f);
+        if (! alike[v])
+            std::fill (right, right + count, 0.0f);
         if (alive[v] || voice.playedBeforeEnding())
         {
             mixed[numMixed] = &voice;
             mixedLefts[numMixed] = lefts[v];
-            mixedRights[numMixed] = rights[v];
+            mixedRights[numMixed] = right;
             ++numMixed;
         }
     }

@@ -13,8 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace SamplerEngine;
@@ -72,13 +76,28 @@ namespace
     struct NoteEvent
     {
         std::uint32_t at;   // sample of the song
-        int part, note, velocity;   // velocity 0: note-off
+        int part, note, velocity;   // velocity 0: note-off; -1: the sustain pedal, note 1 down, 0 up
     };
 
-    /** Chords on twelve parts, struck and released at samples that fall inside blocks of every size. */
+    constexpr int floodPart = 12;
+
+    /** Chords on twelve parts, struck and released at samples that fall inside
+        blocks of every size; the pedal on two parts (some notes end under it);
+        a flood of forty notes at one sample on a thirteenth part, most of whose
+        voices end inside a block. */
     std::vector<NoteEvent> makeSong()
     {
         std::vector<NoteEvent> song;
+        for (int part : { 2, 7 })
+        {
+            song.push_back ({ 1200u + static_cast<std::uint32_t> (part), part, 1, -1 });
+            song.push_back ({ 5300u + static_cast<std::uint32_t> (part), part, 0, -1 });
+        }
+        for (int n = 0; n < 40; ++n)
+        {
+            song.push_back ({ 3001, floodPart, 30 + n, 60 + n });
+            song.push_back ({ 3001u + 211u * static_cast<std::uint32_t> (n % 7), floodPart, 30 + n, 0 });
+        }
         for (int part = 0; part < 12; ++part)
             for (int chord = 0; chord < 3; ++chord)
             {
@@ -101,6 +120,35 @@ namespace
         std::size_t mostVoices = 0;
     };
 
+    /** Edits made between blocks, at the first block starting at or after the
+        sample: each changes what the voices read at their next block. */
+    void editBetweenBlocks (Instrument& instrument, std::uint32_t blockStart, std::uint32_t blockSize)
+    {
+        const auto at = [&] (std::uint32_t sample) { return blockStart >= sample && blockStart < sample + blockSize; };
+        auto& multi = instrument.getMulti();
+        if (at (2500))
+        {
+            // Random LFOs on zones that had none, and one the other way: the
+            // voices that draw change between blocks.
+            for (std::size_t partIndex : { 0u, 4u, 9u })
+                for (const auto& zone : multi.getPart (partIndex)->getZones())
+                    zone->getLfo (0)->setWaveform (zone->getLfo (0)->getWaveform() == LfoWaveform::Random ? LfoWaveform::Triangle
+                                                                                                     : LfoWaveform::Random);
+        }
+        if (at (4000))
+        {
+            // Centred and panned, filter on and off: voices whose channels match and those whose do not trade places.
+            for (std::size_t partIndex : { 1u, 5u, 10u })
+                for (const auto& zone : multi.getPart (partIndex)->getZones())
+                {
+                    zone->setPan (zone->getPan() == 0.0f ? 0.4f : 0.0f);
+                    zone->getFilter()->setType (zone->getFilter()->getType() == FilterType::None ? FilterType::LowPass
+                                                                                                  : FilterType::None);
+                    zone->getFilter()->setCutoff (0.3);
+                }
+        }
+    }
+
     /** The song through an instrument of `threads` render threads in blocks of `blockSize`. */
     Rendered renderSong (std::size_t threads, std::size_t blockSize, bool everyBlockParallel)
     {
@@ -116,6 +164,13 @@ namespace
                 zones.push_back (makeRichZone (partIndex * 5 + z, 40, 80));
             instrument.getMulti().getPart (partIndex)->addZones (std::move (zones));
         }
+        {
+            // The flood's part: short one-shots on every key.
+            std::vector<std::unique_ptr<Zone>> zones;
+            for (std::size_t z = 0; z < 4; ++z)
+                zones.push_back (makeRichZone (3 * z + 1, 0, 127));
+            instrument.getMulti().getPart (floodPart)->addZones (std::move (zones));
+        }
 
         const auto song = makeSong();
         TestSupport::Buses buses (numBuses, blockSize);
@@ -130,11 +185,14 @@ namespace
             for (; next < song.size() && song[next].at < start + blockSize; ++next)
             {
                 const auto& event = song[next];
-                if (event.velocity > 0)
+                if (event.velocity < 0)
+                    instrument.queueHostController (event.part, 64, event.note > 0 ? 1.0 : 0.0, event.at - start);
+                else if (event.velocity > 0)
                     instrument.queueHostNoteOn (event.part, event.note, event.velocity, event.at - start);
                 else
                     instrument.queueHostNoteOff (event.part, event.note, event.at - start);
             }
+            editBetweenBlocks (instrument, start, static_cast<std::uint32_t> (blockSize));
             instrument.renderBlock (buses.table, 120.0);
             rendered.mostVoices = std::max (rendered.mostVoices, instrument.getActiveVoices());
             for (std::size_t b = 0; b < numBuses; ++b)
@@ -161,7 +219,7 @@ namespace
 
 TEST (ParallelRender, EveryThreadCountGivesTheSingleThreadsBitsAtEveryBlockSize)
 {
-    for (const std::size_t blockSize : { 1u, 7u, 128u, 512u, 4096u })
+    for (const std::size_t blockSize : { 1u, 7u, 64u, 128u, 512u, 4096u })
     {
         const auto single = renderSong (1, blockSize, false);
         ASSERT_EQ (single.parallelBlocks, 0u);
@@ -171,7 +229,7 @@ TEST (ParallelRender, EveryThreadCountGivesTheSingleThreadsBitsAtEveryBlockSize)
             audible += sample != 0.0f ? 1 : 0;
         ASSERT_GT (audible, single.samples.size() / 4);
 
-        for (const std::size_t threads : { 2u, 3u, 8u })
+        for (const std::size_t threads : { 2u, 3u, 4u, 8u })
             for (const bool everyBlock : { false, true })   // the measured thresholds, and none
             {
                 if (! everyBlock && blockSize < 128)
@@ -237,4 +295,109 @@ TEST (ParallelRender, ThreadCountsChangeBetweenBlocksAndOneRendersOnTheAudioThre
     EXPECT_EQ (instrument.getMulti().getPreparedThreads(), RenderWorkers::maxThreads);
     instrument.setRenderThreads (1);
     EXPECT_EQ (instrument.getMulti().getParallelRender(), nullptr);
+}
+
+namespace
+{
+    /** Tasks that count their runs; the one a worker takes first holds until released. */
+    class HeldJob : public RenderWorkers::Job
+    {
+    public:
+        void runTask (std::size_t task, std::size_t thread) noexcept override
+        {
+            runs[task].fetch_add (1);
+            if (thread != 0 && ! heldOne.exchange (true))
+            {
+                inside.store (true);
+                while (! released.load())
+                    std::this_thread::yield();
+            }
+        }
+
+        std::array<std::atomic<int>, 8> runs {};
+        std::atomic<bool> heldOne { false }, inside { false }, released { false };
+    };
+}
+
+TEST (ParallelRender, TheCallerStopsWaitingForAWorkerAtTheDeadlineAndTheWorkerFinishesItsTaskAlone)
+{
+    RenderWorkers workers (2);
+    HeldJob job;
+    workers.begin (job, 8);
+    while (! job.inside.load())
+        std::this_thread::yield();   // a worker holds one task, as if the system had pre-empted it there
+
+    // The deadline has passed: the caller runs every task nobody has claimed and returns.
+    EXPECT_FALSE (workers.finish (RenderWorkers::Clock::now()));
+    EXPECT_FALSE (workers.isIdle());
+    int total = 0;
+    for (const auto& runs : job.runs)
+        total += runs.load();
+    EXPECT_EQ (total, 8);   // every task claimed once: none waits for anyone
+
+    job.released.store (true);
+    while (! workers.isIdle())
+        std::this_thread::yield();
+    for (const auto& runs : job.runs)
+        EXPECT_EQ (runs.load(), 1);
+
+    // The next job runs whole, and without a deadline finish waits for all of it.
+    HeldJob next;
+    next.released.store (true);
+    EXPECT_TRUE (workers.run (next, 8));
+    for (const auto& runs : next.runs)
+        EXPECT_EQ (runs.load(), 1);
+}
+
+TEST (ParallelRender, BlocksThatGiveUpOnLateWorkersLoseNoEventAndLeaveTheEngineWhole)
+{
+    // At this rate a block lasts microseconds, so blocks give up on workers
+    // often (how often depends on the machine; what is checked does not).
+    Instrument instrument;
+    instrument.prepare (2.0e7, 256);
+    instrument.setRenderThreads (4);
+    instrument.getMulti().getParallelRender()->setThresholds (1, 1);
+    instrument.setBoundedWaits (true);
+    for (std::size_t partIndex = 0; partIndex < 4; ++partIndex)
+    {
+        std::vector<std::unique_ptr<Zone>> zones;
+        for (std::size_t z = 0; z < 8; ++z)
+        {
+            auto zone = makeRichZone (partIndex * 8 + z, 0, 127);
+            zone->setOutputBus (static_cast<std::int32_t> (z % numBuses));
+            zones.push_back (std::move (zone));
+        }
+        instrument.getMulti().getPart (partIndex)->addZones (std::move (zones));
+    }
+
+    TestSupport::Buses buses (numBuses, 256);
+    for (int round = 0; round < 20; ++round)
+    {
+        for (int part = 0; part < 4; ++part)
+            instrument.queueHostNoteOn (part, 40 + round, 100, static_cast<std::uint32_t> (17 * part));
+        for (int block = 0; block < 3; ++block)
+        {
+            for (auto& b : buses.blocks)
+                b.clear();
+            instrument.renderBlock (buses.table, 120.0);
+            for (const auto& b : buses.blocks)
+                for (std::size_t i = 0; i < b.left.size(); ++i)
+                    ASSERT_TRUE (std::isfinite (b.left[i]) && std::isfinite (b.right[i]));
+        }
+        if (round % 5 == 4)
+        {
+            // A structural change between blocks waits for any late worker first.
+            std::vector<std::unique_ptr<Zone>> extra;
+            extra.push_back (makeRichZone (3, 0, 127));
+            instrument.getMulti().getPart (5)->addZones (std::move (extra));
+        }
+    }
+
+    // Every note ends (all sound off): however many blocks were left silent,
+    // the events wait for a block that plays them, and none is lost.
+    for (int part = 0; part < 4; ++part)
+        instrument.queueHostController (part, 120, 1.0, 0);
+    for (int block = 0; block < 50 && instrument.getActiveVoices() > 0; ++block)
+        instrument.renderBlock (buses.table, 120.0);
+    EXPECT_EQ (instrument.getActiveVoices(), 0u);
 }

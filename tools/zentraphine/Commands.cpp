@@ -32,7 +32,7 @@ namespace ZentraphineTool
 
 const char* Commands::renderUsage =
     "render (--multi SONG.xml | --program PRG.xml [--channel N] | --soundfont FONT.sf2) --midi SONG.mid --out SONG.wav\n"
-    "       [--rate 48000] [--block 512] [--threads 1] [--interpolation none|linear|cubic]\n"
+    "       [--rate 48000] [--block 512] [--threads N] [--interpolation none|linear|cubic]\n"
     "       [--tail-max 30] [--max-length 14400] [--bits 24 | --float]\n"
     "       [--buses[=files|multichannel]]";
 const char* Commands::programUsage =
@@ -54,7 +54,8 @@ const char* Commands::renderHelp =
     "  --out FILE.wav     the WAV file to write (replaced only when the render succeeded)\n"
     "  --rate HZ          sample rate, 8000 to 384000 (default 48000)\n"
     "  --block N          block size the processor runs with, 1 to 8192 (default 512)\n"
-    "  --threads N        threads each block renders on, 1 to 16 (default 1); the output is the same for every N\n"
+    "  --threads N        threads each block renders on, 1 to 16 (default: the machine's hardware threads,\n"
+    "                     at most 8); the output is the same for every N\n"
     "  --interpolation M  read every zone's wave with none, linear or cubic interpolation\n"
     "                     (default: as each zone says; a bank's zones read without)\n"
     "  --bits 16|24       integer sample width (default 24); --float writes 32-bit float instead\n"
@@ -364,7 +365,10 @@ void Commands::render (const juce::ArgumentList& arguments)
     OfflineRenderer::Settings settings;
     settings.sampleRate = options.takeInteger ("--rate", 48000, minimumRate, maximumRate);
     settings.blockSize = options.takeInteger ("--block", 512, 1, maximumBlock);
-    settings.threads = options.takeInteger ("--threads", 1, 1, static_cast<int> (SamplerEngine::RenderWorkers::maxThreads));
+    // The same file for every count, so the default is the machine's: a block
+    // with few voices stays on one thread anyway (ParallelRender).
+    settings.threads = options.takeInteger ("--threads", static_cast<int> (SamplerEngine::RenderWorkers::machineThreads()), 1,
+                                            static_cast<int> (SamplerEngine::RenderWorkers::maxThreads));
     settings.tailMaxSeconds = options.takeNumber ("--tail-max", 30.0, 0.0, maximumTailSeconds);
     const double maximumSongSeconds = options.takeNumber ("--max-length", defaultMaximumSongSeconds, 0.0, 1.0e7);
     const int bits = takeBits (options);
