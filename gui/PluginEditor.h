@@ -5,6 +5,7 @@
 #include "gui/framework/EditorContext.h"
 #include "gui/framework/EditorLookAndFeel.h"
 #include "gui/framework/MessageStrip.h"
+#include "gui/framework/TightTextButton.h"
 #include "plugin/ProcessorListener.h"
 #include "plugin/RenderThreadsSetting.h"
 
@@ -82,7 +83,7 @@ public:
     juce::TextButton& getPartButton (std::size_t part) const { return *partButtons[part]; }
     /** The small "CPU" button in the top bar's gap: its menu sets the render
         threads (Off, 2, 4, 8, All), a setting of the user's, not the project's. */
-    juce::TextButton& getRenderThreadsButton() noexcept { return renderThreadsButton; }
+    SamplerGUI::TightTextButton& getRenderThreadsButton() noexcept { return renderThreadsButton; }
     /** The button's menu, the current choice ticked (item i + 1 is RenderThreadsSetting::choices[i]). */
     juce::PopupMenu makeRenderThreadsMenu() const;
     /** What choosing an item of that menu does: the processor applies and saves it. */
@@ -134,7 +135,7 @@ private:
     juce::TextButton importProgramButton { "Import prg.." };
     juce::TextButton exportMultiButton { "Export multi.." };
     juce::TextButton importMultiButton { "Import multi.." };
-    juce::TextButton renderThreadsButton { "CPU" };
+    SamplerGUI::TightTextButton renderThreadsButton { "CPU" };
     SamplerGUI::MessageStrip messageStrip;
     // Tooltips are drawn inside the window, in the title bars' colours; the
     // look outlives the window that uses it.

@@ -30,6 +30,18 @@ TEST_F (EditorFixture, TheRenderThreadsSettingReachesTheProcessorAndTheUsersSett
     EXPECT_EQ (editor().getRenderThreadsButton().getBounds(), juce::Rectangle<int> (602, 7, 20, 18));
     EXPECT_EQ (pixel (snapshot(), 600, 16), 0xff000000u);
     EXPECT_TRUE (editor().getRenderThreadsButton().getTooltip().contains ("Off"));
+    // Its word is drawn whole: the face, less a pixel each side, holds it (the
+    // toolkit's margins left eight pixels and drew "...").
+    EXPECT_LE (editor().getRenderThreadsButton().textWidth(), editor().getRenderThreadsButton().getWidth() - 2);
+    {
+        // Ink of the text colour across the middle of the face: three letters' strokes, not a few dots.
+        const auto image = snapshot();
+        int inked = 0;
+        for (int x = 604; x < 620; ++x)
+            for (int y = 11; y < 22; ++y)
+                inked += juce::Colour (pixel (image, x, y)).getBrightness() > 0.7f ? 1 : 0;
+        EXPECT_GE (inked, 20);
+    }
 
     const struct
     {
