@@ -459,7 +459,20 @@ double Voice::pitchStep (double sampleRate) const noexcept
 
     const auto* wave = zone->getWave();
     const double waveRate = wave != nullptr ? static_cast<double> (wave->getSampleRate()) : 0.0;
-    return std::pow (2.0, semitones / 12.0) * waveRate / sampleRate;
+    return pitchRatio (semitones) * waveRate / sampleRate;
+}
+
+double Voice::pitchRatio (double semitones) const noexcept
+{
+    // A held note asks for the same ratio block after block.
+    const auto bits = std::bit_cast<std::uint64_t> (semitones);
+    if (! ratioValid || bits != ratioSemitones)
+    {
+        ratio = std::pow (2.0, semitones / 12.0);
+        ratioSemitones = bits;
+        ratioValid = true;
+    }
+    return ratio;
 }
 
 Voice::BlockSetup Voice::beginBlock (double sampleRate) noexcept

@@ -218,6 +218,8 @@ private:
 
     BlockSetup beginBlock (double sampleRate) noexcept;
     double pitchStep (double sampleRate) const noexcept;
+    /** 2^(semitones / 12), kept for the semitones it was last computed for. */
+    double pitchRatio (double semitones) const noexcept;
     bool ensureScratch (std::uint64_t count) noexcept;
     bool positionPlays (PlayMode mode, bool reversed) noexcept;
     /** The head of every sample: the play mode read afresh, the end tests and
@@ -261,6 +263,10 @@ private:
     float chokeGain = 1.0f;   // the fade's level for the next sample, while choked
     bool choked = false;
     bool releaseTriggered = false;
+
+    mutable double ratio = 1.0;   // pitchRatio's last result, for ratioSemitones (bits)
+    mutable std::uint64_t ratioSemitones = 0;
+    mutable bool ratioValid = false;
 
     float gainLeft = 0.0f;    // computeGains narrowed to float, as the samples use them
     float gainRight = 0.0f;
