@@ -57,17 +57,42 @@ bool Voice::evaluateModulation (double sampleRate, double tempo) noexcept
     return true;
 }
 
+void Voice::listRoutedSlots (const ModMatrix& matrix, std::uint64_t changes) noexcept
+{
+    routed.matrix = &matrix;
+    routed.changes = changes;
+    routed.count = 0;
+    routed.whole = matrix.getNumSlots() > RoutedSlots::capacity;
+    for (std::size_t i = 0; i < matrix.getNumSlots() && ! routed.whole; ++i)
+    {
+        const auto* slot = matrix.getSlot (i);
+        if (slot != nullptr && slot->isEnabled() && slot->getSource() != ModSource::None
+            && slot->getDestination() != ModDestination::None)
+            routed.index[routed.count++] = static_cast<std::uint8_t> (i);
+    }
+}
+
 void Voice::routeModulationSlots() noexcept
 {
     const auto* matrix = zone->getModMatrix();
     if (matrix == nullptr)
         return;
 
+    // The count is read before the slots: an edit it has not yet shown is
+    // seen at the next evaluation after it shows.
+    const auto changes = matrix->getChangeCount();
+    if (matrix != routed.matrix || changes != routed.changes)
+        listRoutedSlots (*matrix, changes);
+    if (routed.count == 0 && ! routed.whole)
+        return;   // nothing routed: no destination is written
+
     DestinationSums sums;
 
-    for (std::size_t i = 0; i < matrix->getNumSlots(); ++i)
+    const auto numListed = routed.whole ? matrix->getNumSlots() : routed.count;
+    for (std::size_t n = 0; n < numListed; ++n)
     {
-        const auto* slot = matrix->getSlot (i);
+        // The listed slots' settings are read live, as every slot's are.
+        const auto* slot = matrix->getSlot (routed.whole ? n : routed.index[n]);
         if (slot == nullptr || ! slot->isEnabled())
             continue;
 

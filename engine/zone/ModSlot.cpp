@@ -13,6 +13,24 @@
 namespace SamplerEngine
 {
 
+ModSlot::ModSlot (const ModSlot& other) noexcept
+    : enabled (other.enabled), src (other.src), mod (other.mod), dest (other.dest),
+      mathfunc (other.mathfunc), amt (other.amt)
+{
+}
+
+ModSlot& ModSlot::operator= (const ModSlot& other) noexcept
+{
+    enabled = other.enabled;
+    src = other.src;
+    mod = other.mod;
+    dest = other.dest;
+    mathfunc = other.mathfunc;
+    amt = other.amt;
+    noteChange();
+    return *this;
+}
+
 xmlNode* ModSlot::toXml() const
 {
     using namespace Persistence;
