@@ -31,6 +31,48 @@ ModSlot& ModSlot::operator= (const ModSlot& other) noexcept
     return *this;
 }
 
+void ModSlot::setEnabled (bool v) noexcept
+{
+    enabled = v;
+    noteChange();
+}
+
+void ModSlot::setSource (ModSource v) noexcept
+{
+    src = v;
+    noteChange();
+}
+
+void ModSlot::setModificator (ModSource v) noexcept
+{
+    mod = v;
+    noteChange();
+}
+
+void ModSlot::setDestination (ModDestination v) noexcept
+{
+    dest = v;
+    noteChange();
+}
+
+void ModSlot::setMathFunction (ModMathFunction v) noexcept
+{
+    mathfunc = v;
+    noteChange();
+}
+
+void ModSlot::setAmount (double v) noexcept
+{
+    amt = v;
+    noteChange();
+}
+
+void ModSlot::noteChange() noexcept
+{
+    if (matrixChanges != nullptr)
+        matrixChanges->fetch_add (1, std::memory_order_release);
+}
+
 xmlNode* ModSlot::toXml() const
 {
     using namespace Persistence;

@@ -27,17 +27,17 @@ public:
 
     // Settings. Getters RT, CT; setters CT.
     bool isEnabled() const noexcept { return enabled; }
-    void setEnabled (bool v) noexcept { enabled = v; noteChange(); }
+    void setEnabled (bool v) noexcept;
     ModSource getSource() const noexcept { return src; }
-    void setSource (ModSource v) noexcept { src = v; noteChange(); }
+    void setSource (ModSource v) noexcept;
     ModSource getModificator() const noexcept { return mod; }
-    void setModificator (ModSource v) noexcept { mod = v; noteChange(); }
+    void setModificator (ModSource v) noexcept;
     ModDestination getDestination() const noexcept { return dest; }
-    void setDestination (ModDestination v) noexcept { dest = v; noteChange(); }
+    void setDestination (ModDestination v) noexcept;
     ModMathFunction getMathFunction() const noexcept { return mathfunc; }
-    void setMathFunction (ModMathFunction v) noexcept { mathfunc = v; noteChange(); }
+    void setMathFunction (ModMathFunction v) noexcept;
     double getAmount() const noexcept { return amt; }
-    void setAmount (double v) noexcept { amt = v; noteChange(); }
+    void setAmount (double v) noexcept;
 
     /** CT: the `modslot` element. */
     xmlNode* toXml() const;
@@ -46,11 +46,7 @@ public:
 
 private:
     friend class ModMatrix;
-    void noteChange() noexcept
-    {
-        if (matrixChanges != nullptr)
-            matrixChanges->fetch_add (1, std::memory_order_release);
-    }
+    void noteChange() noexcept;
 
     std::atomic<std::uint64_t>* matrixChanges = nullptr;   // the change count of the matrix it is in
     Relaxed<bool> enabled { false };
