@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #if ZEN_AVX2_PATHS
  #include <immintrin.h>
 #endif

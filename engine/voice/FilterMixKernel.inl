@@ -1,7 +1,8 @@
 // The lanes' arithmetic, included twice by FilterMix.cpp: once compiled for
 // baseline x86-64 and once for AVX2, from the same source, so that the two
 // paths cannot drift apart. It expects Wide, WideFloat, width, maxVectors,
-// stretch, silence and widen (float to double, lane by lane) to be declared,
+// stretch, silence and widen (float to double, lane by lane) to be declared
+// (and <type_traits> included),
 // and includes nothing itself.
 
 struct FourByFour { WideFloat rows[4]; const WideFloat& operator[] (std::size_t i) const noexcept { return rows[i]; } };
@@ -47,9 +48,34 @@ template <typename T>
     return y;
 }
 
+/* The same sum from products kept: where b2 = b0 and b1 = +-2 b0 (the
+   low-pass and the high-pass), b1 x1 is exactly +-2 (b0 x1) (a power of two
+   scales a product without rounding it again: these doubles, of float
+   samples and coefficients far from the ends of the range, never overflow
+   or fall below the normal numbers), and b2 x2 is b0 x2: the products p = b0 x
+   of the two samples before, kept, give ((p + c1 p1) + p2) with c1 = +-2,
+   the very bits of ((b0 x + b1 x1) + b2 x2), for one product a sample
+   instead of three. The memory's x1 and x2 are the block's last two inputs. */
+template <typename T>
+[[gnu::always_inline]] inline T feedForwardOfProducts (const T& b0, const T& c1, T& p1, T& p2, const T& x) noexcept
+{
+    const T p = b0 * x;
+    const T sum = p + c1 * p1 + p2;
+    p2 = p1;
+    p1 = p;
+    return sum;
+}
+
+/** Whether a filter's coefficients allow feedForwardOfProducts. */
+[[gnu::always_inline]] inline bool productsHold (const std::array<double, 5>& k) noexcept
+{
+    return k[2] == k[0] && (k[1] == 2.0 * k[0] || k[1] == -2.0 * k[0]);
+}
+
 struct Vectors
 {
     Wide b0, b1, b2, a1, a2, x1, x2, y1, y2;
+    Wide c1, p1, p2;   // for feedForwardOfProducts
 };
 
 [[gnu::always_inline]] inline void storeFour (float* to, const WideFloat& four) noexcept
@@ -69,7 +95,7 @@ struct Vectors
      lane's four outputs added onto them in queue order, straight from the
      transposed vectors, and stored once. Per sample, that is the same chain
      of sums the general way makes. */
-template <std::size_t numVectors, FilterMix::Routing routing, bool full>
+template <std::size_t numVectors, FilterMix::Routing routing, bool full, bool products>
 [[gnu::always_inline]] inline void runLanes (FilterMix::Lane* lanes, std::size_t numLanes, float* busLeft, float* busRight,
                                              std::uint32_t count) noexcept
 {
@@ -83,7 +109,14 @@ template <std::size_t numVectors, FilterMix::Routing routing, bool full>
         const auto& state = lanes[l].state;
         f.b0[j] = k[0], f.b1[j] = k[1], f.b2[j] = k[2], f.a1[j] = k[3], f.a2[j] = k[4];
         f.x1[j] = state[0], f.x2[j] = state[1], f.y1[j] = state[2], f.y2[j] = state[3];
+        f.c1[j] = k[1] == 2.0 * k[0] ? 2.0 : -2.0;
     }
+    if constexpr (products)
+        for (auto& f : v)
+        {
+            f.p1 = f.b0 * f.x1;
+            f.p2 = f.b0 * f.x2;
+        }
 
     alignas (32) float outs[routing == Routing::General ? numVectors * width : 1][stretch];
 
@@ -117,7 +150,11 @@ template <std::size_t numVectors, FilterMix::Routing routing, bool full>
     const auto output = [&v] (std::size_t n, WideFloat samples) __attribute__ ((always_inline))
     {
         auto& f = v[n];
-        const auto sum = feedForward (f.b0, f.b1, f.b2, f.x1, f.x2, widen (samples));
+        Wide sum;
+        if constexpr (products)
+            sum = feedForwardOfProducts (f.b0, f.c1, f.p1, f.p2, widen (samples));
+        else
+            sum = feedForward (f.b0, f.b1, f.b2, f.x1, f.x2, widen (samples));
         return __builtin_convertvector (feedBack (sum, f.a1, f.a2, f.y1, f.y2), WideFloat);
     };
 
@@ -211,6 +248,17 @@ template <std::size_t numVectors, FilterMix::Routing routing, bool full>
         const auto& f = v[l / width];
         const auto j = l % width;
         lanes[l].state = { f.x1[j], f.x2[j], f.y1[j], f.y2[j] };
+        if constexpr (products)
+        {
+            // The inputs the memory keeps, as the recursion would have shifted them in.
+            const float* in = lanes[l].input;
+            const auto at = [in] (std::uint32_t i) { return in != nullptr ? static_cast<double> (in[i]) : 0.0; };
+            if (count >= 2)
+                lanes[l].state[1] = at (count - 2);
+            else
+                lanes[l].state[1] = f.x1[j];
+            lanes[l].state[0] = at (count - 1);
+        }
     }
 }
 
@@ -219,14 +267,24 @@ inline void runRouted (FilterMix::Lane* lanes, std::size_t numLanes, float* busL
                        std::size_t numVectors, std::uint32_t count) noexcept
 {
     static_assert (maxVectors == 2);
-    // Full vectors (the usual group) test no lane for being filler.
+    // Full vectors (the usual group) test no lane for being filler, and
+    // keep their products where every lane's coefficients allow it.
     const bool full = numLanes == numVectors * width;
+    bool products = full;
+    for (std::size_t l = 0; l < numLanes && products; ++l)
+        products = productsHold (lanes[l].k);
+    const auto run = [&] (auto vectors, auto isFull, auto withProducts) __attribute__ ((always_inline))
+    {
+        runLanes<decltype (vectors)::value, routing, decltype (isFull)::value, decltype (withProducts)::value> (lanes, numLanes, busLeft, busRight, count);
+    };
+    using One = std::integral_constant<std::size_t, 1>;
+    using Two = std::integral_constant<std::size_t, 2>;
+    using Yes = std::true_type;
+    using No = std::false_type;
     if (numVectors == 1)
-        full ? runLanes<1, routing, true> (lanes, numLanes, busLeft, busRight, count)
-             : runLanes<1, routing, false> (lanes, numLanes, busLeft, busRight, count);
+        full ? (products ? run (One {}, Yes {}, Yes {}) : run (One {}, Yes {}, No {})) : run (One {}, No {}, No {});
     else
-        full ? runLanes<2, routing, true> (lanes, numLanes, busLeft, busRight, count)
-             : runLanes<2, routing, false> (lanes, numLanes, busLeft, busRight, count);
+        full ? (products ? run (Two {}, Yes {}, Yes {}) : run (Two {}, Yes {}, No {})) : run (Two {}, No {}, No {});
 }
 
 inline void run (FilterMix::Lane* lanes, std::size_t numLanes, FilterMix::Routing routing, float* busLeft, float* busRight,

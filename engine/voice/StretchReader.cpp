@@ -81,8 +81,10 @@ namespace
         if (! (q > 1.0))
             return even;
         even.groups = q - 1.0 >= static_cast<double> (most) ? most : static_cast<std::size_t> (q) - 1;
-        even.lowOffsets = _mm256_set_pd (3.0 * r, 2.0 * r, r, 0.0);
-        even.highOffsets = _mm256_set_pd (7.0 * r, 6.0 * r, 5.0 * r, 4.0 * r);
+        // i r for i = 0 … 7: exact products.
+        const __m256d steps = _mm256_set1_pd (r);
+        even.lowOffsets = _mm256_mul_pd (steps, _mm256_set_pd (3.0, 2.0, 1.0, 0.0));
+        even.highOffsets = _mm256_mul_pd (steps, _mm256_set_pd (7.0, 6.0, 5.0, 4.0));
         even.eight = 8.0 * r;
         return even;
     }
@@ -132,20 +134,27 @@ namespace
         const __m256 left = _mm256_set1_ps (gainLeft);
         const __m256 right = _mm256_set1_ps (gainRight);
         const __m256i one = _mm256_set1_epi32 (1);
-        const __m256i zero = _mm256_setzero_si256();
-        // Each lane loads its sample's two bytes with the two before them and
-        // keeps the upper half, so no load reaches past the last frame. Frame 0
-        // has nothing before it: its lanes load nothing and take this value.
-        std::int16_t first;
-        std::memcpy (&first, data, sizeof (first));
-        const __m256i firstPair = _mm256_set1_epi32 (static_cast<std::int32_t> (static_cast<std::uint32_t> (static_cast<std::uint16_t> (first)) << 16));
         const auto* base = reinterpret_cast<const int*> (data);
 
         const auto put = [&] (std::size_t i, __m256i frames, bool onFrameZero) __attribute__ ((always_inline))
         {
+            // Each lane loads its sample's two bytes with the two before them
+            // and keeps the upper half, so no load reaches past the last frame.
+            // Frame 0 has nothing before it: its lanes load nothing and take
+            // the first frame in the upper half.
             const __m256i before = _mm256_sub_epi32 (frames, one);
-            const __m256i pairs = onFrameZero ? _mm256_mask_i32gather_epi32 (firstPair, base, before, _mm256_cmpgt_epi32 (frames, zero), 2)
-                                              : _mm256_i32gather_epi32 (base, before, 2);
+            __m256i pairs;
+            if (onFrameZero)
+            {
+                std::int16_t first;
+                std::memcpy (&first, data, sizeof (first));
+                const __m256i firstPair = _mm256_set1_epi32 (static_cast<std::int32_t> (static_cast<std::uint32_t> (static_cast<std::uint16_t> (first)) << 16));
+                pairs = _mm256_mask_i32gather_epi32 (firstPair, base, before, _mm256_cmpgt_epi32 (frames, _mm256_setzero_si256()), 2);
+            }
+            else
+            {
+                pairs = _mm256_i32gather_epi32 (base, before, 2);
+            }
             const __m256 samples = _mm256_cvtepi32_ps (_mm256_srai_epi32 (pairs, 16));
             store (outLeft, i, samples, f, left);
             if (outRight != nullptr)

@@ -249,6 +249,8 @@ private:
     void routeModulationSlots() noexcept;
     /** Lists the slots of the matrix that route something, as of its change count. */
     void listRoutedSlots (const ModMatrix& matrix, std::uint64_t changes) noexcept;
+    /** Evaluates the listed slots and writes the destinations they reach. */
+    [[gnu::noinline]] void sumRoutedSlots (const ModMatrix& matrix) noexcept;
     void stepGenerators (double sampleRate, double tempo) noexcept;
     double relativeNote() const noexcept;
     double withinLoop() const noexcept;

@@ -45,18 +45,6 @@ namespace
     };
 }
 
-bool Voice::evaluateModulation (double sampleRate, double tempo) noexcept
-{
-    const auto counter = controlCounter++;
-
-    if (counter % controlInterval != 0)
-        return false;
-
-    routeModulationSlots();
-    stepGenerators (sampleRate, tempo);
-    return true;
-}
-
 void Voice::listRoutedSlots (const ModMatrix& matrix, std::uint64_t changes) noexcept
 {
     routed.matrix = &matrix;
@@ -72,7 +60,8 @@ void Voice::listRoutedSlots (const ModMatrix& matrix, std::uint64_t changes) noe
     }
 }
 
-void Voice::routeModulationSlots() noexcept
+// Inlined into the evaluation: most zones route nothing, which takes these few lines.
+[[gnu::always_inline]] inline void Voice::routeModulationSlots() noexcept
 {
     const auto* matrix = zone->getModMatrix();
     if (matrix == nullptr)
@@ -85,14 +74,30 @@ void Voice::routeModulationSlots() noexcept
         listRoutedSlots (*matrix, changes);
     if (routed.count == 0 && ! routed.whole)
         return;   // nothing routed: no destination is written
+    sumRoutedSlots (*matrix);
+}
 
+bool Voice::evaluateModulation (double sampleRate, double tempo) noexcept
+{
+    const auto counter = controlCounter++;
+
+    if (counter % controlInterval != 0)
+        return false;
+
+    routeModulationSlots();
+    stepGenerators (sampleRate, tempo);
+    return true;
+}
+
+void Voice::sumRoutedSlots (const ModMatrix& matrix) noexcept
+{
     DestinationSums sums;
 
-    const auto numListed = routed.whole ? matrix->getNumSlots() : routed.count;
+    const auto numListed = routed.whole ? matrix.getNumSlots() : routed.count;
     for (std::size_t n = 0; n < numListed; ++n)
     {
         // The listed slots' settings are read live, as every slot's are.
-        const auto* slot = matrix->getSlot (routed.whole ? n : routed.index[n]);
+        const auto* slot = matrix.getSlot (routed.whole ? n : routed.index[n]);
         if (slot == nullptr || ! slot->isEnabled())
             continue;
 
@@ -119,7 +124,7 @@ void Voice::routeModulationSlots() noexcept
         ampMod = sums.get (ModDestination::Amp);
 }
 
-void Voice::stepGenerators (double sampleRate, double tempo) noexcept
+[[gnu::always_inline]] inline void Voice::stepGenerators (double sampleRate, double tempo) noexcept
 {
     const double dtSeconds = static_cast<double> (controlInterval) / sampleRate;
 
