@@ -109,10 +109,22 @@ namespace
                 __m256d start = _mm256_set1_pd (pos);
                 const __m256d eight = _mm256_set1_pd (even.eight);
                 const std::size_t end = i + 8 * even.groups;
-                for (; i < end; i += 8)
+                // Two groups a turn (8r … 15r are exact too: the positions up
+                // to the last group's end lie in the binade), then the one left.
+                const __m256d sixteen = _mm256_add_pd (eight, eight);
+                const __m256d thirdOffsets = _mm256_add_pd (even.lowOffsets, eight);
+                const __m256d fourthOffsets = _mm256_add_pd (even.highOffsets, eight);
+                for (; i + 16 <= end; i += 16)
+                {
+                    put (i, framesOf (_mm256_add_pd (start, even.lowOffsets), _mm256_add_pd (start, even.highOffsets)), false);
+                    put (i + 8, framesOf (_mm256_add_pd (start, thirdOffsets), _mm256_add_pd (start, fourthOffsets)), false);
+                    start = _mm256_add_pd (start, sixteen);
+                }
+                if (i < end)
                 {
                     put (i, framesOf (_mm256_add_pd (start, even.lowOffsets), _mm256_add_pd (start, even.highOffsets)), false);
                     start = _mm256_add_pd (start, eight);
+                    i += 8;
                 }
                 pos = _mm256_cvtsd_f64 (start);
                 if (i + 8 > count)
@@ -126,7 +138,8 @@ namespace
         return i;
     }
 
-    std::size_t readMono (const std::uint8_t* data, double& position, double step, float factor, float gainLeft, float gainRight,
+    template <bool withRight>
+    [[gnu::always_inline]] inline std::size_t readMonoTo (const std::uint8_t* data, double& position, double step, float factor, float gainLeft, float gainRight,
                           float* outLeft, float* outRight, std::size_t count) noexcept
     {
         double pos = position;   // in a register, not behind the reference the stores might alias
@@ -135,6 +148,9 @@ namespace
         const __m256 right = _mm256_set1_ps (gainRight);
         const __m256i one = _mm256_set1_epi32 (1);
         const auto* base = reinterpret_cast<const int*> (data);
+        // Two bytes before the data: frame f's lane loads from there at 2f,
+        // which lies on the data for every frame from 1 on.
+        const auto* beforeData = reinterpret_cast<const int*> (reinterpret_cast<std::uintptr_t> (data) - 2);
 
         const auto put = [&] (std::size_t i, __m256i frames, bool onFrameZero) __attribute__ ((always_inline))
         {
@@ -142,27 +158,35 @@ namespace
             // and keeps the upper half, so no load reaches past the last frame.
             // Frame 0 has nothing before it: its lanes load nothing and take
             // the first frame in the upper half.
-            const __m256i before = _mm256_sub_epi32 (frames, one);
             __m256i pairs;
             if (onFrameZero)
             {
                 std::int16_t first;
                 std::memcpy (&first, data, sizeof (first));
                 const __m256i firstPair = _mm256_set1_epi32 (static_cast<std::int32_t> (static_cast<std::uint32_t> (static_cast<std::uint16_t> (first)) << 16));
-                pairs = _mm256_mask_i32gather_epi32 (firstPair, base, before, _mm256_cmpgt_epi32 (frames, _mm256_setzero_si256()), 2);
+                pairs = _mm256_mask_i32gather_epi32 (firstPair, base, _mm256_sub_epi32 (frames, one),
+                                                     _mm256_cmpgt_epi32 (frames, _mm256_setzero_si256()), 2);
             }
             else
             {
-                pairs = _mm256_i32gather_epi32 (base, before, 2);
+                pairs = _mm256_i32gather_epi32 (beforeData, frames, 2);
             }
             const __m256 samples = _mm256_cvtepi32_ps (_mm256_srai_epi32 (pairs, 16));
             store (outLeft, i, samples, f, left);
-            if (outRight != nullptr)
+            if constexpr (withRight)
                 store (outRight, i, samples, f, right);
         };
         const auto done = readGroups (pos, step, count, put);
         position = pos;
         return done;
+    }
+
+    std::size_t readMono (const std::uint8_t* data, double& position, double step, float factor, float gainLeft, float gainRight,
+                          float* outLeft, float* outRight, std::size_t count) noexcept
+    {
+        // Whether the right side is written is settled once, not in every group.
+        return outRight != nullptr ? readMonoTo<true> (data, position, step, factor, gainLeft, gainRight, outLeft, outRight, count)
+                                   : readMonoTo<false> (data, position, step, factor, gainLeft, gainRight, outLeft, outRight, count);
     }
 
     std::size_t readStereo (const std::uint8_t* data, double& position, double step, float factor, float gainLeft, float gainRight,

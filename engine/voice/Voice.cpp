@@ -414,7 +414,7 @@ std::pair<double, double> Voice::computeGains() const noexcept
     return gainsFor (gainInputs());
 }
 
-Voice::GainInputs Voice::gainInputs() const noexcept
+[[gnu::always_inline]] inline Voice::GainInputs Voice::gainInputs() const noexcept
 {
     return { panMod, ampMod, aeg.getValue(), crossfadeGain, zone->getPan(), zone->getGain(), zone->getPlayMode() };
 }
@@ -437,7 +437,7 @@ std::pair<double, double> Voice::gainsFor (const GainInputs& in) noexcept
     return { left, right };
 }
 
-bool Voice::GainInputs::operator== (const GainInputs& other) const noexcept
+[[gnu::always_inline]] inline bool Voice::GainInputs::operator== (const GainInputs& other) const noexcept
 {
     const auto same = [] (auto a, auto b)
     {
@@ -810,7 +810,7 @@ std::uint64_t Voice::renderRunOf (const Frames& frames, const BlockSetup& block,
     }
 }
 
-bool Voice::beginSample (const BlockSetup& block, double sampleRate, double tempo, PlayMode& mode) noexcept
+[[gnu::always_inline]] inline bool Voice::beginSample (const BlockSetup& block, double sampleRate, double tempo, PlayMode& mode) noexcept
 {
     mode = zone->getPlayMode();
     if (! positionPlays (mode, block.reversed))
