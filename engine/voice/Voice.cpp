@@ -9,6 +9,9 @@
 #include "engine/wave/WaveFile.h"
 #include "engine/zone/Zone.h"
 
+// After the headers it expects.
+#include "engine/voice/VoiceEvaluation.inl"
+
 #include <algorithm>
 #include <bit>
 #include <array>
@@ -816,7 +819,7 @@ std::uint64_t Voice::renderRunOf (const Frames& frames, const BlockSetup& block,
     if (! positionPlays (mode, block.reversed))
         return false;
 
-    if (evaluateModulation (sampleRate, tempo))
+    if (evaluateInline (sampleRate, tempo))
     {
         if (aeg.isFinished() && mode != PlayMode::Shot)
             return false;

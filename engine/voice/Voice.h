@@ -245,7 +245,9 @@ private:
     /** The scratch the right channel's samples are in (the left's while rightIsLeft). */
     const float* rightSamples() const noexcept { return rightIsLeft ? leftScratch : rightScratch; }
 
-    // The modulation evaluation's steps (VoiceModulation.cpp).
+    /** evaluateModulation, inlined where it is called (VoiceEvaluation.inl). */
+    bool evaluateInline (double sampleRate, double tempo) noexcept;
+    // The modulation evaluation's steps (VoiceModulation.cpp, VoiceEvaluation.inl).
     void routeModulationSlots() noexcept;
     /** Lists the slots of the matrix that route something, as of its change count. */
     void listRoutedSlots (const ModMatrix& matrix, std::uint64_t changes) noexcept;

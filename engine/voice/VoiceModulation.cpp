@@ -6,6 +6,9 @@
 #include "engine/voice/ChannelState.h"
 #include "engine/zone/Zone.h"
 
+// After the headers it expects.
+#include "engine/voice/VoiceEvaluation.inl"
+
 #include <array>
 #include <cmath>
 
@@ -60,33 +63,9 @@ void Voice::listRoutedSlots (const ModMatrix& matrix, std::uint64_t changes) noe
     }
 }
 
-// Inlined into the evaluation: most zones route nothing, which takes these few lines.
-[[gnu::always_inline]] inline void Voice::routeModulationSlots() noexcept
-{
-    const auto* matrix = zone->getModMatrix();
-    if (matrix == nullptr)
-        return;
-
-    // The count is read before the slots: an edit it has not yet shown is
-    // seen at the next evaluation after it shows.
-    const auto changes = matrix->getChangeCount();
-    if (matrix != routed.matrix || changes != routed.changes)
-        listRoutedSlots (*matrix, changes);
-    if (routed.count == 0 && ! routed.whole)
-        return;   // nothing routed: no destination is written
-    sumRoutedSlots (*matrix);
-}
-
 bool Voice::evaluateModulation (double sampleRate, double tempo) noexcept
 {
-    const auto counter = controlCounter++;
-
-    if (counter % controlInterval != 0)
-        return false;
-
-    routeModulationSlots();
-    stepGenerators (sampleRate, tempo);
-    return true;
+    return evaluateInline (sampleRate, tempo);
 }
 
 void Voice::sumRoutedSlots (const ModMatrix& matrix) noexcept
@@ -122,18 +101,6 @@ void Voice::sumRoutedSlots (const ModMatrix& matrix) noexcept
         panMod = sums.get (ModDestination::Pan);
     if (sums.has (ModDestination::Amp))
         ampMod = sums.get (ModDestination::Amp);
-}
-
-[[gnu::always_inline]] inline void Voice::stepGenerators (double sampleRate, double tempo) noexcept
-{
-    const double dtSeconds = static_cast<double> (controlInterval) / sampleRate;
-
-    aeg.step (dtSeconds);
-    eg2.step (dtSeconds);
-
-    for (std::size_t i = 0; i < numLfos; ++i)
-        if (auto* lfo = liveLfos[i])
-            lfo->step (dtSeconds, tempo);
 }
 
 double Voice::modulationSource (ModSource source, double defaultValue) const noexcept
