@@ -314,6 +314,7 @@ void Voice::start (const ChannelState* owner, Zone* played, std::int32_t noteNum
     zone = played;
     routed = {};   // a new zone's matrix may sit where a freed one was
     gainsValid = false;
+    ratioValid = false;
     note = noteNumber;
     velocity = noteVelocity;
     gate = true;
@@ -487,21 +488,31 @@ double Voice::computeStep (double sampleRate) const noexcept
 
 double Voice::pitchStep (double sampleRate) const noexcept
 {
-    const double pitchBend = channel != nullptr ? channel->pitchBend : 0.0;
-    const double semitones = (static_cast<double> (note) - static_cast<double> (zone->getBaseNote()))
-                                 * static_cast<double> (zone->getKeyTrack()) / 100.0
-                             + static_cast<double> (zone->getPitchBendRange()) * pitchBend
-                             + pitchMod
-                             + static_cast<double> (zone->getDetune()) / 100.0;
-
-    const auto* wave = zone->getWave();
-    const double waveRate = wave != nullptr ? static_cast<double> (wave->getSampleRate()) : 0.0;
-    return pitchRatio (semitones) * waveRate / sampleRate;
+    return stepAt (std::pow (2.0, pitchSemitones() / 12.0), sampleRate);
 }
 
-double Voice::pitchRatio (double semitones) const noexcept
+double Voice::pitchSemitones() const noexcept
 {
-    // A held note asks for the same ratio block after block.
+    const double pitchBend = channel != nullptr ? channel->pitchBend : 0.0;
+    return (static_cast<double> (note) - static_cast<double> (zone->getBaseNote()))
+               * static_cast<double> (zone->getKeyTrack()) / 100.0
+           + static_cast<double> (zone->getPitchBendRange()) * pitchBend
+           + pitchMod
+           + static_cast<double> (zone->getDetune()) / 100.0;
+}
+
+double Voice::stepAt (double ratio, double sampleRate) const noexcept
+{
+    const auto* wave = zone->getWave();
+    const double waveRate = wave != nullptr ? static_cast<double> (wave->getSampleRate()) : 0.0;
+    return ratio * waveRate / sampleRate;
+}
+
+double Voice::keptPitchStep (double sampleRate) noexcept
+{
+    // A held note asks for the same ratio block after block: 2^(s / 12) is
+    // computed again only when the semitones' bits change.
+    const double semitones = pitchSemitones();
     const auto bits = std::bit_cast<std::uint64_t> (semitones);
     if (! ratioValid || bits != ratioSemitones)
     {
@@ -509,7 +520,7 @@ double Voice::pitchRatio (double semitones) const noexcept
         ratioSemitones = bits;
         ratioValid = true;
     }
-    return ratio;
+    return stepAt (ratio, sampleRate);
 }
 
 Voice::BlockSetup Voice::beginBlock (double sampleRate) noexcept
@@ -529,7 +540,7 @@ Voice::BlockSetup Voice::beginBlock (double sampleRate) noexcept
     runChoice.valid = false;   // a new step
 
     const bool reversed = zone->isReverse();
-    const double step = pitchStep (sampleRate);
+    const double step = keptPitchStep (sampleRate);
     updateGains();
     return { reversed ? -step : step, static_cast<float> (velocity) / 127.0f, reversed };
 }

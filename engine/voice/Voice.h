@@ -219,8 +219,11 @@ private:
 
     BlockSetup beginBlock (double sampleRate) noexcept;
     double pitchStep (double sampleRate) const noexcept;
-    /** 2^(semitones / 12), kept for the semitones it was last computed for. */
-    double pitchRatio (double semitones) const noexcept;
+    /** pitchStep, with 2^(semitones / 12) kept for the semitones it was last computed for. */
+    double keptPitchStep (double sampleRate) noexcept;
+    double pitchSemitones() const noexcept;
+    /** The step for a pitch ratio: the ratio times the wave's rate over the output's. */
+    double stepAt (double ratio, double sampleRate) const noexcept;
     bool ensureScratch (std::uint64_t count) noexcept;
     bool positionPlays (PlayMode mode, bool reversed) noexcept;
     /** The head of every sample: the play mode read afresh, the end tests and
@@ -297,9 +300,9 @@ private:
     bool choked = false;
     bool releaseTriggered = false;
 
-    mutable double ratio = 1.0;   // pitchRatio's last result, for ratioSemitones (bits)
-    mutable std::uint64_t ratioSemitones = 0;
-    mutable bool ratioValid = false;
+    double ratio = 1.0;   // keptPitchStep's last ratio, for ratioSemitones (bits)
+    std::uint64_t ratioSemitones = 0;
+    bool ratioValid = false;
 
     float gainLeft = 0.0f;    // computeGains narrowed to float, as the samples use them
     float gainRight = 0.0f;
