@@ -27,7 +27,7 @@ double EnvelopeState::segmentTime (double knob) noexcept
 // Every segment moves one full scale per segmentTime() seconds, whatever level
 // it starts from. A knob of exactly 0 jumps; a negative knob gives an infinite
 // increment, which lands in the same place.
-void EnvelopeState::step (double dtSeconds) noexcept
+void EnvelopeState::stepSegment (double dtSeconds) noexcept
 {
     switch (stage)
     {

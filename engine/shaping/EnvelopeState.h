@@ -37,7 +37,14 @@ public:
 
     void trigger() noexcept;                // value 0, stage Attack
     void noteOff() noexcept;                // to Release unless Finished or Idle
-    void step (double dtSeconds) noexcept;
+    void step (double dtSeconds) noexcept
+    {
+        // A held note spends its time in the sustain, which only holds the level.
+        if (stage == EnvelopeStage::Sustain)
+            value = values.sustain;
+        else
+            stepSegment (dtSeconds);
+    }
 
     double getValue() const noexcept { return value; }
     EnvelopeStage getStage() const noexcept { return stage; }
@@ -49,6 +56,9 @@ public:
     static double segmentTime (double knob) noexcept;
 
 private:
+    /** step in any stage (the sustain's included). */
+    void stepSegment (double dtSeconds) noexcept;
+
     double value = 0.0;
     EnvelopeStage stage = EnvelopeStage::Idle;
     EnvelopeSettings::Values values;

@@ -1,6 +1,8 @@
 #include "engine/shaping/FilterState.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -59,6 +61,19 @@ std::array<double, 5> FilterState::coefficientsFor (double sampleRate) const noe
     const double moved = resonanceMod / 100.0 + values.resonance;
     const double r = std::clamp (std::isnan (moved) ? values.resonance : moved, 0.0, 1.0);
     return design (values.type, c, r, sampleRate);
+}
+
+const std::array<double, 5>& FilterState::coefficients (double sampleRate) noexcept
+{
+    const auto same = [] (double a, double b) { return std::bit_cast<std::uint64_t> (a) == std::bit_cast<std::uint64_t> (b); };
+    if (! (designed.valid && designed.values.type == values.type && same (designed.values.cutoff, values.cutoff)
+           && same (designed.values.resonance, values.resonance) && same (designed.cutoffMod, cutoffMod)
+           && same (designed.resonanceMod, resonanceMod) && same (designed.sampleRate, sampleRate)))
+    {
+        designedCoefficients = coefficientsFor (sampleRate);
+        designed = { values, cutoffMod, resonanceMod, sampleRate, true };
+    }
+    return designedCoefficients;
 }
 
 } // namespace SamplerEngine

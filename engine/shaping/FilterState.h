@@ -53,6 +53,10 @@ public:
 
     /** RT, CT: b0, b1, b2, a1, a2 of H(z) for the settings and modulations as they are. */
     std::array<double, 5> coefficientsFor (double sampleRate) const noexcept;
+    /** RT: coefficientsFor, designed afresh only when a setting, a
+        modulation or the rate differs (bit for bit) from the last design's:
+        a held note's filter is designed once, not at every block. */
+    const std::array<double, 5>& coefficients (double sampleRate) noexcept;
 
     /** left x[n-1], left x[n-2], right x[n-1], right x[n-2],
         left y[n-1], left y[n-2], right y[n-1], right y[n-2] */
@@ -65,6 +69,16 @@ private:
     double cutoffMod = 0.0;
     double resonanceMod = 0.0;
     Memory memory {};
+
+    /** What the last design of coefficients() was made from, and what it gave. */
+    struct Design
+    {
+        FilterSettings::Values values;
+        double cutoffMod = 0.0, resonanceMod = 0.0, sampleRate = 0.0;
+        bool valid = false;
+    };
+    Design designed;
+    std::array<double, 5> designedCoefficients {};
 };
 
 } // namespace SamplerEngine

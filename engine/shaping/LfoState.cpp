@@ -31,23 +31,6 @@ namespace
         return nextRandom() / static_cast<double> (randomMaximum) * 2.0 - 1.0;
     }
 
-    /** Shapes whose value a step computes at once: Random draws from rand()
-        (the draws of all voices are part of the sound, in their order),
-        Custom reads the step list (which a block start may replace before a
-        read), and a number that names no waveform holds the last value. */
-    bool isComputedAtOnce (LfoWaveform shape) noexcept
-    {
-        switch (shape)
-        {
-            case LfoWaveform::Sine:
-            case LfoWaveform::Triangle:
-            case LfoWaveform::Pulse:
-            case LfoWaveform::Rectangle:
-            case LfoWaveform::Sawtooth: return false;
-            default: return true;
-        }
-    }
-
     double triangle (double u) noexcept
     {
         if (u <= 0.25)
@@ -114,28 +97,6 @@ void LfoState::updateTiming (double tempoBpm) noexcept
     timing.valid = true;
 }
 
-void LfoState::step (double dtSeconds, double tempoBpm) noexcept
-{
-    const LfoWaveform shape = values.waveform;
-    if (isComputedAtOnce (shape))
-    {
-        stepComputingAtOnce (shape, dtSeconds, tempoBpm);
-        return;
-    }
-
-    // Past the first cycle (a cycle count above 0 is a phase of 1 or more), once holds 0.
-    if (! advance (dtSeconds, tempoBpm) || (values.onceenabled && phase >= 1.0))
-    {
-        setValue (0.0);
-        return;
-    }
-
-    // Left for the first read (most LFOs have none): until the next step, the
-    // phase, the offset, the elapsed time and the timing stay as they are now.
-    valuePending = true;
-    pendingShape = shape;
-}
-
 void LfoState::stepComputingAtOnce (LfoWaveform shape, double dtSeconds, double tempoBpm) noexcept
 {
     // These shapes may hold the previous value: it must be computed before
@@ -150,20 +111,6 @@ void LfoState::stepComputingAtOnce (LfoWaveform shape, double dtSeconds, double 
         return;
     }
     value = fadeNow() * shapeAtPhase (shape, wholeCycles (phase) != wholeCycles (before));
-}
-
-bool LfoState::advance (double dtSeconds, double tempoBpm) noexcept
-{
-    // The same numbers as from the settings at every step: they change only
-    // with the tempo or a copy of the settings.
-    if (! timing.valid || timing.tempoBits != std::bit_cast<std::uint64_t> (tempoBpm))
-        updateTiming (tempoBpm);
-
-    elapsed += dtSeconds;
-    if (timing.delay > elapsed)
-        return false;   // the phase waits for the delay to pass
-    phase += timing.rate * dtSeconds;
-    return true;
 }
 
 double LfoState::fadeNow() const noexcept

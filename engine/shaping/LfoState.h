@@ -2,6 +2,7 @@
 
 #include "engine/shaping/LfoSettings.h"
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -75,6 +76,14 @@ private:
     [[gnu::noinline]] void stepComputingAtOnce (LfoWaveform shape, double dtSeconds, double tempoBpm) noexcept;
     /** elapsed and, once the delay has passed, phase one step on; false while the delay lasts. */
     bool advance (double dtSeconds, double tempoBpm) noexcept;
+    /** Shapes whose value a step computes at once: Random draws from rand()
+        (the draws of all voices are part of the sound, in their order),
+        Custom reads the step list (which a block start may replace before a
+        read), and a number that names no waveform holds the last value. */
+    static bool isComputedAtOnce (LfoWaveform shape) noexcept
+    {
+        return ! (shape >= LfoWaveform::Sine && shape <= LfoWaveform::Sawtooth);
+    }
     /** The fade-in's factor and the shape's value at the last step's phase. */
     double fadeNow() const noexcept;
     double shapeAtPhase (LfoWaveform shape, bool startsCycle) const noexcept;
@@ -109,5 +118,42 @@ private:
     std::uint64_t copiedChanges = neverCopied;   // the record's count its settings date from
     std::vector<double> steps;
 };
+
+// Inline: a voice steps its LFOs every 128 samples, and most steps are these few lines.
+inline void LfoState::step (double dtSeconds, double tempoBpm) noexcept
+{
+    const LfoWaveform shape = values.waveform;
+    if (isComputedAtOnce (shape))
+    {
+        stepComputingAtOnce (shape, dtSeconds, tempoBpm);
+        return;
+    }
+
+    // Past the first cycle (a cycle count above 0 is a phase of 1 or more), once holds 0.
+    if (! advance (dtSeconds, tempoBpm) || (values.onceenabled && phase >= 1.0))
+    {
+        setValue (0.0);
+        return;
+    }
+
+    // Left for the first read (most LFOs have none): until the next step, the
+    // phase, the offset, the elapsed time and the timing stay as they are now.
+    valuePending = true;
+    pendingShape = shape;
+}
+
+inline bool LfoState::advance (double dtSeconds, double tempoBpm) noexcept
+{
+    // The same numbers as from the settings at every step: they change only
+    // with the tempo or a copy of the settings.
+    if (! timing.valid || timing.tempoBits != std::bit_cast<std::uint64_t> (tempoBpm))
+        updateTiming (tempoBpm);
+
+    elapsed += dtSeconds;
+    if (timing.delay > elapsed)
+        return false;   // the phase waits for the delay to pass
+    phase += timing.rate * dtSeconds;
+    return true;
+}
 
 } // namespace SamplerEngine

@@ -3,7 +3,9 @@
 #include "engine/core/Avx2Dispatch.h"
 #include "engine/shaping/FilterState.h"
 
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 #if ZEN_AVX2_PATHS
  #include <immintrin.h>
 #endif
@@ -101,7 +103,7 @@ void FilterMix::add (FilterState& filter, const float* left, const float* right,
     if (numLanes + (shared ? 1 : 2) > maxLanes)
         flush();
 
-    const auto k = filter.coefficientsFor (sampleRate);
+    const auto& k = filter.coefficients (sampleRate);
     if (shared)
     {
         addLane (filter, k, left, 0, true, outLeft, outRight);
@@ -117,7 +119,7 @@ void FilterMix::addOne (FilterState& filter, const float* left, const float* rig
     if (samples == 0)
         return;
     // The same sums on either path: plain doubles need nothing of AVX2.
-    Baseline::runOne (filter.coefficientsFor (rate), filter.getMemory(), left, right, outLeft, outRight, samples);
+    Baseline::runOne (filter.coefficients (rate), filter.getMemory(), left, right, outLeft, outRight, samples);
 }
 
 void FilterMix::addLane (FilterState& filter, const std::array<double, 5>& k, const float* input, std::size_t channel,
@@ -129,6 +131,41 @@ void FilterMix::addLane (FilterState& filter, const std::array<double, 5>& k, co
                           { m[c], m[c + 1], m[4 + c], m[5 + c] }, &m, channel, shared };
 }
 
+FilterMix::Routing FilterMix::routing() const noexcept
+{
+    const auto apart = [this] (const float* a, const float* b)
+    {
+        const auto x = reinterpret_cast<std::uintptr_t> (a);
+        const auto y = reinterpret_cast<std::uintptr_t> (b);
+        const auto bytes = static_cast<std::uintptr_t> (count) * sizeof (float);
+        return a != nullptr && b != nullptr && (x >= y ? x - y : y - x) >= bytes;
+    };
+
+    const auto& first = lanes[0];
+    if (first.shared)
+    {
+        const auto left = first.outputs[0];
+        const auto right = first.outputs[1];
+        if (! apart (left, right))
+            return Routing::General;
+        for (std::size_t l = 1; l < numLanes; ++l)
+            if (! lanes[l].shared || lanes[l].outputs[0] != left || lanes[l].outputs[1] != right)
+                return Routing::General;
+        return std::memcmp (left, right, count * sizeof (float)) == 0 ? Routing::SharedOnce : Routing::SharedBoth;
+    }
+
+    if (numLanes % 2 != 0 || first.numOutputs != 1)
+        return Routing::General;
+    const auto left = first.outputs[0];
+    const auto right = lanes[1].outputs[0];
+    if (! apart (left, right))
+        return Routing::General;
+    for (std::size_t l = 0; l < numLanes; ++l)
+        if (lanes[l].shared || lanes[l].numOutputs != 1 || lanes[l].outputs[0] != (l % 2 == 0 ? left : right))
+            return Routing::General;
+    return Routing::Pairs;
+}
+
 void FilterMix::flush() noexcept
 {
     if (numLanes == 0)
@@ -138,10 +175,13 @@ void FilterMix::flush() noexcept
     for (auto l = numLanes; l < numVectors * width; ++l)
         lanes[l] = {};   // silent, with nowhere to go
 
+    const auto route = routing();
+    float* busLeft = lanes[0].outputs[0];
+    float* busRight = route == Routing::Pairs ? lanes[1].outputs[0] : lanes[0].outputs[1];
     if (usesWidePath())
-        Avx2::run (lanes.data(), numVectors, count);
+        Avx2::run (lanes.data(), numLanes, route, busLeft, busRight, numVectors, count);
     else
-        Baseline::run (lanes.data(), numVectors, count);
+        Baseline::run (lanes.data(), numLanes, route, busLeft, busRight, numVectors, count);
 
     for (std::size_t l = 0; l < numLanes; ++l)
     {

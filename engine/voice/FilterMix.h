@@ -77,9 +77,24 @@ public:
         bool shared;
     };
 
+    /** Where a group's outputs go: onto one bus (every lane adding into the
+        same two buffers, which do not overlap) as shared lanes, onto it as
+        pairs (a filter's left lane, then its right), or anywhere (General).
+        SharedOnce is SharedBoth while the bus's two sides hold the same
+        bits: the sums are made once and stored on both. */
+    enum class Routing
+    {
+        General,
+        SharedOnce,
+        SharedBoth,
+        Pairs
+    };
+
 private:
     void addLane (FilterState& filter, const std::array<double, 5>& k, const float* input, std::size_t channel,
                   bool shared, float* first, float* second) noexcept;
+    /** The routing of the queued lanes. */
+    Routing routing() const noexcept;
 
     std::array<Lane, maxLanes> lanes;   // the first numLanes in use (flush fills a vector's rest)
     std::size_t numLanes = 0;

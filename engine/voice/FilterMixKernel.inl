@@ -1,7 +1,8 @@
 // The lanes' arithmetic, included twice by FilterMix.cpp: once compiled for
 // baseline x86-64 and once for AVX2, from the same source, so that the two
 // paths cannot drift apart. It expects Wide, WideFloat, width, maxVectors,
-// stretch, silence and widen (float to double, lane by lane) to be declared,
+// stretch, silence and widen (float to double, lane by lane) to be declared
+// (and <type_traits> included),
 // and includes nothing itself.
 
 struct FourByFour { WideFloat rows[4]; const WideFloat& operator[] (std::size_t i) const noexcept { return rows[i]; } };
@@ -47,19 +48,58 @@ template <typename T>
     return y;
 }
 
+/* The same sum from products kept: where b2 = b0 and b1 = +-2 b0 (the
+   low-pass and the high-pass), b1 x1 is exactly +-2 (b0 x1) (a power of two
+   scales a product without rounding it again: these doubles, of float
+   samples and coefficients far from the ends of the range, never overflow
+   or fall below the normal numbers), and b2 x2 is b0 x2: the products p = b0 x
+   of the two samples before, kept, give ((p + c1 p1) + p2) with c1 = +-2,
+   the very bits of ((b0 x + b1 x1) + b2 x2), for one product a sample
+   instead of three. The memory's x1 and x2 are the block's last two inputs. */
+template <typename T>
+[[gnu::always_inline]] inline T feedForwardOfProducts (const T& b0, const T& c1, T& p1, T& p2, const T& x) noexcept
+{
+    const T p = b0 * x;
+    const T sum = p + c1 * p1 + p2;
+    p2 = p1;
+    p1 = p;
+    return sum;
+}
+
+/** Whether a filter's coefficients allow feedForwardOfProducts. */
+[[gnu::always_inline]] inline bool productsHold (const std::array<double, 5>& k) noexcept
+{
+    return k[2] == k[0] && (k[1] == 2.0 * k[0] || k[1] == -2.0 * k[0]);
+}
+
 struct Vectors
 {
     Wide b0, b1, b2, a1, a2, x1, x2, y1, y2;
+    Wide c1, p1, p2;   // for feedForwardOfProducts
 };
 
-/* The block split after the third term of the sum: the feed-forward part
-   needs no earlier output, so it runs ahead over a stretch; the feedback
-   part then advances the vectors sample by sample, each vector's
-   recursion overlapping the others'. Then each lane's stretch of outputs
-   goes to its buffers, lane by lane in the order they were queued. */
-template <std::size_t numVectors>
-[[gnu::always_inline]] inline void runLanes (FilterMix::Lane* lanes, std::uint32_t count) noexcept
+[[gnu::always_inline]] inline void storeFour (float* to, const WideFloat& four) noexcept
 {
+    __builtin_memcpy (to, &four, sizeof (four));
+}
+
+/* The block four samples at a time: each vector's four lanes' inputs turned
+   into four samples of all lanes, the recursion advanced over them (the
+   vectors' recursions overlapping one another), and the outputs turned back
+   into four samples of each lane. They go to their buffers in the order the
+   lanes were queued, in one of two ways:
+   - General: each lane's stretch of outputs is kept, then added into its
+     buffers lane by lane;
+   - onto one bus (FilterMix::Routing), every queued lane adding into the
+     same left and right buffers: four samples of the bus are loaded, every
+     lane's four outputs added onto them in queue order, straight from the
+     transposed vectors, and stored once. Per sample, that is the same chain
+     of sums the general way makes. */
+template <std::size_t numVectors, FilterMix::Routing routing, bool full, bool products>
+[[gnu::always_inline]] inline void runLanes (FilterMix::Lane* lanes, std::size_t numLanes, float* busLeft, float* busRight,
+                                             std::uint32_t count) noexcept
+{
+    using Routing = FilterMix::Routing;
     Vectors v[numVectors];
     for (std::size_t l = 0; l < numVectors * width; ++l)
     {
@@ -69,80 +109,138 @@ template <std::size_t numVectors>
         const auto& state = lanes[l].state;
         f.b0[j] = k[0], f.b1[j] = k[1], f.b2[j] = k[2], f.a1[j] = k[3], f.a2[j] = k[4];
         f.x1[j] = state[0], f.x2[j] = state[1], f.y1[j] = state[2], f.y2[j] = state[3];
+        f.c1[j] = k[1] == 2.0 * k[0] ? 2.0 : -2.0;
     }
+    if constexpr (products)
+        for (auto& f : v)
+        {
+            f.p1 = f.b0 * f.x1;
+            f.p2 = f.b0 * f.x2;
+        }
 
-    alignas (32) Wide sums[numVectors][stretch];
-    alignas (32) float outs[numVectors * width][stretch];
+    alignas (32) float outs[routing == Routing::General ? numVectors * width : 1][stretch];
+
+    /* Lane l's outputs (lanes across, or one lane's samples) onto the bus:
+       a shared lane onto both sides (onto the left alone when the two sides
+       hold the same bits, the right then taking the left's sums), the lanes
+       of a pair onto the left and the right in turn. */
+    const auto ontoBus = [numLanes] (std::size_t l, auto& left, auto& right, const auto& values) __attribute__ ((always_inline))
+    {
+        if (! full && l >= numLanes)
+            return;   // filling the vector: silent, with nowhere to go
+        if constexpr (routing == Routing::SharedOnce)
+        {
+            left += values;
+        }
+        else if constexpr (routing == Routing::SharedBoth)
+        {
+            left += values;
+            right += values;
+        }
+        else if constexpr (routing == Routing::Pairs)
+        {
+            if (l % 2 == 0)
+                left += values;
+            else
+                right += values;
+        }
+    };
+
+    // One sample of a vector's recursion: the lanes' outputs for their inputs.
+    const auto output = [&v] (std::size_t n, WideFloat samples) __attribute__ ((always_inline))
+    {
+        auto& f = v[n];
+        Wide sum;
+        if constexpr (products)
+            sum = feedForwardOfProducts (f.b0, f.c1, f.p1, f.p2, widen (samples));
+        else
+            sum = feedForward (f.b0, f.b1, f.b2, f.x1, f.x2, widen (samples));
+        return __builtin_convertvector (feedBack (sum, f.a1, f.a2, f.y1, f.y2), WideFloat);
+    };
 
     for (std::uint32_t start = 0; start < count; start += stretch)
     {
         const std::uint32_t length = count - start < stretch ? count - start : stretch;
 
+        const float* in[numVectors][width];
         for (std::size_t n = 0; n < numVectors; ++n)
-        {
-            const float* in[width];
             for (std::size_t j = 0; j < width; ++j)
-                in[j] = lanes[n * width + j].input != nullptr ? lanes[n * width + j].input + start : silence;
-            auto& f = v[n];
-            const auto feed = [&f, &sums, n] (std::uint32_t i, WideFloat samples) __attribute__ ((always_inline))
-            {
-                sums[n][i] = feedForward (f.b0, f.b1, f.b2, f.x1, f.x2, widen (samples));
-            };
+                in[n][j] = lanes[n * width + j].input != nullptr ? lanes[n * width + j].input + start : silence;
 
-            std::uint32_t i = 0;
-            for (; i + width <= length; i += width)
-            {
-                // Four samples of each lane turned into four samples of all lanes.
-                const auto across = transposed ({ loadFour (in[0] + i), loadFour (in[1] + i), loadFour (in[2] + i), loadFour (in[3] + i) });
-                for (std::uint32_t s = 0; s < width; ++s)
-                    feed (i + s, across[s]);
-            }
-            for (; i < length; ++i)
-                feed (i, WideFloat { in[0][i], in[1][i], in[2][i], in[3][i] });
-        }
-
-        // One sample of every vector's recursion: the lanes' outputs at sample i.
-        const auto output = [&v, &sums] (std::uint32_t i, std::size_t n) __attribute__ ((always_inline))
-        {
-            auto& f = v[n];
-            return __builtin_convertvector (feedBack (sums[n][i], f.a1, f.a2, f.y1, f.y2), WideFloat);
-        };
-
-        // Four samples per turn, so that the memory's shift costs no moves; the
-        // four outputs of each vector (lanes across) are turned into four
-        // samples of each lane and stored whole.
+        // Four samples per turn, so that the memory's shift costs no moves.
         std::uint32_t t = 0;
         for (; t + width <= length; t += width)
         {
+            // Four samples of each lane turned into four samples of all
+            // lanes, run, and the outputs (lanes across) kept for routing.
             FourByFour across[numVectors];
-            for (std::uint32_t s = 0; s < width; ++s)
-                for (std::size_t n = 0; n < numVectors; ++n)
-                    across[n].rows[s] = output (t + s, n);
             for (std::size_t n = 0; n < numVectors; ++n)
             {
-                const auto down = transposed (across[n]);
-                for (std::size_t j = 0; j < width; ++j)
-                    __builtin_memcpy (&outs[n * width + j][t], &down[j], sizeof (WideFloat));
+                const auto samples = transposed ({ loadFour (in[n][0] + t), loadFour (in[n][1] + t), loadFour (in[n][2] + t), loadFour (in[n][3] + t) });
+                for (std::uint32_t s = 0; s < width; ++s)
+                    across[n].rows[s] = output (n, samples[s]);
+            }
+
+            if constexpr (routing == Routing::General)
+            {
+                for (std::size_t n = 0; n < numVectors; ++n)
+                {
+                    const auto down = transposed (across[n]);
+                    for (std::size_t j = 0; j < width; ++j)
+                        storeFour (&outs[n * width + j][t], down[j]);
+                }
+            }
+            else
+            {
+                auto left = loadFour (busLeft + start + t);
+                auto right = routing == Routing::SharedOnce ? left : loadFour (busRight + start + t);
+                for (std::size_t n = 0; n < numVectors; ++n)
+                {
+                    const auto down = transposed (across[n]);
+                    for (std::size_t j = 0; j < width; ++j)
+                        ontoBus (n * width + j, left, right, down[j]);
+                }
+                storeFour (busLeft + start + t, left);
+                storeFour (busRight + start + t, routing == Routing::SharedOnce ? left : right);
             }
         }
         for (; t < length; ++t)
+        {
+            float left = 0.0f, right = 0.0f;
+            if constexpr (routing != Routing::General)
+            {
+                left = busLeft[start + t];
+                right = busRight[start + t];
+            }
             for (std::size_t n = 0; n < numVectors; ++n)
             {
-                const auto narrow = output (t, n);
+                const auto narrow = output (n, WideFloat { in[n][0][t], in[n][1][t], in[n][2][t], in[n][3][t] });
                 for (std::size_t j = 0; j < width; ++j)
-                    outs[n * width + j][t] = narrow[j];
+                {
+                    if constexpr (routing == Routing::General)
+                        outs[n * width + j][t] = narrow[j];
+                    else
+                        ontoBus (n * width + j, left, right, narrow[j]);
+                }
             }
-
-        for (std::size_t l = 0; l < numVectors * width; ++l)
-        {
-            const float* from = outs[l];
-            for (std::size_t o = 0; o < lanes[l].numOutputs; ++o)
+            if constexpr (routing != Routing::General)
             {
-                float* to = lanes[l].outputs[o] + start;
-                for (std::uint32_t i = 0; i < length; ++i)
-                    to[i] += from[i];
+                busLeft[start + t] = left;
+                busRight[start + t] = routing == Routing::SharedOnce ? left : right;
             }
         }
+
+        if constexpr (routing == Routing::General)
+            for (std::size_t l = 0; l < numVectors * width; ++l)
+            {
+                const float* from = outs[l];
+                for (std::size_t o = 0; o < lanes[l].numOutputs; ++o)
+                {
+                    float* to = lanes[l].outputs[o] + start;
+                    for (std::uint32_t i = 0; i < length; ++i)
+                        to[i] += from[i];
+                }
+            }
     }
 
     for (std::size_t l = 0; l < numVectors * width; ++l)
@@ -150,16 +248,57 @@ template <std::size_t numVectors>
         const auto& f = v[l / width];
         const auto j = l % width;
         lanes[l].state = { f.x1[j], f.x2[j], f.y1[j], f.y2[j] };
+        if constexpr (products)
+        {
+            // The inputs the memory keeps, as the recursion would have shifted them in.
+            const float* in = lanes[l].input;
+            const auto at = [in] (std::uint32_t i) { return in != nullptr ? static_cast<double> (in[i]) : 0.0; };
+            if (count >= 2)
+                lanes[l].state[1] = at (count - 2);
+            else
+                lanes[l].state[1] = f.x1[j];
+            lanes[l].state[0] = at (count - 1);
+        }
     }
 }
 
-inline void run (FilterMix::Lane* lanes, std::size_t numVectors, std::uint32_t count) noexcept
+template <FilterMix::Routing routing>
+inline void runRouted (FilterMix::Lane* lanes, std::size_t numLanes, float* busLeft, float* busRight,
+                       std::size_t numVectors, std::uint32_t count) noexcept
 {
     static_assert (maxVectors == 2);
+    // Full vectors (the usual group) test no lane for being filler, and
+    // keep their products where every lane's coefficients allow it.
+    const bool full = numLanes == numVectors * width;
+    bool products = full;
+    for (std::size_t l = 0; l < numLanes && products; ++l)
+        products = productsHold (lanes[l].k);
+    const auto run = [&] (auto vectors, auto isFull, auto withProducts) __attribute__ ((always_inline))
+    {
+        runLanes<decltype (vectors)::value, routing, decltype (isFull)::value, decltype (withProducts)::value> (lanes, numLanes, busLeft, busRight, count);
+    };
+    using One = std::integral_constant<std::size_t, 1>;
+    using Two = std::integral_constant<std::size_t, 2>;
+    using Yes = std::true_type;
+    using No = std::false_type;
     if (numVectors == 1)
-        runLanes<1> (lanes, count);
+        full ? (products ? run (One {}, Yes {}, Yes {}) : run (One {}, Yes {}, No {})) : run (One {}, No {}, No {});
     else
-        runLanes<2> (lanes, count);
+        full ? (products ? run (Two {}, Yes {}, Yes {}) : run (Two {}, Yes {}, No {})) : run (Two {}, No {}, No {});
+}
+
+inline void run (FilterMix::Lane* lanes, std::size_t numLanes, FilterMix::Routing routing, float* busLeft, float* busRight,
+                 std::size_t numVectors, std::uint32_t count) noexcept
+{
+    using Routing = FilterMix::Routing;
+    switch (routing)
+    {
+        case Routing::SharedOnce: runRouted<Routing::SharedOnce> (lanes, numLanes, busLeft, busRight, numVectors, count); break;
+        case Routing::SharedBoth: runRouted<Routing::SharedBoth> (lanes, numLanes, busLeft, busRight, numVectors, count); break;
+        case Routing::Pairs:      runRouted<Routing::Pairs> (lanes, numLanes, busLeft, busRight, numVectors, count); break;
+        case Routing::General:
+        default:                  runRouted<Routing::General> (lanes, numLanes, busLeft, busRight, numVectors, count); break;
+    }
 }
 
 /** One stereo filter over count samples in plain doubles, the two channels

@@ -10,6 +10,9 @@
 #include "engine/wave/WaveFile.h"
 #include "engine/zone/Zone.h"
 
+// After the headers it expects.
+#include "engine/voice/VoiceEvaluation.inl"
+
 #include <algorithm>
 #include <bit>
 #include <array>
@@ -112,8 +115,11 @@ namespace
 
         [[gnu::always_inline]] static LoopSpan of (const WaveFile& wave) noexcept
         {
-            const double start = wave.getLoopStart();
-            const double end = wave.getLoopEnd();
+            return between (wave.getLoopStart(), wave.getLoopEnd());
+        }
+
+        [[gnu::always_inline]] static LoopSpan between (double start, double end) noexcept
+        {
             return { start, end, end - start, end > start };
         }
 
@@ -279,6 +285,8 @@ bool Voice::ensureScratch (std::uint64_t count) noexcept
 void Voice::prefetchState() const noexcept
 {
     const auto* bytes = reinterpret_cast<const char*> (this);
+    // A fixed count of lines: one prefetch each, with no loop around them.
+#pragma GCC unroll 64
     for (std::size_t offset = 0; offset < sizeof (Voice); offset += 64)
         __builtin_prefetch (bytes + offset);
 }
@@ -303,6 +311,9 @@ void Voice::start (const ChannelState* owner, Zone* played, std::int32_t noteNum
 {
     channel = owner;
     zone = played;
+    routed = {};   // a new zone's matrix may sit where a freed one was
+    gainsValid = false;
+    ratioValid = false;
     note = noteNumber;
     velocity = noteVelocity;
     gate = true;
@@ -403,20 +414,41 @@ bool Voice::applyChokeFade (bool alive, std::uint64_t count, double sampleRate) 
 //==============================================================================
 std::pair<double, double> Voice::computeGains() const noexcept
 {
-    const double pan = std::clamp (panMod * 2.0 / 100.0 + static_cast<double> (zone->getPan()), -1.0, 1.0);
+    return gainsFor (gainInputs());
+}
+
+[[gnu::always_inline]] inline Voice::GainInputs Voice::gainInputs() const noexcept
+{
+    return { panMod, ampMod, aeg.getValue(), crossfadeGain, zone->getPan(), zone->getGain(), zone->getPlayMode() };
+}
+
+std::pair<double, double> Voice::gainsFor (const GainInputs& in) noexcept
+{
+    const double pan = std::clamp (in.panMod * 2.0 / 100.0 + static_cast<double> (in.pan), -1.0, 1.0);
     const double panLeft = pan < 0.0 ? 1.0 : 1.0 - pan;
     const double panRight = pan <= 0.0 ? 1.0 + pan : 1.0;
 
-    const double gain = zone->getGain() * crossfadeGain;   // exactly the zone's gain without a crossfade
-    double left = gain * std::clamp (ampMod / 100.0 + panLeft, 0.0, 1.0);
-    double right = gain * std::clamp (ampMod / 100.0 + panRight, 0.0, 1.0);
+    const double gain = in.gain * in.crossfade;   // exactly the zone's gain without a crossfade
+    double left = gain * std::clamp (in.ampMod / 100.0 + panLeft, 0.0, 1.0);
+    double right = gain * std::clamp (in.ampMod / 100.0 + panRight, 0.0, 1.0);
 
-    if (zone->getPlayMode() != PlayMode::Shot)
+    if (in.mode != PlayMode::Shot)
     {
-        left *= aeg.getValue();
-        right *= aeg.getValue();
+        left *= in.aeg;
+        right *= in.aeg;
     }
     return { left, right };
+}
+
+[[gnu::always_inline]] inline bool Voice::GainInputs::operator== (const GainInputs& other) const noexcept
+{
+    const auto same = [] (auto a, auto b)
+    {
+        using Bits = std::conditional_t<sizeof (a) == 8, std::uint64_t, std::uint32_t>;
+        return std::bit_cast<Bits> (a) == std::bit_cast<Bits> (b);
+    };
+    return same (panMod, other.panMod) && same (ampMod, other.ampMod) && same (aeg, other.aeg) && same (crossfade, other.crossfade)
+        && same (pan, other.pan) && same (gain, other.gain) && mode == other.mode;
 }
 
 namespace
@@ -433,12 +465,18 @@ namespace
     }
 }
 
-// Inlined into the runs' heads, as one of their few per-period steps.
+// Inlined into the runs' heads, as one of their few per-period steps. The
+// gains change only with what they come from: a held note computes them once.
 [[gnu::always_inline]] inline void Voice::updateGains() noexcept
 {
-    const auto [left, right] = computeGains();
+    const auto inputs = gainInputs();
+    if (gainsValid && inputs == gainsFrom)
+        return;
+    const auto [left, right] = gainsFor (inputs);
     gainLeft = narrowedGain (left);
     gainRight = narrowedGain (right);
+    gainsFrom = inputs;
+    gainsValid = true;
 }
 
 double Voice::computeStep (double sampleRate) const noexcept
@@ -449,16 +487,39 @@ double Voice::computeStep (double sampleRate) const noexcept
 
 double Voice::pitchStep (double sampleRate) const noexcept
 {
-    const double pitchBend = channel != nullptr ? channel->pitchBend : 0.0;
-    const double semitones = (static_cast<double> (note) - static_cast<double> (zone->getBaseNote()))
-                                 * static_cast<double> (zone->getKeyTrack()) / 100.0
-                             + static_cast<double> (zone->getPitchBendRange()) * pitchBend
-                             + pitchMod
-                             + static_cast<double> (zone->getDetune()) / 100.0;
+    return stepAt (std::pow (2.0, pitchSemitones() / 12.0), sampleRate);
+}
 
+double Voice::pitchSemitones() const noexcept
+{
+    const double pitchBend = channel != nullptr ? channel->pitchBend : 0.0;
+    return (static_cast<double> (note) - static_cast<double> (zone->getBaseNote()))
+               * static_cast<double> (zone->getKeyTrack()) / 100.0
+           + static_cast<double> (zone->getPitchBendRange()) * pitchBend
+           + pitchMod
+           + static_cast<double> (zone->getDetune()) / 100.0;
+}
+
+double Voice::stepAt (double ratio, double sampleRate) const noexcept
+{
     const auto* wave = zone->getWave();
     const double waveRate = wave != nullptr ? static_cast<double> (wave->getSampleRate()) : 0.0;
-    return std::pow (2.0, semitones / 12.0) * waveRate / sampleRate;
+    return ratio * waveRate / sampleRate;
+}
+
+double Voice::keptPitchStep (double sampleRate) noexcept
+{
+    // A held note asks for the same ratio block after block: 2^(s / 12) is
+    // computed again only when the semitones' bits change.
+    const double semitones = pitchSemitones();
+    const auto bits = std::bit_cast<std::uint64_t> (semitones);
+    if (! ratioValid || bits != ratioSemitones)
+    {
+        ratio = std::pow (2.0, semitones / 12.0);
+        ratioSemitones = bits;
+        ratioValid = true;
+    }
+    return stepAt (ratio, sampleRate);
 }
 
 Voice::BlockSetup Voice::beginBlock (double sampleRate) noexcept
@@ -475,16 +536,17 @@ Voice::BlockSetup Voice::beginBlock (double sampleRate) noexcept
             if (liveLfos[i] != nullptr)
                 liveLfos[i]->copySettingsFrom (*zoneLfos[i]);
     lfoSettingsTaken = false;
+    runChoice.valid = false;   // a new step
 
     const bool reversed = zone->isReverse();
-    const double step = pitchStep (sampleRate);
+    const double step = keptPitchStep (sampleRate);
     updateGains();
     return { reversed ? -step : step, static_cast<float> (velocity) / 127.0f, reversed };
 }
 
 /** Whether the voice still plays at its position in this mode, after the
     mode's one wrap into the loop. */
-bool Voice::positionPlays (PlayMode mode, bool reversed) noexcept
+[[gnu::always_inline]] inline bool Voice::positionPlays (PlayMode mode, bool reversed) noexcept
 {
     if (mode == PlayMode::LoopUntilRelease && ! gate)
         return false;
@@ -494,7 +556,13 @@ bool Voice::positionPlays (PlayMode mode, bool reversed) noexcept
 
     if (isLooping (mode))
         if (const auto* wave = zone->getWave())
-            LoopSpan::of (*wave).wrap (position, reversed);
+        {
+            // Read once for the period: its run is chosen for and runs on these points.
+            const auto loop = LoopSpan::of (*wave);
+            periodLoopStart = loop.start;
+            periodLoopEnd = loop.end;
+            loop.wrap (position, reversed);
+        }
 
     return true;
 }
@@ -525,7 +593,7 @@ Voice::RunKind Voice::chooseRun (PlayMode mode, const BlockSetup& block) const n
     if (! isLooping (mode) || wave == nullptr || wave->getNumFrames() == 0)
         return RunKind::Guarded;
 
-    const auto loop = LoopSpan::of (*wave);
+    const auto loop = LoopSpan::between (periodLoopStart, periodLoopEnd);
     const double lastFrame = static_cast<double> (wave->getNumFrames() - 1);
     const double step = block.step;
     // Forward, a loop may end one past the last frame (it wraps before reading
@@ -597,7 +665,7 @@ namespace
         arithmetic as the tested path, sample for sample. Returns the
         position after the last sample. */
     template <Interpolation read, typename Frames>
-    double readStretch (const Frames& frames, const Neighbours& around, double pos, double step, float factor,
+    [[gnu::always_inline]] inline double readStretch (const Frames& frames, const Neighbours& around, double pos, double step, float factor,
                         float gainLeft, float gainRight, float* __restrict outLeft, float* __restrict outRight,
                         std::uint64_t begin, std::uint64_t end) noexcept
     {
@@ -677,7 +745,9 @@ std::uint64_t Voice::renderRun (const Frames& zoneFrames, const BlockSetup& bloc
     const Frames frames = zoneFrames;   // a local copy stays in registers
     const auto* wave = zone->getWave();
     const double frameCount = framesOf (wave);
-    const LoopSpan loop = wave != nullptr && isLooping (mode) ? LoopSpan::of (*wave) : LoopSpan { 0.0, 0.0, 0.0, false };
+    // The loop as the period's head read it and the run was chosen for.
+    const LoopSpan loop = wave != nullptr && isLooping (mode) ? LoopSpan::between (periodLoopStart, periodLoopEnd)
+                                                              : LoopSpan { 0.0, 0.0, 0.0, false };
     const double step = block.step;
     const float factor = block.velocityFactor * Frames::unit;
     const float left = gainLeft;
@@ -761,7 +831,21 @@ template <Interpolation read, typename Frames>
 std::uint64_t Voice::renderRunOf (const Frames& frames, const BlockSetup& block, PlayMode mode,
                                   std::uint64_t begin, std::uint64_t end, bool& ended) noexcept
 {
-    switch (chooseRun (mode, block))
+    // Within a block (one step), a loop run leaves the position where the
+    // same choice holds again: while the mode and the loop stay as they were,
+    // the choice stays (a guarded run is chosen afresh every time).
+    RunKind kind;
+    if (runChoice.valid && runChoice.mode == mode && runChoice.loopStart == periodLoopStart && runChoice.loopEnd == periodLoopEnd)
+    {
+        kind = runChoice.kind;
+    }
+    else
+    {
+        kind = chooseRun (mode, block);
+        runChoice = { mode, periodLoopStart, periodLoopEnd, kind, kind != RunKind::Guarded };
+    }
+
+    switch (kind)
     {
         case RunKind::OneShot:     return renderRun<read, Frames, RunKind::OneShot> (frames, block, mode, begin, end, ended);
         case RunKind::LoopForward: return renderRun<read, Frames, RunKind::LoopForward> (frames, block, mode, begin, end, ended);
@@ -771,13 +855,13 @@ std::uint64_t Voice::renderRunOf (const Frames& frames, const BlockSetup& block,
     }
 }
 
-bool Voice::beginSample (const BlockSetup& block, double sampleRate, double tempo, PlayMode& mode) noexcept
+[[gnu::always_inline]] inline bool Voice::beginSample (const BlockSetup& block, double sampleRate, double tempo, PlayMode& mode) noexcept
 {
     mode = zone->getPlayMode();
     if (! positionPlays (mode, block.reversed))
         return false;
 
-    if (evaluateModulation (sampleRate, tempo))
+    if (evaluateInline (sampleRate, tempo))
     {
         if (aeg.isFinished() && mode != PlayMode::Shot)
             return false;

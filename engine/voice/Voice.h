@@ -15,6 +15,7 @@ namespace SamplerEngine
 {
 
 struct ChannelState;
+class ModMatrix;
 class Zone;
 enum class PlayMode : std::int32_t;
 enum class Interpolation : std::int32_t;
@@ -218,12 +219,28 @@ private:
 
     BlockSetup beginBlock (double sampleRate) noexcept;
     double pitchStep (double sampleRate) const noexcept;
+    /** pitchStep, with 2^(semitones / 12) kept for the semitones it was last computed for. */
+    double keptPitchStep (double sampleRate) noexcept;
+    double pitchSemitones() const noexcept;
+    /** The step for a pitch ratio: the ratio times the wave's rate over the output's. */
+    double stepAt (double ratio, double sampleRate) const noexcept;
     bool ensureScratch (std::uint64_t count) noexcept;
     bool positionPlays (PlayMode mode, bool reversed) noexcept;
     /** The head of every sample: the play mode read afresh, the end tests and
         the modulation evaluation. False when the voice ended before this sample. */
     bool beginSample (const BlockSetup& block, double sampleRate, double tempo, PlayMode& mode) noexcept;
     void updateGains() noexcept;
+    /** What the gains are computed from, as read now. */
+    struct GainInputs
+    {
+        double panMod, ampMod, aeg, crossfade;
+        float pan, gain;
+        PlayMode mode;
+        /** The same bits throughout. */
+        bool operator== (const GainInputs& other) const noexcept;
+    };
+    GainInputs gainInputs() const noexcept;
+    static std::pair<double, double> gainsFor (const GainInputs& inputs) noexcept;
     /** The two gains the same, bit for bit. */
     bool sameGains() const noexcept;
     /** Ends a block's rightIsLeft: the right scratch gets the left's first count samples. */
@@ -231,11 +248,32 @@ private:
     /** The scratch the right channel's samples are in (the left's while rightIsLeft). */
     const float* rightSamples() const noexcept { return rightIsLeft ? leftScratch : rightScratch; }
 
-    // The modulation evaluation's steps (VoiceModulation.cpp).
+    /** evaluateModulation, inlined where it is called (VoiceEvaluation.inl). */
+    bool evaluateInline (double sampleRate, double tempo) noexcept;
+    // The modulation evaluation's steps (VoiceModulation.cpp, VoiceEvaluation.inl).
     void routeModulationSlots() noexcept;
+    /** Lists the slots of the matrix that route something, as of its change count. */
+    void listRoutedSlots (const ModMatrix& matrix, std::uint64_t changes) noexcept;
+    /** Evaluates the listed slots and writes the destinations they reach. */
+    [[gnu::noinline]] void sumRoutedSlots (const ModMatrix& matrix) noexcept;
     void stepGenerators (double sampleRate, double tempo) noexcept;
     double relativeNote() const noexcept;
     double withinLoop() const noexcept;
+
+    /* The slots of the zone's matrix that route something (enabled, with a
+       source and a destination), as of the matrix's change count: the
+       evaluation looks at these alone until the count moves. A matrix of
+       more slots than the list holds is looked at whole every time. */
+    struct RoutedSlots
+    {
+        static constexpr std::size_t capacity = 8;
+        const ModMatrix* matrix = nullptr;
+        std::uint64_t changes = 0;
+        std::array<std::uint8_t, capacity> index {};
+        std::size_t count = 0;
+        bool whole = false;
+    };
+    RoutedSlots routed;
 
     const ChannelState* channel = nullptr;
     Zone* zone = nullptr;
@@ -262,8 +300,14 @@ private:
     bool choked = false;
     bool releaseTriggered = false;
 
+    double ratio = 1.0;   // keptPitchStep's last ratio, for ratioSemitones (bits)
+    std::uint64_t ratioSemitones = 0;
+    bool ratioValid = false;
+
     float gainLeft = 0.0f;    // computeGains narrowed to float, as the samples use them
     float gainRight = 0.0f;
+    GainInputs gainsFrom {};   // what gainLeft and gainRight were computed from, when gainsValid
+    bool gainsValid = false;
 
     /* A mono wave under the same left and right gain gives the same samples on
        both sides: while this holds for the block rendered so far, only the
@@ -271,6 +315,19 @@ private:
        anything reads it as such (writeRightUpTo). */
     bool rightIsLeft = false;
     bool lfoSettingsTaken = false;   // takeLfoSettingsAhead ran for the coming block
+
+    // The loop points as the current control period's head read them.
+    double periodLoopStart = 0.0;
+    double periodLoopEnd = 0.0;
+    /** The run the block's last period chose, for its mode and loop. */
+    struct RunChoice
+    {
+        PlayMode mode;
+        double loopStart, loopEnd;
+        RunKind kind;
+        bool valid = false;
+    };
+    RunChoice runChoice {};
 
     float* leftScratch = nullptr;
     float* rightScratch = nullptr;

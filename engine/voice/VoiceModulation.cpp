@@ -6,6 +6,9 @@
 #include "engine/voice/ChannelState.h"
 #include "engine/zone/Zone.h"
 
+// After the headers it expects.
+#include "engine/voice/VoiceEvaluation.inl"
+
 #include <array>
 #include <cmath>
 
@@ -45,29 +48,35 @@ namespace
     };
 }
 
-bool Voice::evaluateModulation (double sampleRate, double tempo) noexcept
+void Voice::listRoutedSlots (const ModMatrix& matrix, std::uint64_t changes) noexcept
 {
-    const auto counter = controlCounter++;
-
-    if (counter % controlInterval != 0)
-        return false;
-
-    routeModulationSlots();
-    stepGenerators (sampleRate, tempo);
-    return true;
+    routed.matrix = &matrix;
+    routed.changes = changes;
+    routed.count = 0;
+    routed.whole = matrix.getNumSlots() > RoutedSlots::capacity;
+    for (std::size_t i = 0; i < matrix.getNumSlots() && ! routed.whole; ++i)
+    {
+        const auto* slot = matrix.getSlot (i);
+        if (slot != nullptr && slot->isEnabled() && slot->getSource() != ModSource::None
+            && slot->getDestination() != ModDestination::None)
+            routed.index[routed.count++] = static_cast<std::uint8_t> (i);
+    }
 }
 
-void Voice::routeModulationSlots() noexcept
+bool Voice::evaluateModulation (double sampleRate, double tempo) noexcept
 {
-    const auto* matrix = zone->getModMatrix();
-    if (matrix == nullptr)
-        return;
+    return evaluateInline (sampleRate, tempo);
+}
 
+void Voice::sumRoutedSlots (const ModMatrix& matrix) noexcept
+{
     DestinationSums sums;
 
-    for (std::size_t i = 0; i < matrix->getNumSlots(); ++i)
+    const auto numListed = routed.whole ? matrix.getNumSlots() : routed.count;
+    for (std::size_t n = 0; n < numListed; ++n)
     {
-        const auto* slot = matrix->getSlot (i);
+        // The listed slots' settings are read live, as every slot's are.
+        const auto* slot = matrix.getSlot (routed.whole ? n : routed.index[n]);
         if (slot == nullptr || ! slot->isEnabled())
             continue;
 
@@ -92,18 +101,6 @@ void Voice::routeModulationSlots() noexcept
         panMod = sums.get (ModDestination::Pan);
     if (sums.has (ModDestination::Amp))
         ampMod = sums.get (ModDestination::Amp);
-}
-
-void Voice::stepGenerators (double sampleRate, double tempo) noexcept
-{
-    const double dtSeconds = static_cast<double> (controlInterval) / sampleRate;
-
-    aeg.step (dtSeconds);
-    eg2.step (dtSeconds);
-
-    for (std::size_t i = 0; i < numLfos; ++i)
-        if (auto* lfo = liveLfos[i])
-            lfo->step (dtSeconds, tempo);
 }
 
 double Voice::modulationSource (ModSource source, double defaultValue) const noexcept

@@ -8,6 +8,7 @@ ModMatrix::ModMatrix (std::size_t numSlots)
     slots.reserve (numSlots);
     for (std::size_t i = 0; i < numSlots; ++i)
         slots.push_back (std::make_unique<ModSlot>());
+    adoptSlots();
 }
 
 ModMatrix::ModMatrix (const ModMatrix& other)
@@ -15,6 +16,14 @@ ModMatrix::ModMatrix (const ModMatrix& other)
     slots.reserve (other.slots.size());
     for (const auto& slot : other.slots)
         slots.push_back (std::make_unique<ModSlot> (*slot));
+    adoptSlots();
+}
+
+void ModMatrix::adoptSlots() noexcept
+{
+    for (auto& slot : slots)
+        if (slot != nullptr)
+            slot->matrixChanges = &changes;
 }
 
 } // namespace SamplerEngine
@@ -52,6 +61,7 @@ std::unique_ptr<ModMatrix> ModMatrix::fromXml (const xmlNode* element)
 
     while (matrix->slots.size() < slotCount)
         matrix->slots.push_back (std::make_unique<ModSlot>());
+    matrix->adoptSlots();
     return matrix;
 }
 

@@ -3,7 +3,9 @@
 #include "engine/zone/ModSlot.h"
 #include "persistence/XmlFwd.h"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -29,13 +31,22 @@ public:
     const ModSlot* getSlot (std::size_t index) const noexcept { return index < slots.size() ? slots[index].get() : nullptr; }
     std::size_t getNumSlots() const noexcept { return slots.size(); }
 
+    /** RT, CT: advanced after every edit of any of its slots (release; read
+        with acquire), so a voice can keep the list of slots that route
+        something and look at the others again only when the count moves. */
+    std::uint64_t getChangeCount() const noexcept { return changes.load (std::memory_order_acquire); }
+
     /** CT: writes the first five slots. */
     xmlNode* toXml() const;
     /** CT: takes at most five `modslot` children and fills up to exactly five. */
     static std::unique_ptr<ModMatrix> fromXml (const xmlNode* element);
 
 private:
+    /** Makes every slot count its edits here. */
+    void adoptSlots() noexcept;
+
     std::vector<std::unique_ptr<ModSlot>> slots;
+    std::atomic<std::uint64_t> changes { 0 };
 };
 
 } // namespace SamplerEngine

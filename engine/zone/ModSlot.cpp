@@ -13,6 +13,66 @@
 namespace SamplerEngine
 {
 
+ModSlot::ModSlot (const ModSlot& other) noexcept
+    : enabled (other.enabled), src (other.src), mod (other.mod), dest (other.dest),
+      mathfunc (other.mathfunc), amt (other.amt)
+{
+}
+
+ModSlot& ModSlot::operator= (const ModSlot& other) noexcept
+{
+    enabled = other.enabled;
+    src = other.src;
+    mod = other.mod;
+    dest = other.dest;
+    mathfunc = other.mathfunc;
+    amt = other.amt;
+    noteChange();
+    return *this;
+}
+
+void ModSlot::setEnabled (bool v) noexcept
+{
+    enabled = v;
+    noteChange();
+}
+
+void ModSlot::setSource (ModSource v) noexcept
+{
+    src = v;
+    noteChange();
+}
+
+void ModSlot::setModificator (ModSource v) noexcept
+{
+    mod = v;
+    noteChange();
+}
+
+void ModSlot::setDestination (ModDestination v) noexcept
+{
+    dest = v;
+    noteChange();
+}
+
+void ModSlot::setMathFunction (ModMathFunction v) noexcept
+{
+    mathfunc = v;
+    noteChange();
+}
+
+void ModSlot::setAmount (double v) noexcept
+{
+    amt = v;
+    noteChange();
+}
+
+void ModSlot::noteChange() noexcept
+{
+    if (matrixChanges != nullptr)
+        matrixChanges->fetch_add (1, std::memory_order_release);
+}
+
 xmlNode* ModSlot::toXml() const
 {
     using namespace Persistence;

@@ -377,6 +377,85 @@ TEST (Filter, GroupsGiveEachFilterItsOwnSamplesBitForBit)
     }
 }
 
+TEST (Filter, GroupsOntoOneBusAddEveryFilterInOrderBitForBit)
+{
+    // Every filter of a group adding into the same two bus buffers, the way
+    // a part's voices do: mono filters whose two sides are one lane, stereo
+    // ones as left and right lanes, and a mix of both; low- and high-passes
+    // alone (which keep their feed-forward products) and with a switched-off
+    // filter among them; full and partial groups; a bus whose two sides hold
+    // the same samples and one whose sides differ. Every case leaves the bus
+    // and the memories as the plain recursion, filter by filter, added in
+    // queue order.
+    enum class Sides { mono, stereo, mixed };
+    const struct
+    {
+        Sides sides;
+        std::size_t filters;
+        bool withNone;
+        bool equalBus;
+    } cases[] = {
+        { Sides::mono, 8, false, true },   { Sides::mono, 8, false, false }, { Sides::mono, 5, false, true },
+        { Sides::mono, 8, true, true },    { Sides::stereo, 4, false, true }, { Sides::stereo, 4, true, false },
+        { Sides::stereo, 3, false, false }, { Sides::mixed, 6, false, true }, { Sides::mixed, 5, true, false },
+        { Sides::mono, 4, false, false },
+    };
+    const std::uint32_t blockLengths[] = { 512, 7, 64, 100, 1, 2 };   // 686 of the 700 samples
+
+    for (const bool baseline : { true, false })
+        for (const auto& c : cases)
+        {
+            std::optional<BaselineScope> baselineOnly;
+            if (baseline)
+                baselineOnly.emplace();
+            SCOPED_TRACE (testing::Message() << "sides " << static_cast<int> (c.sides) << " filters " << c.filters
+                                             << " none " << c.withNone << " equal bus " << c.equalBus << " baseline " << baseline);
+            std::vector<FilterState> grouped, alone;
+            std::vector<Stereo> dry;
+            for (std::size_t f = 0; f < c.filters; ++f)
+            {
+                const double d = static_cast<double> (f);
+                const auto type = c.withNone && f == 2 ? FilterType::None : (f % 3 == 1 ? FilterType::HighPass : FilterType::LowPass);
+                grouped.push_back (makeFilter (type, 0.03 + 0.11 * d, 0.13 * d, 0.2 - 0.1 * d, 3.0 * d));
+                dry.push_back (whiteNoise (700, static_cast<unsigned> (60 + f)));
+                const bool mono = c.sides == Sides::mono || (c.sides == Sides::mixed && f % 2 == 0);
+                if (mono)
+                    dry.back().right = dry.back().left;
+            }
+            alone = grouped;
+            auto bus = whiteNoise (700, 99);
+            if (c.equalBus)
+                bus.right = bus.left;
+            auto expected = bus;
+
+            std::uint32_t at = 0;
+            for (const auto length : blockLengths)
+            {
+                FilterMix mix (length, rate48k);
+                for (std::size_t f = 0; f < c.filters; ++f)
+                {
+                    mix.add (grouped[f], dry[f].left.data() + at, dry[f].right.data() + at, bus.left.data() + at, bus.right.data() + at);
+
+                    Stereo wet { { dry[f].left.begin() + at, dry[f].left.begin() + at + length },
+                                 { dry[f].right.begin() + at, dry[f].right.begin() + at + length } };
+                    referenceFilter (alone[f], wet.left.data(), wet.right.data(), length, rate48k);
+                    for (std::uint32_t i = 0; i < length; ++i)
+                    {
+                        expected.left[at + i] += wet.left[i];
+                        expected.right[at + i] += wet.right[i];
+                    }
+                }
+                mix.flush();
+                at += length;
+
+                ASSERT_EQ (0, std::memcmp (bus.left.data(), expected.left.data(), 700 * sizeof (float))) << length;
+                ASSERT_EQ (0, std::memcmp (bus.right.data(), expected.right.data(), 700 * sizeof (float))) << length;
+                for (std::size_t f = 0; f < c.filters; ++f)
+                    ASSERT_EQ (grouped[f].getMemory(), alone[f].getMemory()) << f;
+            }
+        }
+}
+
 TEST (Filter, ChannelsShareCoefficientsButNotMemory)
 {
     auto f = makeFilter (FilterType::LowPass, 0.2, 0.5);
