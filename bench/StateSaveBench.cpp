@@ -144,7 +144,9 @@ namespace
         for (auto _ : state)
         {
             {
-                // The snapshot alone, as saveState takes it under the lock.
+                // The snapshot alone, as saveState takes it under the lock
+                // (not counted in the save's time).
+                state.PauseTiming();
                 const auto start = std::chrono::steady_clock::now();
                 std::unique_ptr<Multi> snapshot;
                 {
@@ -153,6 +155,8 @@ namespace
                 }
                 lockMilliseconds = std::max (lockMilliseconds,
                                              std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+                snapshot.reset();
+                state.ResumeTiming();
             }
             BlockOutput output;
             if (! instrument->saveState (output))

@@ -2,6 +2,7 @@
 
 #include "persistence/Base64Decoder.h"
 #include "persistence/SilentErrors.h"
+#include "persistence/XmlCharacters.h"
 
 #include <libxml/globals.h>
 #include <libxml/parser.h>
@@ -45,77 +46,6 @@ namespace
             return true;
         }();
         (void) initialised;
-    }
-
-    bool isContinuationByte (unsigned char byte) noexcept
-    {
-        return (byte & 0xc0) == 0x80;
-    }
-
-    bool isXmlCharacter (std::uint32_t codePoint) noexcept
-    {
-        if (codePoint < 0x20)
-            return codePoint == '\t' || codePoint == '\n' || codePoint == '\r';
-        return (codePoint < 0xd800 || codePoint > 0xdfff) && codePoint != 0xfffe && codePoint != 0xffff
-            && codePoint <= 0x10ffff;
-    }
-
-    /** Length of the well-formed UTF-8 sequence at position that encodes a
-        character XML 1.0 allows, or 0 when there is none. */
-    std::size_t xmlCharacterLength (std::string_view text, std::size_t position) noexcept
-    {
-        const auto lead = static_cast<unsigned char> (text[position]);
-        std::size_t length = 0;
-        std::uint32_t codePoint = 0, smallest = 0;
-
-        if (lead < 0x80)             { length = 1; codePoint = lead; }
-        else if (lead >= 0xc2 && lead <= 0xdf) { length = 2; codePoint = lead & 0x1fu; smallest = 0x80; }
-        else if (lead >= 0xe0 && lead <= 0xef) { length = 3; codePoint = lead & 0x0fu; smallest = 0x800; }
-        else if (lead >= 0xf0 && lead <= 0xf4) { length = 4; codePoint = lead & 0x07u; smallest = 0x10000; }
-        else                         return 0;
-
-        if (text.size() - position < length)
-            return 0;
-
-        for (std::size_t i = 1; i < length; ++i)
-        {
-            const auto byte = static_cast<unsigned char> (text[position + i]);
-            if (! isContinuationByte (byte))
-                return 0;
-            codePoint = (codePoint << 6) | (byte & 0x3fu);
-        }
-
-        return codePoint >= smallest && isXmlCharacter (codePoint) ? length : 0;
-    }
-
-    /** The text as a document can hold it. libxml2 takes UTF-8 and writes
-        whatever it is given: a control character (a file name can have one)
-        would make the document unreadable, and a stray non-UTF-8 byte makes the
-        serializer drop the whole text. Each such byte becomes U+FFFD instead,
-        so that everything written reads back. */
-    std::string xmlSafeText (std::string_view text)
-    {
-        std::string safe;
-        safe.reserve (text.size());
-
-        std::size_t runStart = 0, position = 0;
-        while (position < text.size())
-        {
-            if (const auto length = xmlCharacterLength (text, position); length > 0)
-            {
-                position += length;
-                continue;
-            }
-
-            safe.append (text.substr (runStart, position - runStart));
-            safe += "\xEF\xBF\xBD";
-            runStart = ++position;
-        }
-        safe.append (text.substr (runStart));
-
-        if (safe.size() > static_cast<std::size_t> (INT_MAX))
-            throw std::bad_alloc();   // libxml2 counts text lengths in int
-        return safe;
     }
 
     // The instrument never writes a DTD. Refusing any document that has one
@@ -757,22 +687,45 @@ namespace
         return true;
     }
 
-    /** <name>text</name> from text that needs no checking. */
-    xmlNode* newTextElement (const char* name, std::string_view text)
+    /** Appends a text child from text that needs no checking. */
+    void appendTextNode (xmlNode* element, std::string_view text)
     {
         if (text.size() > static_cast<std::size_t> (INT_MAX))
             throw std::bad_alloc();   // libxml2 counts text lengths in int
 
-        auto* element = newElement (name);
         auto* textNode = xmlNewTextLen (asXmlText (text.data()), static_cast<int> (text.size()));
         if (textNode == nullptr)
+            throw std::bad_alloc();
+        xmlAddChild (element, textNode);
+    }
+
+    /** <name>text</name> from text that needs no checking. */
+    xmlNode* newTextElement (const char* name, std::string_view text)
+    {
+        auto* element = newElement (name);
+        try
+        {
+            appendTextNode (element, text);
+        }
+        catch (...)
         {
             freeElement (element);
-            throw std::bad_alloc();
+            throw;
         }
-        xmlAddChild (element, textNode);
         return element;
     }
+}
+
+void addText (xmlNode* element, std::string_view text)
+{
+    appendTextNode (element, xmlSafeText (text));
+}
+
+void addAsciiText (xmlNode* element, std::string_view text)
+{
+    if (! isPrintableAscii (text))
+        return addText (element, text);
+    appendTextNode (element, text);
 }
 
 xmlNode* addTextElement (xmlNode* parent, const char* name, const std::string& text)

@@ -130,6 +130,11 @@ xmlNode* addTextElement (xmlNode* parent, const char* name, const std::string& t
 /** As addTextElement, for a text that is plain printable ASCII (base64): it
     skips the character check and its copy. Any other text takes the checked road. */
 xmlNode* addAsciiTextElement (xmlNode* parent, const char* name, const std::string& text);
+/** Appends a text child holding the text to the element. */
+void addText (xmlNode* element, std::string_view text);
+/** As addText, for a text that is plain printable ASCII (base64): no
+    character check, no copy. Any other text takes the checked road. */
+void addAsciiText (xmlNode* element, std::string_view text);
 /** Appends child (ownership passes to parent) and returns it. */
 xmlNode* addChild (xmlNode* parent, xmlNode* child);
 void setAttribute (xmlNode* element, const char* name, const std::string& value);

@@ -165,7 +165,7 @@ void Multi::prepare (std::size_t voices, std::size_t blockSize)
 //==============================================================================
 // Document form.
 
-#include "persistence/OwnedElement.h"
+#include "persistence/TreeElementWriter.h"
 #include "persistence/RecordXml.h"
 
 namespace SamplerEngine
@@ -183,14 +183,19 @@ std::unique_ptr<Multi> Multi::snapshot() const
     return copy;
 }
 
-xmlNode* Multi::toXml (Part::ZoneElements zoneElements) const
+void Multi::writeXml (Persistence::ElementWriter& writer) const
 {
-    using namespace Persistence;
-    OwnedElement element ("zentraphine");
-    auto* partList = addChild (element.get(), newElement ("parts"));
+    writer.startElement ("zentraphine");
+    writer.startElement ("parts");
     for (const auto& part : parts)
-        addChild (partList, part->toXml (zoneElements));
-    return element.release();
+        part->writeXml (writer);
+    writer.endElement();
+    writer.endElement();
+}
+
+xmlNode* Multi::toXml() const
+{
+    return Persistence::treeOf (*this);
 }
 
 std::unique_ptr<Multi> Multi::fromXml (const xmlNode* element)

@@ -141,15 +141,10 @@ public:
         save writes once the lock is released. No voices, no controllers. */
     std::unique_ptr<Part> snapshot() const;
 
-    /** How a part's document element holds its zones. */
-    enum class ZoneElements
-    {
-        whole,         // each zone's `sample` element with everything in it
-        placeholders   // an empty `sample` element per zone, for a writer that streams each zone in its place
-    };
-
+    /** Writes the `part` element with `num`, every zone in it. */
+    void writeXml (Persistence::ElementWriter& writer) const;
     /** `part` element with `num`. */
-    xmlNode* toXml (ZoneElements zoneElements = ZoneElements::whole) const;
+    xmlNode* toXml() const;
     /** None for another element name; throws Persistence::ParseError for a bad number. */
     static std::unique_ptr<Part> fromXml (const xmlNode* element);
 

@@ -30,6 +30,7 @@ public:
     std::size_t getNumSlots() const noexcept { return slots.size(); }
 
     /** CT: writes the first five slots. */
+    void writeXml (Persistence::ElementWriter& writer) const;
     xmlNode* toXml() const;
     /** CT: takes at most five `modslot` children and fills up to exactly five. */
     static std::unique_ptr<ModMatrix> fromXml (const xmlNode* element);
