@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <new>
 #include <utility>
@@ -130,6 +131,9 @@ namespace
         bool sawDoctype = false;
         bool decodeWaves = false;
         bool outOfMemory = false;
+        const EarlyElements* early = nullptr;
+        std::size_t earlyRead = 0;
+        std::exception_ptr earlyFailure;   // what early->read threw: the parse stopped there
         std::size_t length = 0;
         xmlNode* streamedElement = nullptr;   // the `data` element being decoded
         xmlNode* streamedText = nullptr;      // its first child, standing for the text
@@ -253,10 +257,44 @@ namespace
         xmlSAX2Characters (context, characters, length);
     }
 
+    /** True when the element sits at the path, counted from the root. */
+    bool isAtPath (const xmlNode* element, const std::vector<std::string>& path) noexcept
+    {
+        for (auto name = path.rbegin(); name != path.rend(); ++name, element = element->parent)
+            if (element == nullptr || ! isNamed (element, name->c_str()))
+                return false;
+        return element != nullptr && element->type == XML_DOCUMENT_NODE;
+    }
+
+    /** An element at the early path has been parsed whole: it is read, and its
+        attributes and children are freed. What the reader throws stops the
+        parser and is thrown again once the parser is done. */
+    void readEarly (xmlParserCtxtPtr parser, ParseGuard& guard, xmlNode* element)
+    {
+        try
+        {
+            guard.early->read (element);
+        }
+        catch (...)
+        {
+            guard.earlyFailure = std::current_exception();
+            xmlStopParser (parser);
+            return;
+        }
+        xmlFreeNodeList (element->children);
+        element->children = nullptr;
+        element->last = nullptr;
+        xmlFreePropList (element->properties);
+        element->properties = nullptr;
+        element->_private = reinterpret_cast<void*> (++guard.earlyRead);
+    }
+
     void endElement (void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri)
     {
         auto* parser = static_cast<xmlParserCtxtPtr> (context);
         auto& guard = guardOf (context);
+        if (guard.early != nullptr && parser->node != nullptr && isAtPath (parser->node, guard.early->path))
+            readEarly (parser, guard, parser->node);
         if (guard.streamedElement != nullptr && parser->node == guard.streamedElement)
         {
             try
@@ -477,7 +515,8 @@ namespace
         return before;
     }
 
-    XmlDocument parseGuarded (const char* bytes, std::size_t fullLength, bool inPieces, WaveText waveText)
+    XmlDocument parseGuarded (const char* bytes, std::size_t fullLength, bool inPieces, WaveText waveText,
+                              const EarlyElements* early)
     {
         if (startsLikeAnotherEncoding (std::string_view (bytes, fullLength)))
             return XmlDocument::refused ("it is not UTF-8 text (it starts as UTF-16, UTF-32 or EBCDIC do); documents are read as UTF-8");
@@ -503,6 +542,7 @@ namespace
 
         ParseGuard guard;
         guard.decodeWaves = waveText == WaveText::decoded;
+        guard.early = early != nullptr && ! early->path.empty() && early->read ? early : nullptr;
         guard.length = length;
         parser->_private = &guard;
         parser->sax->internalSubset = stopAtDoctype;
@@ -513,8 +553,9 @@ namespace
             // whitespace exactly as before.
             parser->sax->characters = takeCharacters;
             parser->sax->ignorableWhitespace = takeCharacters;
-            parser->sax->endElementNs = endElement;
         }
+        if (guard.decodeWaves || guard.early != nullptr)
+            parser->sax->endElementNs = endElement;
 
         // HUGE lifts the 10,000,000-character limit on one text node: a zone's
         // base64 wave is one text node, and every document written must read back.
@@ -537,7 +578,7 @@ namespace
         {
             document = xmlCtxtReadMemory (parser, bytes, static_cast<int> (length), baseUrl, nullptr, options);
         }
-        if (guard.outOfMemory && document != nullptr)
+        if ((guard.outOfMemory || guard.earlyFailure) && document != nullptr)
         {
             xmlFreeDoc (document);
             document = nullptr;
@@ -545,6 +586,8 @@ namespace
         const auto failure = guard.outOfMemory ? std::string ("there is not enough memory to parse it")
                            : document == nullptr && ! guard.sawDoctype ? describeParseFailure (parser) : std::string();
         xmlFreeParserCtxt (parser);
+        if (guard.earlyFailure)
+            std::rethrow_exception (guard.earlyFailure);
 
         XmlDocument result (document, std::move (guard.decoded));
         if (guard.sawDoctype)
@@ -559,14 +602,21 @@ XmlDocument parseXmlText (const char* bytes, std::size_t length, WaveText waveTe
 {
     if (bytes == nullptr || length == 0)
         return XmlDocument::refused ("it is empty");
-    return parseGuarded (bytes, length, length > static_cast<std::size_t> (INT_MAX), waveText);
+    return parseGuarded (bytes, length, length > static_cast<std::size_t> (INT_MAX), waveText, nullptr);
 }
 
-XmlDocument parseXmlTextInPieces (const char* bytes, std::size_t length, WaveText waveText)
+XmlDocument parseXmlTextInPieces (const char* bytes, std::size_t length, WaveText waveText, const EarlyElements* early)
 {
     if (bytes == nullptr || length == 0)
         return XmlDocument::refused ("it is empty");
-    return parseGuarded (bytes, length, true, waveText);
+    return parseGuarded (bytes, length, true, waveText, early);
+}
+
+std::size_t earlyReadNumber (const xmlNode* element) noexcept
+{
+    if (element == nullptr || element->type != XML_ELEMENT_NODE)
+        return 0;
+    return reinterpret_cast<std::size_t> (element->_private);
 }
 
 SharedBytes decodedText (const xmlNode* element) noexcept

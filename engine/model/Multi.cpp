@@ -5,6 +5,7 @@
 #include "engine/model/ParallelRender.h"
 #include "engine/model/Part.h"
 #include "engine/voice/Voice.h"
+#include "engine/zone/Zone.h"
 
 #include <algorithm>
 #include <array>
@@ -200,6 +201,11 @@ xmlNode* Multi::toXml() const
 
 std::unique_ptr<Multi> Multi::fromXml (const xmlNode* element)
 {
+    return fromXml (element, [] (const xmlNode* sample) { return Zone::fromXml (sample); });
+}
+
+std::unique_ptr<Multi> Multi::fromXml (const xmlNode* element, const Part::ZoneReader& readZone)
+{
     using namespace Persistence;
     if (! isElementNamed (element, "zentraphine"))
         return nullptr;
@@ -214,7 +220,7 @@ std::unique_ptr<Multi> Multi::fromXml (const xmlNode* element)
             if (partName != "part")
                 return;
             // A part numbered past the sixteen slots is discarded (setPart hands it back).
-            if (auto part = Part::fromXml (partElement); part != nullptr)
+            if (auto part = Part::fromXml (partElement, readZone); part != nullptr)
             {
                 const auto slot = static_cast<std::size_t> (part->getIndex());
                 multi->setPart (slot, std::move (part));

@@ -96,6 +96,8 @@ public:
     xmlNode* toXml() const;
     /** None when the element is not `zentraphine`; throws Persistence::ParseError for a bad number. */
     static std::unique_ptr<Multi> fromXml (const xmlNode* element);
+    /** The same, each zone given by readZone (Part::fromXml). */
+    static std::unique_ptr<Multi> fromXml (const xmlNode* element, const Part::ZoneReader& readZone);
 
 private:
     EngineOwner* owner;

@@ -560,6 +560,11 @@ xmlNode* Part::toXml() const
 
 std::unique_ptr<Part> Part::fromXml (const xmlNode* element)
 {
+    return fromXml (element, [] (const xmlNode* sample) { return Zone::fromXml (sample); });
+}
+
+std::unique_ptr<Part> Part::fromXml (const xmlNode* element, const ZoneReader& readZone)
+{
     using namespace Persistence;
     if (! isElementNamed (element, "part"))
         return nullptr;
@@ -575,7 +580,7 @@ std::unique_ptr<Part> Part::fromXml (const xmlNode* element)
         {
             if (sampleName != "sample")
                 return;
-            if (auto zone = Zone::fromXml (sample))
+            if (auto zone = readZone (sample))
                 part->zones.push_back (std::move (zone));
         });
     });

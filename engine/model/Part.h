@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -145,8 +146,13 @@ public:
     void writeXml (Persistence::ElementWriter& writer) const;
     /** `part` element with `num`. */
     xmlNode* toXml() const;
+    /** How a reader gets the zone of a `sample` element: Zone::fromXml, or a
+        zone the document reader read while it parsed. */
+    using ZoneReader = std::function<std::unique_ptr<Zone> (const xmlNode* sample)>;
+
     /** None for another element name; throws Persistence::ParseError for a bad number. */
     static std::unique_ptr<Part> fromXml (const xmlNode* element);
+    static std::unique_ptr<Part> fromXml (const xmlNode* element, const ZoneReader& readZone);
 
 private:
     EngineLock* getEngineLock() const noexcept;
