@@ -26,8 +26,13 @@ RenderWorkers::RenderWorkers (std::size_t threads)
 {
     const auto count = runs.size();
     workers.reserve (count - 1);
+    // Read before any thread runs: a thread scheduled only after the first
+    // job (or the end) was announced would otherwise take that announcement
+    // for the one it has seen, and sleep through it (an end announced that
+    // way left the destructor joining a thread that never woke).
+    const auto startWake = wake.load (std::memory_order_acquire);
     for (std::size_t thread = 1; thread < count; ++thread)
-        workers.emplace_back ([this, thread] { workerLoop (thread); });
+        workers.emplace_back ([this, thread, startWake] { workerLoop (thread, startWake); });
 }
 
 RenderWorkers::~RenderWorkers()
@@ -98,9 +103,9 @@ bool RenderWorkers::runTasksOf (Run& run, std::uint32_t number, std::size_t thre
     }
 }
 
-void RenderWorkers::workerLoop (std::size_t thread) noexcept
+void RenderWorkers::workerLoop (std::size_t thread, std::uint32_t startWake) noexcept
 {
-    auto lastWake = wake.load (std::memory_order_acquire);
+    auto lastWake = startWake;
     for (;;)
     {
         // Spin a while for the next job, then sleep until one is announced.

@@ -70,7 +70,9 @@ private:
     };
     std::vector<Run> runs;
 
-    void workerLoop (std::size_t thread) noexcept;
+    /** `startWake` is the count of announcements before the thread was made:
+        a thread that starts late still sees every later one (the end included). */
+    void workerLoop (std::size_t thread, std::uint32_t startWake) noexcept;
     /** Claims and runs tasks of the job numbered `jobNumber` until none is left (or another job is current). */
     void runTasks (std::uint32_t jobNumber, std::size_t thread) noexcept;
     /** Claims and runs the tasks of one run; false when another job is current. */
