@@ -139,8 +139,8 @@ namespace
     {
         auto instrument = instrumentFor (name);
         double lockMilliseconds = 0.0, bytes = 0.0;
-        const auto before = residentMegabytes();
         PeakMemory::reset();
+        const auto before = residentMegabytes();
         for (auto _ : state)
         {
             {
@@ -173,8 +173,8 @@ namespace
     {
         auto instrument = instrumentFor (name);
         double bytes = 0.0;
-        const auto before = residentMegabytes();
         PeakMemory::reset();
+        const auto before = residentMegabytes();
         for (auto _ : state)
         {
             const auto start = std::chrono::steady_clock::now();
@@ -201,8 +201,8 @@ namespace
             instrument->saveState (output);
             text.assign (output.getData(), output.getSize());
         }
-        const auto before = residentMegabytes();
         PeakMemory::reset();
+        const auto before = residentMegabytes();
         for (auto _ : state)
         {
             auto multi = readMultiDocument (text.data(), text.size());

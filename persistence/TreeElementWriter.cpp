@@ -24,24 +24,32 @@ void TreeElementWriter::startElement (const char* name)
     open = addChild (open, newElement (name));
 }
 
+xmlNode* TreeElementWriter::current() const
+{
+    if (open == nullptr)
+        throw std::logic_error ("no element is open");
+    return open;
+}
+
 void TreeElementWriter::addAttribute (const char* name, std::string_view value)
 {
-    setAttribute (open, name, std::string (value));
+    setAttribute (current(), name, std::string (value));
 }
 
 void TreeElementWriter::addText (std::string_view text)
 {
-    Persistence::addText (open, text);
+    Persistence::addText (current(), text);
 }
 
 void TreeElementWriter::addBase64 (const std::uint8_t* bytes, std::size_t count)
 {
-    addAsciiText (open, base64Encode (bytes, count));
+    addAsciiText (current(), base64Encode (bytes, count));
 }
 
 void TreeElementWriter::endElement()
 {
-    open = open->parent != nullptr && open != root->get() ? open->parent : nullptr;
+    auto* element = current();
+    open = element != root->get() ? element->parent : nullptr;
 }
 
 xmlNode* TreeElementWriter::release() noexcept

@@ -10,7 +10,7 @@ namespace Persistence
 
 /** Builds the element tree a record writes (libxml2 nodes, as newElement and
     its companions make them). The tree is freed with the writer unless it is
-    taken with release. */
+    taken with release. Calls without an open element throw std::logic_error. */
 class TreeElementWriter final : public ElementWriter
 {
 public:
@@ -27,6 +27,8 @@ public:
     xmlNode* release() noexcept;
 
 private:
+    xmlNode* current() const;
+
     std::unique_ptr<OwnedElement> root;
     xmlNode* open = nullptr;
 };
