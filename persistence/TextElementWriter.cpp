@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -14,17 +15,26 @@ namespace Persistence
 
 namespace
 {
+    /** The writer gathers small pieces and hands them over this many bytes at a time. */
     constexpr std::size_t pendingBytes = 65536;
     constexpr std::size_t base64PieceBytes = 3 * 16384;
 
     // libxml2 indents two spaces a level and stops indenting deeper at 30 levels.
     constexpr std::size_t indentPerLevel = 2;
     constexpr std::size_t deepestIndentedLevel = 30;
+
+    /** libxml2 counts text lengths in int: no tree could hold a longer text,
+        so the text writer refuses it as the tree writer does. */
+    void checkLength (std::size_t length)
+    {
+        if (length > static_cast<std::size_t> (INT_MAX))
+            throw std::bad_alloc();
+    }
 }
 
-TextElementWriter::TextElementWriter (XmlOutput& destination) : output (destination)
+TextElementWriter::TextElementWriter (XmlOutput& destination)
+    : output (destination), pending (std::make_unique<char[]> (pendingBytes))
 {
-    pending.reserve (pendingBytes + 4096);
 }
 
 TextElementWriter::~TextElementWriter() = default;
@@ -36,26 +46,58 @@ TextElementWriter::OpenElement& TextElementWriter::current()
     return open.back();
 }
 
+void TextElementWriter::put (const char* bytes, std::size_t count)
+{
+    if (count > pendingBytes - used)
+    {
+        flush();
+        if (count >= pendingBytes)
+        {
+            output.write (bytes, count);
+            return;
+        }
+    }
+    std::memcpy (pending.get() + used, bytes, count);
+    used += count;
+}
+
+void TextElementWriter::put (char c)
+{
+    if (used == pendingBytes)
+        flush();
+    pending[used++] = c;
+}
+
+void TextElementWriter::putName (const OpenElement& element)
+{
+    put (element.name, element.nameLength);
+}
+
+void TextElementWriter::indent (std::size_t level)
+{
+    const auto count = indentPerLevel * std::min (level, deepestIndentedLevel);
+    if (count > pendingBytes - used)
+        flush();
+    std::memset (pending.get() + used, ' ', count);
+    used += count;
+}
+
 void TextElementWriter::closeStartTag()
 {
     auto& element = current();
     if (element.tagOpen)
     {
-        pending += '>';
+        put ('>');
         element.tagOpen = false;
     }
-}
-
-void TextElementWriter::indent (std::size_t level)
-{
-    pending.append (indentPerLevel * std::min (level, deepestIndentedLevel), ' ');
 }
 
 void TextElementWriter::startElement (const char* name)
 {
     if (! started)
     {
-        pending += "<?xml version=\"1.0\"?>\n";
+        constexpr std::string_view declaration = "<?xml version=\"1.0\"?>\n";
+        put (declaration.data(), declaration.size());
         started = true;
     }
     else if (open.empty())
@@ -69,28 +111,27 @@ void TextElementWriter::startElement (const char* name)
             throw std::logic_error ("an element holds either a text or elements");
         if (parent.tagOpen)
         {
-            pending += ">\n";
+            put (">\n", 2);
             parent.tagOpen = false;
         }
         parent.hasChildren = true;
     }
 
     indent (open.size());
-    pending += '<';
-    pending += name;
-    open.push_back ({ name, true, false, false });
+    open.push_back ({ name, std::strlen (name), true, false, false });
+    put ('<');
+    putName (open.back());
 }
 
 void TextElementWriter::addAttribute (const char* name, std::string_view value)
 {
     if (! current().tagOpen)
         throw std::logic_error ("attributes come before the element's content");
-    pending += ' ';
-    pending += name;
-    pending += "=\"";
-    appendEscapedAttribute (pending, value);
-    pending += '"';
-    flushIfFull();
+    put (' ');
+    put (name, std::strlen (name));
+    put ("=\"", 2);
+    putEscaped (value, true);
+    put ('"');
 }
 
 void TextElementWriter::addText (std::string_view text)
@@ -99,16 +140,30 @@ void TextElementWriter::addText (std::string_view text)
         throw std::logic_error ("an element holds either a text or elements");
     closeStartTag();
     current().hasText = true;
-    appendEscapedText (pending, text);
-    flushIfFull();
+    putEscaped (text, false);
+}
+
+void TextElementWriter::putEscaped (std::string_view text, bool inAttribute)
+{
+    if (inAttribute ? isPlainAttribute (text) : isPlainText (text))
+    {
+        checkLength (text.size());
+        put (text.data(), text.size());
+        return;
+    }
+    escaped.clear();
+    if (inAttribute)
+        appendEscapedAttribute (escaped, text);
+    else
+        appendEscapedText (escaped, text);
+    put (escaped.data(), escaped.size());
 }
 
 void TextElementWriter::addBase64 (const std::uint8_t* bytes, std::size_t count)
 {
     if (current().hasChildren)
         throw std::logic_error ("an element holds either a text or elements");
-    if (base64Length (count) > static_cast<std::size_t> (INT_MAX))
-        throw std::bad_alloc();   // libxml2 counts text lengths in int: no tree could hold it either
+    checkLength (base64Length (count));
     closeStartTag();
     current().hasText = true;
     flush();
@@ -131,20 +186,19 @@ void TextElementWriter::endElement()
     open.pop_back();
     if (element.tagOpen)
     {
-        pending += "/>";
+        put ("/>", 2);
     }
     else
     {
         if (element.hasChildren)
             indent (open.size());
-        pending += "</";
-        pending += element.name;
-        pending += '>';
+        put ("</", 2);
+        putName (element);
+        put ('>');
     }
     // Every element sits on a line of its own: its parent holds elements (or
     // it is the root, which the declaration's line feed also follows).
-    pending += '\n';
-    flushIfFull();
+    put ('\n');
 }
 
 void TextElementWriter::finish()
@@ -154,18 +208,12 @@ void TextElementWriter::finish()
     flush();
 }
 
-void TextElementWriter::flushIfFull()
-{
-    if (pending.size() >= pendingBytes)
-        flush();
-}
-
 void TextElementWriter::flush()
 {
-    if (pending.empty())
+    if (used == 0)
         return;
-    output.write (pending.data(), pending.size());
-    pending.clear();
+    output.write (pending.get(), used);
+    used = 0;
 }
 
 } // namespace Persistence

@@ -45,6 +45,7 @@ private:
     struct OpenElement
     {
         const char* name;
+        std::size_t nameLength;
         bool tagOpen;       // "<name" written, its ">" not yet
         bool hasChildren;   // element children: the end tag goes on a line of its own
         bool hasText;
@@ -52,12 +53,17 @@ private:
 
     OpenElement& current();
     void closeStartTag();
+    void put (const char* bytes, std::size_t count);
+    void put (char c);
+    void putName (const OpenElement& element);
+    void putEscaped (std::string_view text, bool inAttribute);
     void indent (std::size_t level);
-    void flushIfFull();
     void flush();
 
     XmlOutput& output;
-    std::string pending;
+    std::unique_ptr<char[]> pending;   // what is not handed over yet
+    std::size_t used = 0;
+    std::string escaped;               // a text that needs escaping, escaped
     std::vector<OpenElement> open;
     bool started = false;
     std::unique_ptr<char[]> base64Piece;   // made at the first addBase64

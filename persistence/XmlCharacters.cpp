@@ -83,6 +83,17 @@ namespace
     constexpr auto forText = textReplacements();
     constexpr auto forAttribute = attributeReplacements();
 
+    bool isPlain (std::string_view text, const Replacements& replacements) noexcept
+    {
+        for (const auto c : text)
+        {
+            const auto byte = static_cast<unsigned char> (c);
+            if (byte < 0x20 || byte >= 0x80 || ! replacements[byte].empty())
+                return false;
+        }
+        return true;
+    }
+
     /** Plain printable ASCII without a replacement is copied in runs; the rest
         character by character. */
     void appendEscaped (std::string& out, std::string_view text, const Replacements& replacements)
@@ -172,6 +183,16 @@ std::string xmlSafeText (std::string_view text)
     if (safe.size() > static_cast<std::size_t> (INT_MAX))
         throw std::bad_alloc();   // libxml2 counts text lengths in int
     return safe;
+}
+
+bool isPlainText (std::string_view text) noexcept
+{
+    return isPlain (text, forText);
+}
+
+bool isPlainAttribute (std::string_view value) noexcept
+{
+    return isPlain (value, forAttribute);
 }
 
 void appendEscapedText (std::string& out, std::string_view text)

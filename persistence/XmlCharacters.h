@@ -20,6 +20,11 @@ std::size_t xmlCharacterLength (std::string_view text, std::size_t position) noe
     Throws std::bad_alloc for a text longer than libxml2 can count (2^31 - 1). */
 std::string xmlSafeText (std::string_view text);
 
+/** True when the text goes into a document as it is: printable ASCII without
+    "<", ">" or "&" (nor, in an attribute value, the double quote). */
+bool isPlainText (std::string_view text) noexcept;
+bool isPlainAttribute (std::string_view value) noexcept;
+
 /** Appends the safe text as libxml2's serializer writes a text node without
     an output encoding: "<", ">" and "&" as entities, a carriage return and
     every character past ASCII as hexadecimal character references. */
