@@ -51,8 +51,8 @@ public:
             addAttribute (attribute.name, attribute.value);
     }
 
-    /** <name>text</name> inside the open element. */
-    void addTextElement (const char* name, std::string_view text)
+    /** <name>text</name> inside the open element (a writer may do it in one go). */
+    virtual void addTextElement (const char* name, std::string_view text)
     {
         startElement (name);
         addText (text);

@@ -201,6 +201,47 @@ void TextElementWriter::endElement()
     put ('\n');
 }
 
+void TextElementWriter::addTextElement (const char* name, std::string_view text)
+{
+    const auto nameLength = std::strlen (name);
+    const auto level = open.size();
+    const auto indentation = indentPerLevel * std::min (level, deepestIndentedLevel);
+    // Indentation, "<name>", the text, "</name>" and the line feed.
+    const auto length = indentation + 2 * nameLength + 6 + text.size();
+    if (open.empty() || open.back().hasText || length > pendingBytes || ! isPlainText (text))
+    {
+        ElementWriter::addTextElement (name, text);
+        return;
+    }
+
+    auto& parent = open.back();
+    if (parent.tagOpen)
+    {
+        put (">\n", 2);
+        parent.tagOpen = false;
+    }
+    parent.hasChildren = true;
+
+    if (length > pendingBytes - used)
+        flush();
+    auto* out = pending.get() + used;
+    std::memset (out, ' ', indentation);
+    out += indentation;
+    *out++ = '<';
+    std::memcpy (out, name, nameLength);
+    out += nameLength;
+    *out++ = '>';
+    std::memcpy (out, text.data(), text.size());
+    out += text.size();
+    *out++ = '<';
+    *out++ = '/';
+    std::memcpy (out, name, nameLength);
+    out += nameLength;
+    *out++ = '>';
+    *out++ = '\n';
+    used = static_cast<std::size_t> (out - pending.get());
+}
+
 void TextElementWriter::finish()
 {
     if (! open.empty())

@@ -37,6 +37,9 @@ public:
     void addText (std::string_view text) override;
     void addBase64 (const std::uint8_t* bytes, std::size_t count) override;
     void endElement() override;
+    /** The most common element of a document, written without opening it:
+        the same bytes as startElement, addText, endElement. */
+    void addTextElement (const char* name, std::string_view text) override;
 
     /** After the root element has ended: hands the rest to the output. */
     void finish();
