@@ -1,5 +1,7 @@
 #pragma once
 
+#include <malloc.h>
+
 #include <fstream>
 #include <string>
 
@@ -7,9 +9,12 @@
 namespace PeakMemory
 {
 
-/** Lets the next reading cover only what follows (clear_refs 5 resets VmHWM). */
+/** Lets the next reading cover only what follows (clear_refs 5 resets VmHWM).
+    Memory freed before is handed back to the system first, so that pages the
+    allocator kept from earlier work do not count as this work's. */
 inline void reset()
 {
+    malloc_trim (0);
     std::ofstream ("/proc/self/clear_refs") << "5";
 }
 

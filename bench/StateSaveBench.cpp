@@ -139,12 +139,14 @@ namespace
     {
         auto instrument = instrumentFor (name);
         double lockMilliseconds = 0.0, bytes = 0.0;
-        const auto before = residentMegabytes();
         PeakMemory::reset();
+        const auto before = residentMegabytes();
         for (auto _ : state)
         {
             {
-                // The snapshot alone, as saveState takes it under the lock.
+                // The snapshot alone, as saveState takes it under the lock
+                // (not counted in the save's time).
+                state.PauseTiming();
                 const auto start = std::chrono::steady_clock::now();
                 std::unique_ptr<Multi> snapshot;
                 {
@@ -153,6 +155,8 @@ namespace
                 }
                 lockMilliseconds = std::max (lockMilliseconds,
                                              std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+                snapshot.reset();
+                state.ResumeTiming();
             }
             BlockOutput output;
             if (! instrument->saveState (output))
@@ -169,8 +173,8 @@ namespace
     {
         auto instrument = instrumentFor (name);
         double bytes = 0.0;
-        const auto before = residentMegabytes();
         PeakMemory::reset();
+        const auto before = residentMegabytes();
         for (auto _ : state)
         {
             const auto start = std::chrono::steady_clock::now();
@@ -197,8 +201,8 @@ namespace
             instrument->saveState (output);
             text.assign (output.getData(), output.getSize());
         }
-        const auto before = residentMegabytes();
         PeakMemory::reset();
+        const auto before = residentMegabytes();
         for (auto _ : state)
         {
             auto multi = readMultiDocument (text.data(), text.size());

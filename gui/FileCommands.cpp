@@ -7,6 +7,10 @@
 #include "engine/documents/DocumentReader.h"
 #include "engine/documents/DocumentWriter.h"
 #include "importers/Sf2Importer.h"
+#include "persistence/XmlOutput.h"
+
+#include <new>
+#include <stdexcept>
 
 namespace SamplerGUI
 {
@@ -28,6 +32,27 @@ namespace
             return juce::Result::fail ("the file is empty");
         return juce::Result::ok();
     }
+
+    /** A document streamed into a file: a write the stream refuses abandons it. */
+    class FileStreamOutput final : public Persistence::XmlOutput
+    {
+    public:
+        explicit FileStreamOutput (juce::OutputStream& destination) : stream (destination) {}
+
+        void write (const char* bytes, std::size_t count) override
+        {
+            if (! stream.write (bytes, count))
+            {
+                failed = true;
+                throw std::runtime_error ("the file took no more bytes");
+            }
+            written += count;
+        }
+
+        juce::OutputStream& stream;
+        std::size_t written = 0;
+        bool failed = false;
+    };
 }
 
 void FileCommands::importIntoCurrentPart (EditorContext& context, const juce::File& file, const MenuPresenter& askForPreset)
@@ -124,31 +149,52 @@ bool FileCommands::importMulti (EditorContext& context, const juce::File& file)
     return true;
 }
 
+/* An export holds the editor's access (the edit lock) only while it takes the
+   snapshot a state save takes: the settings copied, the samples shared. The
+   document is then streamed into the file from the snapshot with no lock held,
+   so the audio thread's upkeep, a host's save and the editor itself never wait
+   for the disk; the snapshot is freed here once the file is written. */
 bool FileCommands::exportProgram (EditorContext& context, const juce::File& target)
 {
-    std::string text;
+    std::unique_ptr<SamplerEngine::Part> snapshot;
+    try
     {
         const auto access = context.access();
         if (auto* part = context.getCurrentPartObject())
-            text = SamplerEngine::writeProgramDocument (*part);
+            snapshot = part->snapshot();
     }
-    return exportDocument (context, target, text);
+    catch (const std::bad_alloc&)
+    {
+        snapshot.reset();
+    }
+    return exportDocument (context, target, [&snapshot] (Persistence::XmlOutput& output)
+    {
+        return snapshot != nullptr && SamplerEngine::streamProgramDocument (*snapshot, output);
+    });
 }
 
 bool FileCommands::exportMulti (EditorContext& context, const juce::File& target)
 {
-    std::string text;
+    std::unique_ptr<SamplerEngine::Multi> snapshot;
+    try
     {
         const auto access = context.access();
-        text = SamplerEngine::writeMultiDocument (context.getMulti());
+        snapshot = context.getMulti().snapshot();
     }
-    return exportDocument (context, target, text);
+    catch (const std::bad_alloc&)
+    {
+        snapshot.reset();
+    }
+    return exportDocument (context, target, [&snapshot] (Persistence::XmlOutput& output)
+    {
+        return snapshot != nullptr && SamplerEngine::streamMultiDocument (*snapshot, output);
+    });
 }
 
-bool FileCommands::exportDocument (EditorContext& context, const juce::File& target, const std::string& text)
+bool FileCommands::exportDocument (EditorContext& context, const juce::File& target, const DocumentStream& stream)
 {
     const auto file = withDocumentExtension (target);
-    const auto written = writeWhole (file, text);
+    const auto written = writeWhole (file, stream);
     if (written.failed())
         context.showMessage (file.getFileName() + ": not exported; " + written.getErrorMessage());
     return written.wasOk();
@@ -159,24 +205,26 @@ juce::File FileCommands::withDocumentExtension (const juce::File& chosen)
     return chosen.getFileExtension().isEmpty() ? chosen.withFileExtension (documentExtension) : chosen;
 }
 
-juce::Result FileCommands::writeWhole (const juce::File& target, const std::string& text)
+juce::Result FileCommands::writeWhole (const juce::File& target, const DocumentStream& stream)
 {
-    if (text.empty())
-        return juce::Result::fail ("the document came out empty");
     if (target.isDirectory())
         return juce::Result::fail ("a folder of that name is there");
     if (! target.getParentDirectory().isDirectory())
         return juce::Result::fail ("there is no folder \"" + target.getParentDirectory().getFileName() + "\" to write it in");
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     {
-        juce::FileOutputStream stream (temporary.getFile());
-        if (! stream.openedOk())
-            return juce::Result::fail ("the folder cannot be written to (" + stream.getStatus().getErrorMessage() + ")");
-        if (! stream.write (text.data(), text.size()))
+        juce::FileOutputStream file (temporary.getFile());
+        if (! file.openedOk())
+            return juce::Result::fail ("the folder cannot be written to (" + file.getStatus().getErrorMessage() + ")");
+        FileStreamOutput output (file);
+        const bool streamed = stream (output);
+        if (output.failed)
             return juce::Result::fail ("writing failed (is the disk full?)");
-        stream.flush();
-        if (stream.getStatus().failed())
-            return juce::Result::fail ("writing failed: " + stream.getStatus().getErrorMessage());
+        if (! streamed || output.written == 0)
+            return juce::Result::fail ("the document came out empty");   // memory ran out
+        file.flush();
+        if (file.getStatus().failed())
+            return juce::Result::fail ("writing failed: " + file.getStatus().getErrorMessage());
     }
     if (! temporary.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("the document could not replace the file there");

@@ -6,6 +6,11 @@
 
 #include <functional>
 
+namespace Persistence
+{
+class XmlOutput;
+}
+
 namespace SamplerGUI
 {
 
@@ -35,9 +40,10 @@ public:
     static bool importSoundFontPreset (EditorContext& context, const InstrumentImport::Bank& bank, std::size_t presetIndex);
     /** Reads a multi document and installs it. */
     static bool importMulti (EditorContext& context, const juce::File& file);
-    /** Writes the current part as a program document. */
+    /** Writes the current part as a program document: a snapshot taken under
+        the editor's access, streamed into the file after it. */
     static bool exportProgram (EditorContext& context, const juce::File& target);
-    /** Writes the multi document. */
+    /** Writes the multi document, the same way. */
     static bool exportMulti (EditorContext& context, const juce::File& target);
 
     /** The target with ".xml" added when the chosen name has no extension. */
@@ -46,9 +52,12 @@ public:
 private:
     /** Replaces the current part's zones with an import's, or tells why there are none. */
     static bool installImported (EditorContext& context, InstrumentImport::Result imported);
-    /** Writes beside the target, then renames over it: never a half-written document. */
-    static juce::Result writeWhole (const juce::File& target, const std::string& text);
-    static bool exportDocument (EditorContext& context, const juce::File& target, const std::string& text);
+    /** Streams a document into an output; false when it could not be written whole. */
+    using DocumentStream = std::function<bool (Persistence::XmlOutput& output)>;
+
+    /** Streams beside the target, then renames over it: never a half-written document. */
+    static juce::Result writeWhole (const juce::File& target, const DocumentStream& stream);
+    static bool exportDocument (EditorContext& context, const juce::File& target, const DocumentStream& stream);
 };
 
 } // namespace SamplerGUI

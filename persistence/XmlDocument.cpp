@@ -2,6 +2,7 @@
 
 #include "persistence/Base64Decoder.h"
 #include "persistence/SilentErrors.h"
+#include "persistence/XmlCharacters.h"
 
 #include <libxml/globals.h>
 #include <libxml/parser.h>
@@ -16,6 +17,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <new>
 #include <utility>
@@ -45,77 +47,6 @@ namespace
             return true;
         }();
         (void) initialised;
-    }
-
-    bool isContinuationByte (unsigned char byte) noexcept
-    {
-        return (byte & 0xc0) == 0x80;
-    }
-
-    bool isXmlCharacter (std::uint32_t codePoint) noexcept
-    {
-        if (codePoint < 0x20)
-            return codePoint == '\t' || codePoint == '\n' || codePoint == '\r';
-        return (codePoint < 0xd800 || codePoint > 0xdfff) && codePoint != 0xfffe && codePoint != 0xffff
-            && codePoint <= 0x10ffff;
-    }
-
-    /** Length of the well-formed UTF-8 sequence at position that encodes a
-        character XML 1.0 allows, or 0 when there is none. */
-    std::size_t xmlCharacterLength (std::string_view text, std::size_t position) noexcept
-    {
-        const auto lead = static_cast<unsigned char> (text[position]);
-        std::size_t length = 0;
-        std::uint32_t codePoint = 0, smallest = 0;
-
-        if (lead < 0x80)             { length = 1; codePoint = lead; }
-        else if (lead >= 0xc2 && lead <= 0xdf) { length = 2; codePoint = lead & 0x1fu; smallest = 0x80; }
-        else if (lead >= 0xe0 && lead <= 0xef) { length = 3; codePoint = lead & 0x0fu; smallest = 0x800; }
-        else if (lead >= 0xf0 && lead <= 0xf4) { length = 4; codePoint = lead & 0x07u; smallest = 0x10000; }
-        else                         return 0;
-
-        if (text.size() - position < length)
-            return 0;
-
-        for (std::size_t i = 1; i < length; ++i)
-        {
-            const auto byte = static_cast<unsigned char> (text[position + i]);
-            if (! isContinuationByte (byte))
-                return 0;
-            codePoint = (codePoint << 6) | (byte & 0x3fu);
-        }
-
-        return codePoint >= smallest && isXmlCharacter (codePoint) ? length : 0;
-    }
-
-    /** The text as a document can hold it. libxml2 takes UTF-8 and writes
-        whatever it is given: a control character (a file name can have one)
-        would make the document unreadable, and a stray non-UTF-8 byte makes the
-        serializer drop the whole text. Each such byte becomes U+FFFD instead,
-        so that everything written reads back. */
-    std::string xmlSafeText (std::string_view text)
-    {
-        std::string safe;
-        safe.reserve (text.size());
-
-        std::size_t runStart = 0, position = 0;
-        while (position < text.size())
-        {
-            if (const auto length = xmlCharacterLength (text, position); length > 0)
-            {
-                position += length;
-                continue;
-            }
-
-            safe.append (text.substr (runStart, position - runStart));
-            safe += "\xEF\xBF\xBD";
-            runStart = ++position;
-        }
-        safe.append (text.substr (runStart));
-
-        if (safe.size() > static_cast<std::size_t> (INT_MAX))
-            throw std::bad_alloc();   // libxml2 counts text lengths in int
-        return safe;
     }
 
     // The instrument never writes a DTD. Refusing any document that has one
@@ -200,6 +131,9 @@ namespace
         bool sawDoctype = false;
         bool decodeWaves = false;
         bool outOfMemory = false;
+        const EarlyElements* early = nullptr;
+        std::size_t earlyRead = 0;
+        std::exception_ptr earlyFailure;   // what early->read threw: the parse stopped there
         std::size_t length = 0;
         xmlNode* streamedElement = nullptr;   // the `data` element being decoded
         xmlNode* streamedText = nullptr;      // its first child, standing for the text
@@ -323,10 +257,44 @@ namespace
         xmlSAX2Characters (context, characters, length);
     }
 
+    /** True when the element sits at the path, counted from the root. */
+    bool isAtPath (const xmlNode* element, const std::vector<std::string>& path) noexcept
+    {
+        for (auto name = path.rbegin(); name != path.rend(); ++name, element = element->parent)
+            if (element == nullptr || ! isNamed (element, name->c_str()))
+                return false;
+        return element != nullptr && element->type == XML_DOCUMENT_NODE;
+    }
+
+    /** An element at the early path has been parsed whole: it is read, and its
+        attributes and children are freed. What the reader throws stops the
+        parser and is thrown again once the parser is done. */
+    void readEarly (xmlParserCtxtPtr parser, ParseGuard& guard, xmlNode* element)
+    {
+        try
+        {
+            guard.early->read (element);
+        }
+        catch (...)
+        {
+            guard.earlyFailure = std::current_exception();
+            xmlStopParser (parser);
+            return;
+        }
+        xmlFreeNodeList (element->children);
+        element->children = nullptr;
+        element->last = nullptr;
+        xmlFreePropList (element->properties);
+        element->properties = nullptr;
+        element->_private = reinterpret_cast<void*> (++guard.earlyRead);
+    }
+
     void endElement (void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri)
     {
         auto* parser = static_cast<xmlParserCtxtPtr> (context);
         auto& guard = guardOf (context);
+        if (guard.early != nullptr && parser->node != nullptr && isAtPath (parser->node, guard.early->path))
+            readEarly (parser, guard, parser->node);
         if (guard.streamedElement != nullptr && parser->node == guard.streamedElement)
         {
             try
@@ -547,7 +515,8 @@ namespace
         return before;
     }
 
-    XmlDocument parseGuarded (const char* bytes, std::size_t fullLength, bool inPieces, WaveText waveText)
+    XmlDocument parseGuarded (const char* bytes, std::size_t fullLength, bool inPieces, WaveText waveText,
+                              const EarlyElements* early)
     {
         if (startsLikeAnotherEncoding (std::string_view (bytes, fullLength)))
             return XmlDocument::refused ("it is not UTF-8 text (it starts as UTF-16, UTF-32 or EBCDIC do); documents are read as UTF-8");
@@ -573,6 +542,7 @@ namespace
 
         ParseGuard guard;
         guard.decodeWaves = waveText == WaveText::decoded;
+        guard.early = early != nullptr && ! early->path.empty() && early->read ? early : nullptr;
         guard.length = length;
         parser->_private = &guard;
         parser->sax->internalSubset = stopAtDoctype;
@@ -583,8 +553,9 @@ namespace
             // whitespace exactly as before.
             parser->sax->characters = takeCharacters;
             parser->sax->ignorableWhitespace = takeCharacters;
-            parser->sax->endElementNs = endElement;
         }
+        if (guard.decodeWaves || guard.early != nullptr)
+            parser->sax->endElementNs = endElement;
 
         // HUGE lifts the 10,000,000-character limit on one text node: a zone's
         // base64 wave is one text node, and every document written must read back.
@@ -607,7 +578,7 @@ namespace
         {
             document = xmlCtxtReadMemory (parser, bytes, static_cast<int> (length), baseUrl, nullptr, options);
         }
-        if (guard.outOfMemory && document != nullptr)
+        if ((guard.outOfMemory || guard.earlyFailure) && document != nullptr)
         {
             xmlFreeDoc (document);
             document = nullptr;
@@ -615,6 +586,8 @@ namespace
         const auto failure = guard.outOfMemory ? std::string ("there is not enough memory to parse it")
                            : document == nullptr && ! guard.sawDoctype ? describeParseFailure (parser) : std::string();
         xmlFreeParserCtxt (parser);
+        if (guard.earlyFailure)
+            std::rethrow_exception (guard.earlyFailure);
 
         XmlDocument result (document, std::move (guard.decoded));
         if (guard.sawDoctype)
@@ -629,14 +602,21 @@ XmlDocument parseXmlText (const char* bytes, std::size_t length, WaveText waveTe
 {
     if (bytes == nullptr || length == 0)
         return XmlDocument::refused ("it is empty");
-    return parseGuarded (bytes, length, length > static_cast<std::size_t> (INT_MAX), waveText);
+    return parseGuarded (bytes, length, length > static_cast<std::size_t> (INT_MAX), waveText, nullptr);
 }
 
-XmlDocument parseXmlTextInPieces (const char* bytes, std::size_t length, WaveText waveText)
+XmlDocument parseXmlTextInPieces (const char* bytes, std::size_t length, WaveText waveText, const EarlyElements* early)
 {
     if (bytes == nullptr || length == 0)
         return XmlDocument::refused ("it is empty");
-    return parseGuarded (bytes, length, true, waveText);
+    return parseGuarded (bytes, length, true, waveText, early);
+}
+
+std::size_t earlyReadNumber (const xmlNode* element) noexcept
+{
+    if (element == nullptr || element->type != XML_ELEMENT_NODE)
+        return 0;
+    return reinterpret_cast<std::size_t> (element->_private);
 }
 
 SharedBytes decodedText (const xmlNode* element) noexcept
@@ -757,22 +737,45 @@ namespace
         return true;
     }
 
-    /** <name>text</name> from text that needs no checking. */
-    xmlNode* newTextElement (const char* name, std::string_view text)
+    /** Appends a text child from text that needs no checking. */
+    void appendTextNode (xmlNode* element, std::string_view text)
     {
         if (text.size() > static_cast<std::size_t> (INT_MAX))
             throw std::bad_alloc();   // libxml2 counts text lengths in int
 
-        auto* element = newElement (name);
         auto* textNode = xmlNewTextLen (asXmlText (text.data()), static_cast<int> (text.size()));
         if (textNode == nullptr)
+            throw std::bad_alloc();
+        xmlAddChild (element, textNode);
+    }
+
+    /** <name>text</name> from text that needs no checking. */
+    xmlNode* newTextElement (const char* name, std::string_view text)
+    {
+        auto* element = newElement (name);
+        try
+        {
+            appendTextNode (element, text);
+        }
+        catch (...)
         {
             freeElement (element);
-            throw std::bad_alloc();
+            throw;
         }
-        xmlAddChild (element, textNode);
         return element;
     }
+}
+
+void addText (xmlNode* element, std::string_view text)
+{
+    appendTextNode (element, xmlSafeText (text));
+}
+
+void addAsciiText (xmlNode* element, std::string_view text)
+{
+    if (! isPrintableAscii (text))
+        return addText (element, text);
+    appendTextNode (element, text);
 }
 
 xmlNode* addTextElement (xmlNode* parent, const char* name, const std::string& text)

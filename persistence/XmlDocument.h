@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <forward_list>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,9 +87,31 @@ enum class WaveText
     why in getProblem. */
 XmlDocument parseXmlText (const char* bytes, std::size_t length, WaveText waveText = WaveText::kept);
 
+/** Elements read while the document is parsed, for a reader that keeps what it
+    reads elsewhere: each element at `path` (its name and its ancestors', the
+    root first) goes to `read` as soon as its end tag is parsed, and is then
+    emptied: its attributes and everything inside it are freed, and the element
+    stays in the tree as a stand-in that earlyReadNumber numbers. So the tree of
+    a document of many such elements never holds more than one of them whole.
+    An exception `read` throws stops the parser; parseXmlTextInPieces throws it
+    again once the parser is freed. */
+struct EarlyElements
+{
+    std::vector<std::string> path;
+    std::function<void (const xmlNode* element)> read;
+};
+
 /** parseXmlText through libxml2's input callbacks, as it reads documents
-    longer than 2^31 - 1 bytes, for any length. */
-XmlDocument parseXmlTextInPieces (const char* bytes, std::size_t length, WaveText waveText = WaveText::kept);
+    longer than 2^31 - 1 bytes, for any length. The parser reads the bytes a
+    few kB at a time and keeps no copy of them (parseXmlText hands documents up
+    to 2^31 - 1 bytes to libxml2's in-memory entry, which copies them whole).
+    Elements at the early path are read as they are parsed. */
+XmlDocument parseXmlTextInPieces (const char* bytes, std::size_t length, WaveText waveText = WaveText::kept,
+                                  const EarlyElements* early = nullptr);
+
+/** For an element that parseXmlTextInPieces read early and emptied: its
+    number, 1 for the first such element in document order; 0 for any other. */
+std::size_t earlyReadNumber (const xmlNode* element) noexcept;
 
 /** For a `data` element of a document parsed with WaveText::decoded whose
     first child is the text the parser decoded: the decoded bytes (empty when
@@ -130,6 +153,11 @@ xmlNode* addTextElement (xmlNode* parent, const char* name, const std::string& t
 /** As addTextElement, for a text that is plain printable ASCII (base64): it
     skips the character check and its copy. Any other text takes the checked road. */
 xmlNode* addAsciiTextElement (xmlNode* parent, const char* name, const std::string& text);
+/** Appends a text child holding the text to the element. */
+void addText (xmlNode* element, std::string_view text);
+/** As addText, for a text that is plain printable ASCII (base64): no
+    character check, no copy. Any other text takes the checked road. */
+void addAsciiText (xmlNode* element, std::string_view text);
 /** Appends child (ownership passes to parent) and returns it. */
 xmlNode* addChild (xmlNode* parent, xmlNode* child);
 void setAttribute (xmlNode* element, const char* name, const std::string& value);

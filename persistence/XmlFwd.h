@@ -4,3 +4,9 @@
 // headers can name it without pulling in the whole libxml2 API.
 struct _xmlNode;
 using xmlNode = _xmlNode;
+
+namespace Persistence
+{
+class ElementWriter;
+struct ExtraAttribute;
+}

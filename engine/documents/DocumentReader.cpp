@@ -2,31 +2,63 @@
 
 #include "engine/model/Multi.h"
 #include "engine/model/Part.h"
+#include "engine/zone/Zone.h"
 #include "persistence/ParseError.h"
 #include "persistence/XmlDocument.h"
 
+#include <algorithm>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace SamplerEngine
 {
 
 namespace
 {
-    /** Parses the bytes and reads the root as a Record. The record's reader
-        checks the root's name. A number that does not parse, or memory running
-        out, abandons the whole document: what was built so far is freed during
-        the unwinding and the caller gets none. */
+    /** Where the zones the record's reader reads sit, from the root down. */
+    template <typename Record>
+    std::vector<std::string> zonePath();
+
+    template <>
+    std::vector<std::string> zonePath<Multi>() { return { "zentraphine", "parts", "part", "samples", "sample" }; }
+
+    template <>
+    std::vector<std::string> zonePath<Part>() { return { "part", "samples", "sample" }; }
+
+    /** Parses the bytes and reads the root as a Record. The parser reads the
+        bytes in pieces (no copy of the document), decodes the waves' texts
+        straight into the buffers the waves keep, and reads each zone as soon
+        as its element is parsed, then frees that element's tree: the tree
+        never holds more than one zone. The record's reader then takes the
+        zones read in place of their emptied elements, in document order, as
+        if it had read them itself. A number that does not parse, or memory
+        running out, abandons the whole document (however far the parse had
+        come): what was built so far is freed during the unwinding and the
+        caller gets none. */
     template <typename Record>
     std::unique_ptr<Record> readDocument (const char* bytes, std::size_t length)
     {
         try
         {
-            // The waves' texts are decoded as they are parsed, straight into
-            // the buffers the waves keep.
-            const auto document = Persistence::parseXmlText (bytes, length, Persistence::WaveText::decoded);
+            std::vector<std::unique_ptr<Zone>> zones;
+            const Persistence::EarlyElements early { zonePath<Record>(), [&zones] (const xmlNode* sample)
+            {
+                // Room first, so that a zone is never lost to a push that fails.
+                if (zones.size() == zones.capacity())
+                    zones.reserve (std::max<std::size_t> (64, 2 * zones.size()));
+                zones.push_back (Zone::fromXml (sample));
+            } };
+            const auto document = Persistence::parseXmlTextInPieces (bytes, length, Persistence::WaveText::decoded, &early);
             if (! document)
                 return nullptr;
-            return Record::fromXml (document.getRootElement());
+
+            return Record::fromXml (document.getRootElement(), [&zones] (const xmlNode* sample)
+            {
+                if (const auto number = Persistence::earlyReadNumber (sample); number > 0 && number <= zones.size())
+                    return std::move (zones[number - 1]);
+                return Zone::fromXml (sample);
+            });
         }
         catch (const Persistence::ParseError&)
         {

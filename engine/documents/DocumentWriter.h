@@ -22,11 +22,11 @@ std::string writeMultiDocument (const Multi& multi);
     empty when memory runs out. */
 std::string writeProgramDocument (const Part& part);
 
-/** CT: the multi's document, byte for byte writeMultiDocument's text, written
-    into the output as it is made: each zone's element is built and written on
-    its own, and each wave's base64 text is encoded in pieces straight from its
-    samples, so neither the whole tree nor a second copy of the text is ever
-    held. For a multi no other thread changes meanwhile: one that is not
+/** CT: the multi's document, byte for byte writeMultiDocument's text (and
+    xmlToText of Multi::toXml), written into the output as it is made: the
+    records write their elements as text (Persistence::TextElementWriter), and
+    each wave's base64 text is encoded in pieces straight from its samples, so
+    no tree is built and no second copy of the text is ever held. For a multi no other thread changes meanwhile: one that is not
     installed, or a snapshot (Multi::snapshot). False when memory runs out (the
     output's included); the output then holds an incomplete document. */
 bool streamMultiDocument (const Multi& multi, Persistence::XmlOutput& output);

@@ -6,6 +6,7 @@
 #include "engine/model/ParallelRender.h"
 #include "engine/model/Part.h"
 #include "engine/voice/Voice.h"
+#include "engine/zone/Zone.h"
 
 #include <algorithm>
 #include <array>
@@ -169,7 +170,7 @@ void Multi::prepare (std::size_t voices, std::size_t blockSize)
 //==============================================================================
 // Document form.
 
-#include "persistence/OwnedElement.h"
+#include "persistence/TreeElementWriter.h"
 #include "persistence/RecordXml.h"
 
 namespace SamplerEngine
@@ -187,17 +188,27 @@ std::unique_ptr<Multi> Multi::snapshot() const
     return copy;
 }
 
-xmlNode* Multi::toXml (Part::ZoneElements zoneElements) const
+void Multi::writeXml (Persistence::ElementWriter& writer) const
 {
-    using namespace Persistence;
-    OwnedElement element ("zentraphine");
-    auto* partList = addChild (element.get(), newElement ("parts"));
+    writer.startElement ("zentraphine");
+    writer.startElement ("parts");
     for (const auto& part : parts)
-        addChild (partList, part->toXml (zoneElements));
-    return element.release();
+        part->writeXml (writer);
+    writer.endElement();
+    writer.endElement();
+}
+
+xmlNode* Multi::toXml() const
+{
+    return Persistence::treeOf (*this);
 }
 
 std::unique_ptr<Multi> Multi::fromXml (const xmlNode* element)
+{
+    return fromXml (element, [] (const xmlNode* sample) { return Zone::fromXml (sample); });
+}
+
+std::unique_ptr<Multi> Multi::fromXml (const xmlNode* element, const Part::ZoneReader& readZone)
 {
     using namespace Persistence;
     if (! isElementNamed (element, "zentraphine"))
@@ -213,7 +224,7 @@ std::unique_ptr<Multi> Multi::fromXml (const xmlNode* element)
             if (partName != "part")
                 return;
             // A part numbered past the sixteen slots is discarded (setPart hands it back).
-            if (auto part = Part::fromXml (partElement); part != nullptr)
+            if (auto part = Part::fromXml (partElement, readZone); part != nullptr)
             {
                 const auto slot = static_cast<std::size_t> (part->getIndex());
                 multi->setPart (slot, std::move (part));

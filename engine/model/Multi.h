@@ -93,11 +93,14 @@ public:
         records per zone and never copies samples. */
     std::unique_ptr<Multi> snapshot() const;
 
-    /** The `zentraphine` element (its zones as placeholders, for a writer that
-        streams them, when asked). */
-    xmlNode* toXml (Part::ZoneElements zoneElements = Part::ZoneElements::whole) const;
+    /** Writes the `zentraphine` element, every part and zone in it. */
+    void writeXml (Persistence::ElementWriter& writer) const;
+    /** The `zentraphine` element. */
+    xmlNode* toXml() const;
     /** None when the element is not `zentraphine`; throws Persistence::ParseError for a bad number. */
     static std::unique_ptr<Multi> fromXml (const xmlNode* element);
+    /** The same, each zone given by readZone (Part::fromXml). */
+    static std::unique_ptr<Multi> fromXml (const xmlNode* element, const Part::ZoneReader& readZone);
 
 private:
     EngineOwner* owner;

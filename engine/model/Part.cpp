@@ -527,7 +527,7 @@ bool Part::isZoneSounding (const Zone* zone) const noexcept
 //==============================================================================
 // Document form.
 
-#include "persistence/OwnedElement.h"
+#include "persistence/TreeElementWriter.h"
 #include "persistence/RecordXml.h"
 
 namespace SamplerEngine
@@ -542,19 +542,28 @@ std::unique_ptr<Part> Part::snapshot() const
     return copy;
 }
 
-xmlNode* Part::toXml (ZoneElements zoneElements) const
+void Part::writeXml (Persistence::ElementWriter& writer) const
 {
-    using namespace Persistence;
-    OwnedElement element ("part");
-    setAttribute (element.get(), "num", unsignedText (index));
-
-    auto* samples = addChild (element.get(), newElement ("samples"));
+    writer.startElement ("part");
+    writer.addAttribute ("num", Persistence::unsignedText (index));
+    writer.startElement ("samples");
     for (const auto& zone : zones)
-        addChild (samples, zoneElements == ZoneElements::placeholders ? newElement ("sample") : zone->toXml());
-    return element.release();
+        zone->writeXml (writer);
+    writer.endElement();
+    writer.endElement();
+}
+
+xmlNode* Part::toXml() const
+{
+    return Persistence::treeOf (*this);
 }
 
 std::unique_ptr<Part> Part::fromXml (const xmlNode* element)
+{
+    return fromXml (element, [] (const xmlNode* sample) { return Zone::fromXml (sample); });
+}
+
+std::unique_ptr<Part> Part::fromXml (const xmlNode* element, const ZoneReader& readZone)
 {
     using namespace Persistence;
     if (! isElementNamed (element, "part"))
@@ -571,7 +580,7 @@ std::unique_ptr<Part> Part::fromXml (const xmlNode* element)
         {
             if (sampleName != "sample")
                 return;
-            if (auto zone = Zone::fromXml (sample))
+            if (auto zone = readZone (sample))
                 part->zones.push_back (std::move (zone));
         });
     });

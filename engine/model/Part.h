@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -141,17 +142,17 @@ public:
         save writes once the lock is released. No voices, no controllers. */
     std::unique_ptr<Part> snapshot() const;
 
-    /** How a part's document element holds its zones. */
-    enum class ZoneElements
-    {
-        whole,         // each zone's `sample` element with everything in it
-        placeholders   // an empty `sample` element per zone, for a writer that streams each zone in its place
-    };
-
+    /** Writes the `part` element with `num`, every zone in it. */
+    void writeXml (Persistence::ElementWriter& writer) const;
     /** `part` element with `num`. */
-    xmlNode* toXml (ZoneElements zoneElements = ZoneElements::whole) const;
+    xmlNode* toXml() const;
+    /** How a reader gets the zone of a `sample` element: Zone::fromXml, or a
+        zone the document reader read while it parsed. */
+    using ZoneReader = std::function<std::unique_ptr<Zone> (const xmlNode* sample)>;
+
     /** None for another element name; throws Persistence::ParseError for a bad number. */
     static std::unique_ptr<Part> fromXml (const xmlNode* element);
+    static std::unique_ptr<Part> fromXml (const xmlNode* element, const ZoneReader& readZone);
 
 private:
     EngineLock* getEngineLock() const noexcept;

@@ -1,20 +1,31 @@
 #include "engine/shaping/EnvelopeSettings.h"
 
-#include "persistence/OwnedElement.h"
+#include "persistence/TreeElementWriter.h"
 #include "persistence/RecordXml.h"
 
 namespace SamplerEngine
 {
 
-xmlNode* EnvelopeSettings::toXml() const
+void EnvelopeSettings::writeXml (Persistence::ElementWriter& writer, const Persistence::ExtraAttribute& attribute) const
 {
     using namespace Persistence;
-    OwnedElement element ("envelope");
-    addTextElement (element.get(), "attack", shortestReal (getAttack()));
-    addTextElement (element.get(), "decay", shortestReal (getDecay()));
-    addTextElement (element.get(), "sustain", shortestReal (getSustain()));
-    addTextElement (element.get(), "release", shortestReal (getRelease()));
-    return element.release();
+    writer.startElement ("envelope");
+    writer.addAttribute (attribute);
+    writer.addTextElement ("attack", shortestReal (getAttack()));
+    writer.addTextElement ("decay", shortestReal (getDecay()));
+    writer.addTextElement ("sustain", shortestReal (getSustain()));
+    writer.addTextElement ("release", shortestReal (getRelease()));
+    writer.endElement();
+}
+
+void EnvelopeSettings::writeXml (Persistence::ElementWriter& writer) const
+{
+    writeXml (writer, {});
+}
+
+xmlNode* EnvelopeSettings::toXml() const
+{
+    return Persistence::treeOf (*this);
 }
 
 std::unique_ptr<EnvelopeSettings> EnvelopeSettings::fromXml (const xmlNode* element)

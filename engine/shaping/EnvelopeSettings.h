@@ -43,6 +43,10 @@ public:
     void setSustain (double v) noexcept { sustain = v; }
     void setRelease (double v) noexcept { release = v; }
 
+    /** CT: writes the `envelope` element, with the attribute its zone gives
+        it (the `type`). */
+    void writeXml (Persistence::ElementWriter& writer, const Persistence::ExtraAttribute& attribute) const;
+    void writeXml (Persistence::ElementWriter& writer) const;
     /** CT: `envelope` element without its `type` attribute (the zone writer adds it). */
     xmlNode* toXml() const;
     /** CT: none when the element is not an `envelope`; throws Persistence::ParseError for a bad number. */

@@ -1,6 +1,6 @@
 #include "engine/shaping/FilterSettings.h"
 
-#include "persistence/OwnedElement.h"
+#include "persistence/TreeElementWriter.h"
 #include "persistence/RecordXml.h"
 
 #include <algorithm>
@@ -59,14 +59,19 @@ namespace
     }
 }
 
-xmlNode* FilterSettings::toXml() const
+void FilterSettings::writeXml (Persistence::ElementWriter& writer) const
 {
     using namespace Persistence;
-    OwnedElement element ("filter");
-    addTextElement (element.get(), "cutoff", shortestReal (getCutoff()));
-    addTextElement (element.get(), "resonance", shortestReal (getResonance()));
-    addTextElement (element.get(), "type", filterTypeName (getType()));
-    return element.release();
+    writer.startElement ("filter");
+    writer.addTextElement ("cutoff", shortestReal (getCutoff()));
+    writer.addTextElement ("resonance", shortestReal (getResonance()));
+    writer.addTextElement ("type", filterTypeName (getType()));
+    writer.endElement();
+}
+
+xmlNode* FilterSettings::toXml() const
+{
+    return Persistence::treeOf (*this);
 }
 
 std::unique_ptr<FilterSettings> FilterSettings::fromXml (const xmlNode* element)

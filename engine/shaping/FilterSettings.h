@@ -55,6 +55,7 @@ public:
     double setResonance (double normalised) noexcept;
 
     /** CT: the `filter` element. */
+    void writeXml (Persistence::ElementWriter& writer) const;
     xmlNode* toXml() const;
     /** CT: a new record from a `filter` element. */
     static std::unique_ptr<FilterSettings> fromXml (const xmlNode* element);

@@ -196,7 +196,7 @@ double LfoSettings::quantised (double v, bool quantizeEnabled, std::uint64_t div
 //==============================================================================
 // Document form.
 
-#include "persistence/OwnedElement.h"
+#include "persistence/TreeElementWriter.h"
 #include "persistence/RecordXml.h"
 
 namespace SamplerEngine
@@ -249,28 +249,40 @@ namespace
     }
 }
 
-xmlNode* LfoSettings::toXml() const
+void LfoSettings::writeXml (Persistence::ElementWriter& writer, const Persistence::ExtraAttribute& attribute) const
 {
     using namespace Persistence;
-    OwnedElement element ("lfo");
-    auto* lfo = element.get();
-    addTextElement (lfo, "waveform", lfoWaveformName (getWaveform()));
-    addTextElement (lfo, "frequency", shortestReal (getFrequency()));
-    addTextElement (lfo, "syncenabled", flagText (isSyncEnabled()));
-    addTextElement (lfo, "syncbeats", twoDecimalReal (getSyncBeats()));
-    addTextElement (lfo, "delaysyncenabled", flagText (isDelaySyncEnabled()));
-    addTextElement (lfo, "delaysecs", twoDecimalReal (getDelaySecs()));
-    addTextElement (lfo, "delaybeats", twoDecimalReal (getDelayBeats()));
-    addTextElement (lfo, "fadeinsyncenabled", flagText (isFadeInSyncEnabled()));
-    addTextElement (lfo, "fadeinsecs", twoDecimalReal (getFadeInSecs()));
-    addTextElement (lfo, "fadeinbeats", twoDecimalReal (getFadeInBeats()));
-    addTextElement (lfo, "onceenabled", flagText (isOnceEnabled()));
-    addTextElement (lfo, "randomphaseenabled", flagText (isRandomPhaseEnabled()));
+    writer.startElement ("lfo");
+    writer.addAttribute (attribute);
+    writer.addTextElement ("waveform", lfoWaveformName (getWaveform()));
+    writer.addTextElement ("frequency", shortestReal (getFrequency()));
+    writer.addTextElement ("syncenabled", flagText (isSyncEnabled()));
+    writer.addTextElement ("syncbeats", twoDecimalReal (getSyncBeats()));
+    writer.addTextElement ("delaysyncenabled", flagText (isDelaySyncEnabled()));
+    writer.addTextElement ("delaysecs", twoDecimalReal (getDelaySecs()));
+    writer.addTextElement ("delaybeats", twoDecimalReal (getDelayBeats()));
+    writer.addTextElement ("fadeinsyncenabled", flagText (isFadeInSyncEnabled()));
+    writer.addTextElement ("fadeinsecs", twoDecimalReal (getFadeInSecs()));
+    writer.addTextElement ("fadeinbeats", twoDecimalReal (getFadeInBeats()));
+    writer.addTextElement ("onceenabled", flagText (isOnceEnabled()));
+    writer.addTextElement ("randomphaseenabled", flagText (isRandomPhaseEnabled()));
 
-    auto* custom = addTextElement (lfo, "custom", stepListText (getSteps()));
-    setAttribute (custom, "quantizeenabled", flagText (isQuantizeEnabled()));
-    setAttribute (custom, "quantize", unsignedText (getQuantize()));
-    return element.release();
+    writer.startElement ("custom");
+    writer.addAttribute ("quantizeenabled", flagText (isQuantizeEnabled()));
+    writer.addAttribute ("quantize", unsignedText (getQuantize()));
+    writer.addText (stepListText (getSteps()));
+    writer.endElement();
+    writer.endElement();
+}
+
+void LfoSettings::writeXml (Persistence::ElementWriter& writer) const
+{
+    writeXml (writer, {});
+}
+
+xmlNode* LfoSettings::toXml() const
+{
+    return Persistence::treeOf (*this);
 }
 
 std::unique_ptr<LfoSettings> LfoSettings::fromXml (const xmlNode* element)

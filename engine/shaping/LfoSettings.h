@@ -130,6 +130,8 @@ public:
     static double quantised (double step, bool quantizeEnabled, std::uint64_t divisions) noexcept;
 
     /** `lfo` element without its `num` attribute (the zone writer adds it). */
+    void writeXml (Persistence::ElementWriter& writer, const Persistence::ExtraAttribute& attribute) const;
+    void writeXml (Persistence::ElementWriter& writer) const;
     xmlNode* toXml() const;
     static std::unique_ptr<LfoSettings> fromXml (const xmlNode* element);
 

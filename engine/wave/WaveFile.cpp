@@ -158,7 +158,7 @@ std::string WaveFile::describeFormat() const
 // Document form.
 
 #include "persistence/Base64.h"
-#include "persistence/OwnedElement.h"
+#include "persistence/TreeElementWriter.h"
 #include "persistence/RecordXml.h"
 
 namespace SamplerEngine
@@ -235,24 +235,27 @@ std::size_t WaveFile::getDocumentByteCount() const noexcept
                                                               getData().size()));
 }
 
-xmlNode* WaveFile::toXml (DataText dataText) const
+void WaveFile::writeXml (Persistence::ElementWriter& writer) const
 {
     using namespace Persistence;
-    OwnedElement element ("wave");
-    auto* wave = element.get();
-    addTextElement (wave, "nchannels", unsignedText (numChannels));
-    addTextElement (wave, "samplerate", unsignedText (sampleRate));
-    addTextElement (wave, "nbits", unsignedText (bitsPerSample));
-    addTextElement (wave, "nsamples", unsignedText (numSamples));
-    addTextElement (wave, "loopstart", unsignedText (getLoopStart()));
-    addTextElement (wave, "loopend", unsignedText (getLoopEnd()));
-    addTextElement (wave, "islooped", flagText (looped));
+    writer.startElement ("wave");
+    writer.addTextElement ("nchannels", unsignedText (numChannels));
+    writer.addTextElement ("samplerate", unsignedText (sampleRate));
+    writer.addTextElement ("nbits", unsignedText (bitsPerSample));
+    writer.addTextElement ("nsamples", unsignedText (numSamples));
+    writer.addTextElement ("loopstart", unsignedText (getLoopStart()));
+    writer.addTextElement ("loopend", unsignedText (getLoopEnd()));
+    writer.addTextElement ("islooped", flagText (looped));
 
-    if (dataText == DataText::deferred)
-        addChild (wave, newElement ("data"));
-    else
-        addAsciiTextElement (wave, "data", base64Encode (getData().data(), getDocumentByteCount()));
-    return element.release();
+    writer.startElement ("data");
+    writer.addBase64 (getData().data(), getDocumentByteCount());
+    writer.endElement();
+    writer.endElement();
+}
+
+xmlNode* WaveFile::toXml() const
+{
+    return Persistence::treeOf (*this);
 }
 
 /* A wave is dropped (and its zone with it) when a number is missing or negative,

@@ -125,15 +125,11 @@ public:
         wave this instrument can play (a rate of 0 would never move a voice). */
     static bool isPlayableFormat (std::uint16_t channels, std::uint32_t sampleRate, std::uint16_t bits) noexcept;
 
-    /** How a `wave` element carries its samples. */
-    enum class DataText
-    {
-        included,   // the `data` element holds the base64 text
-        deferred    // an empty `data` element, for a writer that streams the text in its place
-    };
-
+    /** CT: writes the `wave` element; its `data` holds the samples' base64
+        text, which a text writer encodes in pieces straight from them. */
+    void writeXml (Persistence::ElementWriter& writer) const;
     /** CT: the `wave` element. */
-    xmlNode* toXml (DataText dataText = DataText::included) const;
+    xmlNode* toXml() const;
     /** CT: none when the element is not a `wave`, or the wave is dropped (a number
         missing, negative or absurd, or data shorter than the header promises);
         throws Persistence::ParseError for a number that does not parse. */

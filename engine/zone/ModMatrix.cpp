@@ -31,18 +31,23 @@ void ModMatrix::adoptSlots() noexcept
 //==============================================================================
 // Document form.
 
-#include "persistence/OwnedElement.h"
+#include "persistence/TreeElementWriter.h"
 #include "persistence/RecordXml.h"
 
 namespace SamplerEngine
 {
 
+void ModMatrix::writeXml (Persistence::ElementWriter& writer) const
+{
+    writer.startElement ("modmatrix");
+    for (std::size_t i = 0; i < slots.size() && i < slotCount; ++i)
+        slots[i]->writeXml (writer);
+    writer.endElement();
+}
+
 xmlNode* ModMatrix::toXml() const
 {
-    Persistence::OwnedElement element ("modmatrix");
-    for (std::size_t i = 0; i < slots.size() && i < slotCount; ++i)
-        Persistence::addChild (element.get(), slots[i]->toXml());
-    return element.release();
+    return Persistence::treeOf (*this);
 }
 
 std::unique_ptr<ModMatrix> ModMatrix::fromXml (const xmlNode* element)

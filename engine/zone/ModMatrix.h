@@ -37,6 +37,7 @@ public:
     std::uint64_t getChangeCount() const noexcept { return changes.load (std::memory_order_acquire); }
 
     /** CT: writes the first five slots. */
+    void writeXml (Persistence::ElementWriter& writer) const;
     xmlNode* toXml() const;
     /** CT: takes at most five `modslot` children and fills up to exactly five. */
     static std::unique_ptr<ModMatrix> fromXml (const xmlNode* element);

@@ -7,7 +7,7 @@
 // ModSlot is a record of relaxed settings with inline accessors; its document
 // form lives with the other readers and writers.
 
-#include "persistence/OwnedElement.h"
+#include "persistence/TreeElementWriter.h"
 #include "persistence/RecordXml.h"
 
 namespace SamplerEngine
@@ -73,17 +73,22 @@ void ModSlot::noteChange() noexcept
         matrixChanges->fetch_add (1, std::memory_order_release);
 }
 
-xmlNode* ModSlot::toXml() const
+void ModSlot::writeXml (Persistence::ElementWriter& writer) const
 {
     using namespace Persistence;
-    OwnedElement element ("modslot");
-    addTextElement (element.get(), "src", modSourceName (getSource()));
-    addTextElement (element.get(), "mod", modSourceName (getModificator()));
-    addTextElement (element.get(), "dest", modDestinationName (getDestination()));
-    addTextElement (element.get(), "mathfunc", modMathFunctionName (getMathFunction()));
-    addTextElement (element.get(), "amt", shortestReal (getAmount()));
-    addTextElement (element.get(), "enabled", flagText (isEnabled()));
-    return element.release();
+    writer.startElement ("modslot");
+    writer.addTextElement ("src", modSourceName (getSource()));
+    writer.addTextElement ("mod", modSourceName (getModificator()));
+    writer.addTextElement ("dest", modDestinationName (getDestination()));
+    writer.addTextElement ("mathfunc", modMathFunctionName (getMathFunction()));
+    writer.addTextElement ("amt", shortestReal (getAmount()));
+    writer.addTextElement ("enabled", flagText (isEnabled()));
+    writer.endElement();
+}
+
+xmlNode* ModSlot::toXml() const
+{
+    return Persistence::treeOf (*this);
 }
 
 std::unique_ptr<ModSlot> ModSlot::fromXml (const xmlNode* element)

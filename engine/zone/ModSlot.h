@@ -40,6 +40,7 @@ public:
     void setAmount (double v) noexcept;
 
     /** CT: the `modslot` element. */
+    void writeXml (Persistence::ElementWriter& writer) const;
     xmlNode* toXml() const;
     /** CT: a new slot from a `modslot` element. */
     static std::unique_ptr<ModSlot> fromXml (const xmlNode* element);

@@ -133,7 +133,7 @@ const char* Zone::interpolationName (Interpolation value) noexcept
 //==============================================================================
 // Document form.
 
-#include "persistence/OwnedElement.h"
+#include "persistence/TreeElementWriter.h"
 #include "persistence/RecordXml.h"
 
 namespace SamplerEngine
@@ -147,12 +147,10 @@ namespace
         make each zone dozens of LFOs nobody plays (voices read LFOs 1 … 3). */
     constexpr std::int32_t highestLfoNumber = 7;
 
-    void addEnvelope (xmlNode* sample, const EnvelopeSettings* envelope, const char* type)
+    void writeEnvelope (Persistence::ElementWriter& writer, const EnvelopeSettings* envelope, const char* type)
     {
-        if (envelope == nullptr)
-            return;
-        auto* element = Persistence::addChild (sample, envelope->toXml());
-        Persistence::setAttribute (element, "type", type);
+        if (envelope != nullptr)
+            envelope->writeXml (writer, { "type", type });
     }
 
     void storeLfo (std::vector<std::unique_ptr<LfoSettings>>& lfos, std::int32_t number, std::unique_ptr<LfoSettings> lfo)
@@ -193,18 +191,18 @@ namespace
     /** The playing settings are written only where they differ from their
         defaults, so a zone that uses none of them writes the document it
         always wrote. */
-    void addPlayingSettings (xmlNode* sample, const Zone& zone)
+    void writePlayingSettings (Persistence::ElementWriter& writer, const Zone& zone)
     {
         using namespace Persistence;
-        const auto addInteger = [sample] (const char* name, std::int32_t value, std::int32_t fallback)
+        const auto addInteger = [&writer] (const char* name, std::int32_t value, std::int32_t fallback)
         {
             if (value != fallback)
-                addTextElement (sample, name, integerText (value));
+                writer.addTextElement (name, integerText (value));
         };
-        const auto addReal = [sample] (const char* name, float value, float fallback)
+        const auto addReal = [&writer] (const char* name, float value, float fallback)
         {
             if (value != fallback)
-                addTextElement (sample, name, shortestReal (value));
+                writer.addTextElement (name, shortestReal (value));
         };
 
         addInteger ("sequencelength", zone.getSequenceLength(), 1);
@@ -214,15 +212,15 @@ namespace
         addInteger ("chokegroup", zone.getChokeGroup(), 0);
         addInteger ("offby", zone.getOffBy(), 0);
         if (zone.getTrigger() != Trigger::Attack)
-            addTextElement (sample, "trigger", Zone::triggerName (zone.getTrigger()));
+            writer.addTextElement ("trigger", Zone::triggerName (zone.getTrigger()));
         addInteger ("xfinlow", zone.getFadeInLow(), 0);
         addInteger ("xfinhigh", zone.getFadeInHigh(), 0);
         addInteger ("xfoutlow", zone.getFadeOutLow(), 127);
         addInteger ("xfouthigh", zone.getFadeOutHigh(), 127);
         if (zone.getCrossfadeCurve() != CrossfadeCurve::EqualPower)
-            addTextElement (sample, "xfcurve", Zone::crossfadeCurveName (zone.getCrossfadeCurve()));
+            writer.addTextElement ("xfcurve", Zone::crossfadeCurveName (zone.getCrossfadeCurve()));
         if (zone.getInterpolation() != Interpolation::None)
-            addTextElement (sample, "interpolation", Zone::interpolationName (zone.getInterpolation()));
+            writer.addTextElement ("interpolation", Zone::interpolationName (zone.getInterpolation()));
     }
 
     void readZoneChild (Zone& zone, const xmlNode* child, std::string_view name)
@@ -329,48 +327,47 @@ std::unique_ptr<Zone> Zone::snapshot() const
     return copy;
 }
 
-xmlNode* Zone::toXml (WaveFile::DataText waveData) const
+void Zone::writeXml (Persistence::ElementWriter& writer) const
 {
     using namespace Persistence;
-    OwnedElement element ("sample");
-    auto* sample = element.get();
-    setAttribute (sample, "name", name);
+    writer.startElement ("sample");
+    writer.addAttribute ("name", name);
 
-    addTextElement (sample, "playmode", playModeName (static_cast<std::int32_t> (getPlayMode())));
-    addTextElement (sample, "detune", shortestReal (getDetune()));
-    addTextElement (sample, "pan", shortestReal (getPan()));
-    addTextElement (sample, "gain", shortestReal (getGain()));
-    addTextElement (sample, "keytrack", shortestReal (getKeyTrack()));
-    addTextElement (sample, "pitchbendrange", shortestReal (getPitchBendRange()));
-    addTextElement (sample, "reverse", flagText (isReverse()));
-    addTextElement (sample, "basenote", integerText (getBaseNote()));
-    addTextElement (sample, "minnote", integerText (getMinNote()));
-    addTextElement (sample, "maxnote", integerText (getMaxNote()));
-    addTextElement (sample, "minvelocity", integerText (getMinVelocity()));
-    addTextElement (sample, "maxvelocity", integerText (getMaxVelocity()));
-    addTextElement (sample, "layer", integerText (getLayer()));
-    addTextElement (sample, "outputbus", integerText (getOutputBus()));
-    addPlayingSettings (sample, *this);
+    writer.addTextElement ("playmode", playModeName (static_cast<std::int32_t> (getPlayMode())));
+    writer.addTextElement ("detune", shortestReal (getDetune()));
+    writer.addTextElement ("pan", shortestReal (getPan()));
+    writer.addTextElement ("gain", shortestReal (getGain()));
+    writer.addTextElement ("keytrack", shortestReal (getKeyTrack()));
+    writer.addTextElement ("pitchbendrange", shortestReal (getPitchBendRange()));
+    writer.addTextElement ("reverse", flagText (isReverse()));
+    writer.addTextElement ("basenote", integerText (getBaseNote()));
+    writer.addTextElement ("minnote", integerText (getMinNote()));
+    writer.addTextElement ("maxnote", integerText (getMaxNote()));
+    writer.addTextElement ("minvelocity", integerText (getMinVelocity()));
+    writer.addTextElement ("maxvelocity", integerText (getMaxVelocity()));
+    writer.addTextElement ("layer", integerText (getLayer()));
+    writer.addTextElement ("outputbus", integerText (getOutputBus()));
+    writePlayingSettings (writer, *this);
 
-    addEnvelope (sample, getAEG(), "amplitude");
-    addEnvelope (sample, getEG2(), "eg2");
+    writeEnvelope (writer, getAEG(), "amplitude");
+    writeEnvelope (writer, getEG2(), "eg2");
 
     for (std::size_t i = 0; i < lfos.size(); ++i)
-    {
-        if (lfos[i] == nullptr)
-            continue;
-        auto* lfo = addChild (sample, lfos[i]->toXml());
-        setAttribute (lfo, "num", unsignedText (i));
-    }
+        if (lfos[i] != nullptr)
+            lfos[i]->writeXml (writer, { "num", unsignedText (i) });
 
     if (const auto* zoneFilter = getFilter())
-        addChild (sample, zoneFilter->toXml());
+        zoneFilter->writeXml (writer);
     if (const auto* matrix = getModMatrix())
-        addChild (sample, matrix->toXml());
+        matrix->writeXml (writer);
     if (const auto* zoneWave = getWave())
-        addChild (sample, zoneWave->toXml (waveData));
+        zoneWave->writeXml (writer);
+    writer.endElement();
+}
 
-    return element.release();
+xmlNode* Zone::toXml() const
+{
+    return Persistence::treeOf (*this);
 }
 
 std::unique_ptr<Zone> Zone::fromXml (const xmlNode* element)

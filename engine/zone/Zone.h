@@ -188,9 +188,10 @@ public:
         save writes once the lock is released. Plays nothing and counts no voices. */
     std::unique_ptr<Zone> snapshot() const;
 
-    /** CT, under the edit lock: the `zone` element (its wave's `data` text
-        deferred, for a writer that streams it, when asked). */
-    xmlNode* toXml (WaveFile::DataText waveData = WaveFile::DataText::included) const;
+    /** CT, under the edit lock (or on a snapshot): writes the `sample` element. */
+    void writeXml (Persistence::ElementWriter& writer) const;
+    /** CT, under the edit lock: the `sample` element. */
+    xmlNode* toXml() const;
     /** CT: none for another element name or a dropped zone; throws Persistence::ParseError for a bad number. */
     static std::unique_ptr<Zone> fromXml (const xmlNode* element);
 

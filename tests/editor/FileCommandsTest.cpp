@@ -1,5 +1,6 @@
 #include "editor/EditorFixture.h"
 
+#include "engine/documents/DocumentWriter.h"
 #include "engine/model/Multi.h"
 #include "engine/model/Part.h"
 #include "engine/voice/Voice.h"
@@ -84,6 +85,17 @@ TEST_F (FileCommandsTest, MultiExportedAndImportedRendersTheSame)
     part (5).getZones()[0]->setPan (-0.5f);
     part (15).getZones()[0]->setOutputBus (3);
     ASSERT_TRUE (FileCommands::exportMulti (editor(), file ("song.xml")));
+    // Streamed into the file from the export's snapshot: the document of the multi, byte for byte.
+    const auto bytesOf = [this] (const char* name)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (file (name).loadFileAsData (bytes));
+        return std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    };
+    EXPECT_EQ (bytesOf ("song.xml"), SamplerEngine::writeMultiDocument (processor.getMulti()));
+    editor().selectPart (5);
+    ASSERT_TRUE (FileCommands::exportProgram (editor(), file ("five.xml")));
+    EXPECT_EQ (bytesOf ("five.xml"), SamplerEngine::writeProgramDocument (part (5)));
     const auto before = renderSong();
 
     processor.setMulti (std::make_unique<SamplerEngine::Multi>());

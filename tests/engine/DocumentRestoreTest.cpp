@@ -1,8 +1,10 @@
-// A restore decodes each wave's text while the document is parsed, instead of
-// keeping the text in the tree and decoding it afterwards. These tests hold it
-// to the reader that keeps the text (the tree parsed whole, then
-// Multi::fromXml) over a table of documents: the same multi or none, the same
-// re-saved bytes and the same sample bytes in every zone.
+// A restore reads the document in pieces, decodes each wave's text while the
+// document is parsed, and reads each zone as soon as its element is parsed
+// (then frees that element's tree), instead of keeping the text and the whole
+// tree and reading them afterwards. These tests hold it to the reader that
+// keeps everything (the tree parsed whole, then Multi::fromXml or
+// Part::fromXml) over a table of documents: the same multi or part or none,
+// the same re-saved bytes and the same sample bytes in every zone.
 #include "engine/documents/DocumentReader.h"
 #include "engine/documents/DocumentWriter.h"
 #include "engine/model/Multi.h"
@@ -26,12 +28,13 @@ using namespace SamplerEngine;
 namespace
 {
     /** The reader as it was: the whole text kept in the tree, then decoded. */
-    std::unique_ptr<Multi> readKeepingText (const std::string& text)
+    template <typename Record>
+    std::unique_ptr<Record> readKeepingText (const std::string& text)
     {
         try
         {
             const auto document = Persistence::parseXmlText (text.data(), text.size(), Persistence::WaveText::kept);
-            return document ? Multi::fromXml (document.getRootElement()) : nullptr;
+            return document ? Record::fromXml (document.getRootElement()) : nullptr;
         }
         catch (const Persistence::ParseError&)
         {
@@ -39,13 +42,30 @@ namespace
         }
     }
 
+    void appendSampleBytes (const Part& part, std::vector<std::vector<std::uint8_t>>& bytes)
+    {
+        for (const auto& zone : part.getZones())
+            bytes.push_back (zone->getWave() != nullptr ? zone->getWave()->getData() : std::vector<std::uint8_t> { 1, 2, 3 });
+    }
+
     std::vector<std::vector<std::uint8_t>> sampleBytes (const Multi& multi)
     {
         std::vector<std::vector<std::uint8_t>> bytes;
         for (std::size_t p = 0; p < partCount; ++p)
-            for (const auto& zone : multi.getPart (p)->getZones())
-                bytes.push_back (zone->getWave() != nullptr ? zone->getWave()->getData() : std::vector<std::uint8_t> { 1, 2, 3 });
+            appendSampleBytes (*multi.getPart (p), bytes);
         return bytes;
+    }
+
+    std::vector<std::vector<std::uint8_t>> sampleBytes (const Part& part)
+    {
+        std::vector<std::vector<std::uint8_t>> bytes;
+        appendSampleBytes (part, bytes);
+        return bytes;
+    }
+
+    std::string programText (const std::string& num, const std::vector<std::string>& samples)
+    {
+        return "<?xml version=\"1.0\"?>\n" + TestDocuments::partText (num, samples);
     }
 
     std::string waveWithData (const std::string& dataElements, const std::string& nsamples = "4")
@@ -106,6 +126,34 @@ namespace
         }
         texts.emplace_back ("data outside a wave", multiWithSample (sampleWith ("<data>" + good + "</data>")));
 
+        // Zones where the readers look for them and elsewhere, with what the
+        // parser reports besides elements around and inside them.
+        const auto zone = [] (const std::string& name) { SampleText s; s.nameAttribute = " name=\"" + name + "\""; return s.toText(); };
+        const auto badZone = sampleWith (element ("detune", "not a number")).toText();
+        const auto inSamples = [] (const std::string& samples) { return "<part num=\"1\"><samples>" + samples + "</samples></part>"; };
+        const auto inParts = [] (const std::string& parts) { return "<?xml version=\"1.0\"?>\n<zentraphine><parts>" + parts + "</parts></zentraphine>"; };
+        texts.emplace_back ("zones in every place", inParts (inSamples (zone ("a") + "<sample><sample name=\"nested\"/></sample>" + zone ("b"))
+                                                             + "<part num=\"2\">" + zone ("beside samples") + "<samples/><samples>" + zone ("second samples") + "</samples></part>")
+                                                     + "<samples>" + zone ("outside") + "</samples>");
+        texts.emplace_back ("a part outside the parts", "<zentraphine><part num=\"3\"><samples>" + zone ("lost") + "</samples></part><parts>"
+                                                        + inSamples (zone ("kept")) + "</parts><parts>" + inSamples (zone ("again")) + "</parts></zentraphine>");
+        texts.emplace_back ("comments and instructions among and in zones",
+                            inParts (inSamples ("<!-- before -->" + zone ("a") + "<?pi x?>"
+                                                + zone ("b").insert (zone ("b").find ('>') + 1, "<!-- first child --><?pi y?>") + "<!-- after -->")));
+        texts.emplace_back ("entities and references in names", inParts (inSamples (zone ("&lt;&amp;&gt;&quot;&apos; &#9;&#10;&#13;&#x1F3B9; a\tb\nc"))));
+        texts.emplace_back ("namespaces", inParts (inSamples ("<x:sample xmlns:x=\"urn:z\" x:name=\"prefixed\"><basenote>60</basenote></x:sample>"
+                                                                + zone ("plain").insert (7, " xmlns=\"urn:d\""))));
+        texts.emplace_back ("an undeclared prefix", inParts (inSamples ("<y:sample name=\"undeclared\"/>" + zone ("after"))));
+        texts.emplace_back ("a bad zone after good ones", inParts (inSamples (zone ("a") + zone ("b") + badZone)));
+        texts.emplace_back ("a bad zone, then a broken document", inParts (inSamples (zone ("a") + badZone)) + "<broken");
+        texts.emplace_back ("good zones, then a broken document", inParts (inSamples (zone ("a") + zone ("b"))) + "</zentraphine>");
+        texts.emplace_back ("a bad part number after its zones", inParts ("<part num=\"x\"><samples>" + zone ("a") + "</samples></part>"));
+        texts.emplace_back ("a bad zone in a part the multi drops", inParts ("<part num=\"99\"><samples>" + badZone + "</samples></part>"));
+        texts.emplace_back ("a program", programText ("4", { zone ("p1"), zone ("p2") }));
+        texts.emplace_back ("a program in a program", "<part num=\"1\"><samples>" + zone ("outer") + "</samples><part num=\"2\"><samples>"
+                                                       + zone ("inner") + "</samples></part></part>");
+        texts.emplace_back ("a program with a bad zone", programText ("4", { zone ("p1"), badZone }));
+
         // Waves of every length modulo three, long enough to come in many pieces.
         for (const std::size_t length : { 299'999u, 300'000u, 300'001u })
         {
@@ -119,22 +167,34 @@ namespace
     }
 }
 
-TEST (DocumentRestore, DecodingWhileParsingReadsWhatKeepingTheTextRead)
+TEST (DocumentRestore, ReadingWhileParsingReadsWhatKeepingEverythingRead)
 {
-    std::size_t multisRead = 0;
+    std::size_t multisRead = 0, programsRead = 0;
     for (const auto& [name, text] : documents())
     {
         SCOPED_TRACE (name);
-        const auto before = readKeepingText (text);
+        const auto before = readKeepingText<Multi> (text);
         const auto now = readMultiDocument (text.data(), text.size());
         ASSERT_EQ (before == nullptr, now == nullptr);
-        if (before == nullptr)
-            continue;
-        ++multisRead;
-        EXPECT_EQ (writeMultiDocument (*before), writeMultiDocument (*now));
-        EXPECT_EQ (sampleBytes (*before), sampleBytes (*now));
+        if (before != nullptr)
+        {
+            ++multisRead;
+            EXPECT_EQ (writeMultiDocument (*before), writeMultiDocument (*now));
+            EXPECT_EQ (sampleBytes (*before), sampleBytes (*now));
+        }
+
+        const auto programBefore = readKeepingText<Part> (text);
+        const auto program = readProgramDocument (text.data(), text.size());
+        ASSERT_EQ (programBefore == nullptr, program == nullptr);
+        if (programBefore != nullptr)
+        {
+            ++programsRead;
+            EXPECT_EQ (writeProgramDocument (*programBefore), writeProgramDocument (*program));
+            EXPECT_EQ (sampleBytes (*programBefore), sampleBytes (*program));
+        }
     }
     EXPECT_GT (multisRead, 40u);
+    EXPECT_GE (programsRead, 3u);
 }
 
 TEST (DocumentRestore, RefusalsAndTheirReasonsAreUnchanged)
@@ -148,5 +208,11 @@ TEST (DocumentRestore, RefusalsAndTheirReasonsAreUnchanged)
         EXPECT_EQ (kept.getProblem(), decoded.getProblem());
         const auto inPieces = Persistence::parseXmlTextInPieces (text.data(), text.size(), Persistence::WaveText::decoded);
         EXPECT_EQ (kept.getProblem(), inPieces.getProblem());
+
+        // Elements read early and emptied change nothing about what is refused, nor why.
+        std::size_t early = 0;
+        const Persistence::EarlyElements everySample { { "zentraphine", "parts", "part", "samples", "sample" }, [&early] (const xmlNode*) { ++early; } };
+        const auto emptied = Persistence::parseXmlTextInPieces (text.data(), text.size(), Persistence::WaveText::decoded, &everySample);
+        EXPECT_EQ (kept.getProblem(), emptied.getProblem());
     }
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace Persistence;
 using namespace std::string_literals;
@@ -344,4 +345,48 @@ TEST (XmlHelpers, ReadingInPiecesGivesTheSameTree)
     EXPECT_FALSE (parseXmlTextInPieces (text.data(), text.size() - 3));
     const auto doctype = "<!DOCTYPE a [<!ENTITY x \"y\">]><a>&x;</a>"s;
     EXPECT_FALSE (parseXmlTextInPieces (doctype.data(), doctype.size()));
+}
+
+TEST (XmlHelpers, ElementsReadEarlyAreReadInOrderThenEmptied)
+{
+    const std::string text = "<r><list><item n=\"1\"><v>one</v></item><!-- c --><item n=\"2\"/><other><item n=\"x\"><v>kept</v></item></other>"
+                             "<item n=\"3\">three</item></list><item n=\"y\"><v>root level</v></item></r>";
+    std::vector<std::string> read;
+    const EarlyElements early { { "r", "list", "item" }, [&read] (const xmlNode* item)
+    {
+        read.push_back (attributeValue (item, "n") + ":" + elementText (firstChild (item) != nullptr && isElement (firstChild (item)) ? firstChild (item) : item));
+    } };
+    const auto document = parseXmlTextInPieces (text.data(), text.size(), WaveText::kept, &early);
+    ASSERT_TRUE (document);
+    EXPECT_EQ (read, (std::vector<std::string> { "1:one", "2:", "3:three" }));
+
+    // The items read stand in their places, empty and numbered; the others are whole.
+    std::vector<std::string> left;
+    forEachChildElement (firstChild (document.getRootElement()), [&left] (const xmlNode* child, std::string_view name)
+    {
+        left.push_back (std::string (name) + " " + std::to_string (earlyReadNumber (child)) + " " + (firstChild (child) == nullptr ? "empty" : "whole")
+                        + (hasAttribute (child, "n") ? " n" : ""));
+    });
+    EXPECT_EQ (left, (std::vector<std::string> { "item 1 empty", "item 2 empty", "other 0 whole", "item 3 empty" }));
+    const auto* rootItem = nextSibling (firstChild (document.getRootElement()));
+    EXPECT_EQ (earlyReadNumber (rootItem), 0u);
+    EXPECT_EQ (attributeValue (rootItem, "n"), "y");
+
+    // What the reader throws stops the parse and comes out of it; a document
+    // that breaks after elements were read is refused all the same.
+    std::size_t calls = 0;
+    const EarlyElements failing { { "r", "list", "item" }, [&calls] (const xmlNode*)
+    {
+        if (++calls == 2)
+            throw ParseError ("no");
+    } };
+    EXPECT_THROW (parseXmlTextInPieces (text.data(), text.size(), WaveText::kept, &failing), ParseError);
+    EXPECT_EQ (calls, 2u);
+
+    const auto broken = text.substr (0, text.size() - 2);
+    read.clear();
+    const auto refused = parseXmlTextInPieces (broken.data(), broken.size(), WaveText::kept, &early);
+    EXPECT_FALSE (refused);
+    EXPECT_EQ (refused.getProblem(), parseXmlText (broken.data(), broken.size()).getProblem());
+    EXPECT_EQ (read.size(), 3u);
 }
