@@ -119,8 +119,9 @@ private:
     std::vector<double> steps;
 };
 
-// Inline: a voice steps its LFOs every 128 samples, and most steps are these few lines.
-inline void LfoState::step (double dtSeconds, double tempoBpm) noexcept
+// Inline, always (GCC left it out of the voice's run loop once that grew): a voice
+// steps its LFOs every 128 samples, and most steps are these few lines.
+[[gnu::always_inline]] inline void LfoState::step (double dtSeconds, double tempoBpm) noexcept
 {
     const LfoWaveform shape = values.waveform;
     if (isComputedAtOnce (shape))
@@ -142,7 +143,7 @@ inline void LfoState::step (double dtSeconds, double tempoBpm) noexcept
     pendingShape = shape;
 }
 
-inline bool LfoState::advance (double dtSeconds, double tempoBpm) noexcept
+[[gnu::always_inline]] inline bool LfoState::advance (double dtSeconds, double tempoBpm) noexcept
 {
     // The same numbers as from the settings at every step: they change only
     // with the tempo or a copy of the settings.
