@@ -23,6 +23,10 @@ namespace
 
 StepEditor::StepEditor (UISectionLFO& owner) : section (owner)
 {
+    // The label's place holds "Steps:" whole only a point smaller and without
+    // the label's side borders; at the toolkit's 15 points it drew squeezed.
+    stepsLabel.setFont (juce::Font (14.0f));
+    stepsLabel.setBorderSize ({ 1, 0, 1, 0 });
     stepsLabel.setBounds (0, 91, 38, 18);
     addAndMakeVisible (stepsLabel);
     addCountField (stepCountField, maxSteps, { 38, 91, 32, 18 });

@@ -45,6 +45,7 @@ public:
 
     CycleComponent& getStepCountField() noexcept { return stepCountField; }
     juce::TextButton& getQuantizeButton() noexcept { return quantizeButton; }
+    juce::Label& getStepsLabel() noexcept { return stepsLabel; }
     CycleComponent& getQuantizeField() noexcept { return quantizeField; }
 
     // The drawing's arithmetic, in integer pixels.

@@ -160,6 +160,18 @@ TEST_F (SectionFixture, QuantizeButtonDrawsItsTextAtItsNaturalWidth)
     EXPECT_GE (font.getHeight(), 10.0f) << "as tall as the section's other button texts";
 }
 
+TEST_F (SectionFixture, StepsLabelFitsItsTextUnsqueezed)
+{
+    // A label squeezes its text (down to 70 %) when the text is wider than the
+    // label less its border: "Steps:" was, by a few pixels.
+    auto& label = page().getLFOSection().getStepEditor().getStepsLabel();
+    ASSERT_EQ (label.getText(), "Steps:");
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+    EXPECT_LE (label.getFont().getStringWidthFloat (label.getText()), (float) area.getWidth());
+    EXPECT_GE (label.getFont().getHeight(), 14.0f) << "as tall as the section's other labels";
+    EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (0, 91, 38, 18));
+}
+
 TEST_F (SectionFixture, WaveViewButtonsDrawCrispDistinctGlyphs)
 {
     TestSupport::addAndSelect (editor(), TestSupport::zoneWithWave (TestSupport::flatWave (1, 1000, 0)));
