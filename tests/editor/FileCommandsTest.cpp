@@ -1,6 +1,9 @@
 #include "editor/EditorFixture.h"
 
+#include "editor/ZoneSelection.h"
+#include "engine/core/EngineLock.h"
 #include "engine/documents/DocumentWriter.h"
+#include "engine/instrument/Instrument.h"
 #include "engine/model/Multi.h"
 #include "engine/model/Part.h"
 #include "engine/voice/Voice.h"
@@ -10,6 +13,10 @@
 #include "gui/zones/UIPageZones.h"
 #include "support/SineZones.h"
 #include "support/TempDirectory.h"
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
 
 using SamplerGUI::FileCommands;
 using TestSupport::EditorFixture;
@@ -104,6 +111,55 @@ TEST_F (FileCommandsTest, MultiExportedAndImportedRendersTheSame)
     EXPECT_EQ (editor().getCurrentPart(), 7u);
     EXPECT_EQ (zoneNames (15), (std::vector<std::string> { "zone 15" }));
     EXPECT_EQ (renderSong(), before);
+}
+
+TEST_F (FileCommandsTest, AnExportWritesItsFileWithTheEngineFree)
+{
+    // 64 MB of samples: the file takes a good part of a second to write, its
+    // snapshot next to nothing (the samples are shared).
+    part (3).addZone (TestSupport::zoneWithWave (TestSupport::flatWave (2, 16'000'000, 1234), "big"));
+    const auto temporaryHoldsBytes = [this]
+    {
+        // The export writes a hidden temporary beside the file, then moves it there.
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator (folder.getPath(), error))
+            if (entry.path().filename().string().starts_with (".") && entry.file_size (error) > 0)
+                return true;
+        return false;
+    };
+
+    // While the export writes its temporary file, a structural change (a
+    // host's restore, the upkeep) takes the engine. An export that held the
+    // lock to the end would let it in only after the file was done, on every
+    // attempt; one that ends before its writing is seen is simply tried again.
+    bool seenWriting = false, engineTakenWhileWriting = false;
+    for (int attempt = 0; attempt < 3 && ! engineTakenWhileWriting; ++attempt)
+    {
+        std::atomic<bool> done { false };
+        bool exported = false;
+        std::thread exporter ([&]
+        {
+            exported = FileCommands::exportMulti (editor(), file ("big.xml"));
+            done = true;
+        });
+        while (! done && ! temporaryHoldsBytes())
+            std::this_thread::yield();
+        if (! done)
+        {
+            seenWriting = true;
+            std::thread change ([&]
+            {
+                const SamplerEngine::EngineLock::EditScope scope (&processor.getInstrument().getEngineLock());
+                engineTakenWhileWriting = ! done;
+            });
+            change.join();
+        }
+        exporter.join();
+        ASSERT_TRUE (exported);
+    }
+    EXPECT_TRUE (seenWriting);
+    EXPECT_TRUE (engineTakenWhileWriting);
+    EXPECT_GT (file ("big.xml").getSize(), 64'000'000 * 4 / 3);
 }
 
 TEST_F (FileCommandsTest, DocumentsOfTheWrongKindOrBrokenChangeNothing)
