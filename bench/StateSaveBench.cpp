@@ -9,7 +9,8 @@
 // reports the state's MB/s, the lock's hold (the snapshot, timed on its own:
 // lock_ms), and the peak resident memory beyond what the installed multi
 // already held (extra_MB, VmHWM after a reset, minus the resident size before),
-// also per byte of state, and the peak itself (peak_MB, the multi included). BM_RestoreState reads the state back (MB/s, peak).
+// also per byte of state, and the peak itself (peak_MB, the multi included). BM_RestoreState reads the state back (MB/s, peak;
+// freeing the multi read, free_ms, is timed apart).
 #include "engine/core/EngineLock.h"
 #include "engine/documents/DocumentReader.h"
 #include "engine/documents/DocumentWriter.h"
@@ -203,14 +204,24 @@ namespace
         }
         PeakMemory::reset();
         const auto before = residentMegabytes();
+        double freeMilliseconds = 0.0;
         for (auto _ : state)
         {
             auto multi = readMultiDocument (text.data(), text.size());
             if (multi == nullptr)
                 state.SkipWithError ("the state did not read back");
             benchmark::DoNotOptimize (multi.get());
+            // Freeing what was read is the next restore's business (a host
+            // frees the multi a restore replaces): timed apart.
+            state.PauseTiming();
+            const auto start = std::chrono::steady_clock::now();
+            multi.reset();
+            freeMilliseconds = std::max (freeMilliseconds,
+                                         std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+            state.ResumeTiming();
         }
         report (state, static_cast<double> (text.size()), before);
+        state.counters["free_ms"] = freeMilliseconds;
     }
 
     const bool registered = []

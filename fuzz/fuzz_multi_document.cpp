@@ -91,6 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     auto multi = SamplerEngine::readMultiDocument (bytes, size);
     const auto multiText = multi != nullptr ? SamplerEngine::writeMultiDocument (*multi) : std::string();
     checkAgainstTheWholeTree (multi.get(), multiText, bytes, size);
+    {
+        // Zones parsed apart on several threads read what one thread reads.
+        const auto split = SamplerEngine::readMultiDocument (bytes, size, { 3, 0 });
+        if ((split == nullptr) != (multi == nullptr) || (split != nullptr && SamplerEngine::writeMultiDocument (*split) != multiText))
+            std::abort();
+    }
     if (multi != nullptr)
     {
         if (multiText.empty() || SamplerEngine::readMultiDocument (multiText.data(), multiText.size()) == nullptr)

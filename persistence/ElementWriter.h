@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,27 @@ public:
     {
         if (attribute.name != nullptr)
             addAttribute (attribute.name, attribute.value);
+    }
+
+    /** Elements a container writes one after another inside the open
+        element: element i by write (writer, i). weigh (i) says about how many
+        bytes it takes (its samples' text), for sharing them out. */
+    struct Elements
+    {
+        std::size_t count = 0;
+        std::function<void (ElementWriter& writer, std::size_t index)> write;
+        std::function<std::size_t (std::size_t index)> weigh;
+    };
+
+    /** Writes the elements inside the open element, with the bytes writing
+        them one after the other here gives. A writer may write them on
+        several threads at once, each with a writer of its own, so `write`
+        and `weigh` must only read what they share; what they throw comes out
+        of this call. */
+    virtual void addElements (const Elements& elements)
+    {
+        for (std::size_t i = 0; i < elements.count; ++i)
+            elements.write (*this, i);
     }
 
     /** <name>text</name> inside the open element (a writer may do it in one go). */

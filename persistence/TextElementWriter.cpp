@@ -6,9 +6,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace Persistence
 {
@@ -35,6 +41,14 @@ namespace
 TextElementWriter::TextElementWriter (XmlOutput& destination)
     : output (destination), pending (std::make_unique<char[]> (pendingBytes))
 {
+}
+
+TextElementWriter::TextElementWriter (XmlOutput& destination, std::size_t depth)
+    : TextElementWriter (destination)
+{
+    started = true;
+    insideDepth = depth;
+    open.assign (depth, OpenElement { "", 0, false, true, false });
 }
 
 TextElementWriter::~TextElementWriter() = default;
@@ -247,6 +261,190 @@ void TextElementWriter::finish()
     if (! open.empty())
         throw std::logic_error ("an element is still open");
     flush();
+}
+
+void TextElementWriter::finishInside()
+{
+    if (open.size() != insideDepth)
+        throw std::logic_error ("an element is still open");
+    flush();
+}
+
+namespace
+{
+    /** A batch of neighbouring elements is about this many bytes, or this many elements. */
+    constexpr std::size_t batchBytes = std::size_t { 1 } << 20;
+    constexpr std::size_t batchElements = 256;
+
+    class TextOutput final : public XmlOutput
+    {
+    public:
+        explicit TextOutput (std::string& destination) : text (destination) {}
+        void write (const char* bytes, std::size_t count) override { text.append (bytes, count); }
+
+    private:
+        std::string& text;
+    };
+}
+
+void TextElementWriter::addElements (const Elements& elements)
+{
+    if (numThreads < 2 || elements.count < parallelFromElements || elements.count < 2 || open.empty())
+    {
+        ElementWriter::addElements (elements);
+        return;
+    }
+    addElementsInParallel (elements);
+}
+
+void TextElementWriter::addElementsInParallel (const Elements& elements)
+{
+    // The parent's start tag closes as its first child's would close it.
+    auto& parent = current();
+    if (parent.hasText)
+        throw std::logic_error ("an element holds either a text or elements");
+    if (parent.tagOpen)
+    {
+        put (">\n", 2);
+        parent.tagOpen = false;
+    }
+    parent.hasChildren = true;
+
+    struct Batch
+    {
+        std::size_t first, end;
+        bool here;   // heavier than a batch: written on this thread, into the output
+    };
+    std::vector<Batch> batches;
+    std::size_t weight = 0;
+    for (std::size_t i = 0; i < elements.count; ++i)
+    {
+        const auto bytes = elements.weigh ? elements.weigh (i) : 0;
+        if (bytes >= batchBytes)
+        {
+            batches.push_back ({ i, i + 1, true });
+            continue;
+        }
+        if (batches.empty() || batches.back().here || batches.back().end - batches.back().first >= batchElements || weight >= batchBytes)
+        {
+            batches.push_back ({ i, i, false });
+            weight = 0;
+        }
+        batches.back().end = i + 1;
+        weight += bytes;
+    }
+
+    enum class State { waiting, writing, written };
+    const auto window = 2 * numThreads;
+    const auto depth = open.size();
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<State> states (batches.size(), State::waiting);
+    std::vector<std::string> texts (window);              // batch b's text in texts[b % window]
+    std::vector<std::exception_ptr> failures (window);
+    std::size_t handedOver = 0, nextClaim = 0;
+    bool stopping = false;
+
+    const auto writeBatch = [&elements, &batches] (ElementWriter& writer, std::size_t b)
+    {
+        for (auto i = batches[b].first; i < batches[b].end; ++i)
+            elements.write (writer, i);
+    };
+
+    // A thread takes the next batch once its text has room in the window.
+    const auto work = [&]
+    {
+        std::unique_lock hold (lock);
+        for (;;)
+        {
+            changed.wait (hold, [&] { return stopping || nextClaim >= batches.size() || nextClaim < handedOver + window; });
+            if (stopping || nextClaim >= batches.size())
+                return;
+            const auto b = nextClaim++;
+            if (batches[b].here || states[b] != State::waiting)
+                continue;
+            states[b] = State::writing;
+            hold.unlock();
+            std::exception_ptr failure;
+            auto& text = texts[b % window];
+            try
+            {
+                text.clear();
+                TextOutput output (text);
+                TextElementWriter writer (output, depth);
+                writeBatch (writer, b);
+                writer.finishInside();
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+            }
+            hold.lock();
+            failures[b % window] = failure;
+            states[b] = State::written;
+            changed.notify_all();
+        }
+    };
+
+    std::vector<std::thread> threads;
+    const auto stop = [&]
+    {
+        {
+            const std::scoped_lock hold (lock);
+            stopping = true;
+        }
+        changed.notify_all();
+        for (auto& thread : threads)
+            thread.join();
+    };
+    try
+    {
+        try
+        {
+            const auto wanted = std::min (numThreads - 1, batches.size());
+            threads.reserve (wanted);
+            for (std::size_t t = 0; t < wanted; ++t)
+                threads.emplace_back (work);
+        }
+        catch (const std::system_error&)
+        {
+            // Fewer threads than asked: this one writes what nobody takes.
+        }
+
+        // In order: a batch nobody has taken yet is written here, straight
+        // into the output; one a thread writes is waited for and handed over.
+        for (std::size_t b = 0; b < batches.size(); ++b)
+        {
+            std::unique_lock hold (lock);
+            if (batches[b].here || states[b] == State::waiting)
+            {
+                states[b] = State::writing;
+                hold.unlock();
+                writeBatch (*this, b);
+                hold.lock();
+            }
+            else
+            {
+                changed.wait (hold, [&] { return states[b] == State::written; });
+                if (auto failure = std::exchange (failures[b % window], nullptr))
+                    std::rethrow_exception (failure);
+                hold.unlock();
+                const auto& text = texts[b % window];
+                put (text.data(), text.size());
+                hold.lock();
+            }
+            states[b] = State::written;
+            handedOver = b + 1;
+            hold.unlock();
+            changed.notify_all();
+        }
+    }
+    catch (...)
+    {
+        stop();
+        throw;
+    }
+    stop();
 }
 
 void TextElementWriter::flush()

@@ -22,12 +22,36 @@ class XmlOutput;
 
     Small pieces are gathered and handed to the output 64 KiB at a time.
     Failures (the output's std::bad_alloc) throw; what was written by then is
-    an incomplete document. */
+    an incomplete document.
+
+    With threads above one, a container's many elements (addElements: a
+    part's zones) are written on that many threads: neighbouring elements in
+    batches of about a megabyte, each batch into a text of its own on
+    whichever thread takes it, handed to the output in order by this one. A
+    batch may be written only while fewer than two per thread wait to be
+    handed over, so the texts held beside the output stay bounded (a few
+    megabytes a thread); an element that alone weighs more than a batch is
+    written here, straight into the output. The bytes are the same for any
+    count of threads. */
 class TextElementWriter final : public ElementWriter
 {
 public:
     explicit TextElementWriter (XmlOutput& output);
     ~TextElementWriter() override;
+
+    /** Writes elements inside `depth` open elements of another writer whose
+        start tags are closed (a batch of elements written on another thread);
+        finishInside hands the rest to the output. */
+    TextElementWriter (XmlOutput& output, std::size_t depth);
+
+    /** Containers of fromElements elements or more are written on up to
+        `threads` threads (one, the default: all on the caller's). */
+    void setThreads (std::size_t threads, std::size_t fromElements = 64) noexcept
+    {
+        numThreads = threads;
+        parallelFromElements = fromElements;
+    }
+    void addElements (const Elements& elements) override;
 
     TextElementWriter (const TextElementWriter&) = delete;
     TextElementWriter& operator= (const TextElementWriter&) = delete;
@@ -43,6 +67,8 @@ public:
 
     /** After the root element has ended: hands the rest to the output. */
     void finish();
+    /** For a writer made inside another's elements, once its own have ended. */
+    void finishInside();
 
 private:
     struct OpenElement
@@ -69,7 +95,12 @@ private:
     std::string escaped;               // a text that needs escaping, escaped
     std::vector<OpenElement> open;
     bool started = false;
+    std::size_t insideDepth = 0;           // open elements that are another writer's
     std::unique_ptr<char[]> base64Piece;   // made at the first addBase64
+    std::size_t numThreads = 1;
+    std::size_t parallelFromElements = 64;
+
+    void addElementsInParallel (const Elements& elements);
 };
 
 } // namespace Persistence

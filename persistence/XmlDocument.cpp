@@ -1,6 +1,7 @@
 #include "persistence/XmlDocument.h"
 
 #include "persistence/Base64Decoder.h"
+#include "persistence/ElementSlices.h"
 #include "persistence/SilentErrors.h"
 #include "persistence/XmlCharacters.h"
 
@@ -13,12 +14,15 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <thread>
 #include <new>
 #include <utility>
 
@@ -133,6 +137,7 @@ namespace
         bool outOfMemory = false;
         const EarlyElements* early = nullptr;
         std::size_t earlyRead = 0;
+        std::size_t numberBase = 0;           // the number before the first element read early
         std::exception_ptr earlyFailure;   // what early->read threw: the parse stopped there
         std::size_t length = 0;
         xmlNode* streamedElement = nullptr;   // the `data` element being decoded
@@ -271,6 +276,8 @@ namespace
         parser and is thrown again once the parser is done. */
     void readEarly (xmlParserCtxtPtr parser, ParseGuard& guard, xmlNode* element)
     {
+        // Numbered first: a reader on several threads learns the element's place from it.
+        element->_private = reinterpret_cast<void*> (guard.numberBase + ++guard.earlyRead);
         try
         {
             guard.early->read (element);
@@ -286,7 +293,6 @@ namespace
         element->last = nullptr;
         xmlFreePropList (element->properties);
         element->properties = nullptr;
-        element->_private = reinterpret_cast<void*> (++guard.earlyRead);
     }
 
     void endElement (void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri)
@@ -317,24 +323,42 @@ namespace
     }
 
     /** Bytes handed to libxml2 in pieces, for documents longer than its
-        in-memory entry can take (it counts the length in int). */
+        in-memory entry can take (it counts the length in int), and for a
+        part of a document read apart (between a start tag and an end tag of
+        its own): up to three runs of bytes, read one after the other. */
     struct MemoryInput
     {
-        const char* bytes;
-        std::size_t remaining;
+        std::array<std::string_view, 3> runs;
+        std::size_t run = 0;
     };
 
     int readMemoryInput (void* context, char* buffer, int length)
     {
         auto& input = *static_cast<MemoryInput*> (context);
-        const auto count = std::min (input.remaining, static_cast<std::size_t> (std::max (length, 0)));
-        std::memcpy (buffer, input.bytes, count);
-        input.bytes += count;
-        input.remaining -= count;
+        std::size_t count = 0;
+        auto room = static_cast<std::size_t> (std::max (length, 0));
+        while (room > 0 && input.run < input.runs.size())
+        {
+            auto& run = input.runs[input.run];
+            const auto taken = std::min (room, run.size());
+            std::memcpy (buffer + count, run.data(), taken);
+            run.remove_prefix (taken);
+            count += taken;
+            room -= taken;
+            if (run.empty())
+                ++input.run;
+        }
         return static_cast<int> (count);
     }
 
     int closeMemoryInput (void*) { return 0; }
+
+    /** Neighbouring elements read on one thread: elements first … first +
+        count - 1, whose text runs from begin to end. */
+    struct Batch
+    {
+        std::size_t first, count, begin, end;
+    };
 
     xmlNode* checked (xmlNode* node)
     {
@@ -515,24 +539,12 @@ namespace
         return before;
     }
 
-    XmlDocument parseGuarded (const char* bytes, std::size_t fullLength, bool inPieces, WaveText waveText,
-                              const EarlyElements* early)
+    /** Parses bytes the checks have passed: in memory (pieces null) or
+        through the input callbacks. Elements at the early path are numbered
+        from numberBase + 1; elementsRead, when given, gets how many. */
+    XmlDocument parseChecked (const char* bytes, std::size_t length, MemoryInput* pieces, WaveText waveText,
+                              const EarlyElements* early, std::size_t numberBase, std::size_t* elementsRead)
     {
-        if (startsLikeAnotherEncoding (std::string_view (bytes, fullLength)))
-            return XmlDocument::refused ("it is not UTF-8 text (it starts as UTF-16, UTF-32 or EBCDIC do); documents are read as UTF-8");
-        const auto documentLength = lengthBeforeNulPadding (bytes, fullLength);
-        if (! documentLength)
-            return XmlDocument::refused ("a NUL byte is followed by more text (a NUL is no character of a document)");
-        if (*documentLength == 0)
-            return XmlDocument::refused ("it holds no text before its NUL bytes");
-        const auto length = *documentLength;
-        const std::string_view text (bytes, length);
-        if (carriesDoctype (text))
-            return XmlDocument::refused (doctypeRefused);
-        if (hasElementWithTooManyAttributes (text))
-            return XmlDocument::refused ("an element has more than " + std::to_string (maximumAttributesPerElement)
-                                         + " attributes, which no element of the format has");
-
         initialiseLibraryOnce();
         const SilentErrors silence;
 
@@ -544,6 +556,7 @@ namespace
         guard.decodeWaves = waveText == WaveText::decoded;
         guard.early = early != nullptr && ! early->path.empty() && early->read ? early : nullptr;
         guard.length = length;
+        guard.numberBase = numberBase;
         parser->_private = &guard;
         parser->sax->internalSubset = stopAtDoctype;
         parser->sax->externalSubset = stopAtDoctype;
@@ -569,15 +582,10 @@ namespace
         constexpr int options = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC | XML_PARSE_BIG_LINES;
         constexpr const char* baseUrl = "noname.xml";
         xmlDocPtr document = nullptr;
-        if (inPieces)
-        {
-            MemoryInput input { bytes, length };
-            document = xmlCtxtReadIO (parser, readMemoryInput, closeMemoryInput, &input, baseUrl, nullptr, options);
-        }
+        if (pieces != nullptr)
+            document = xmlCtxtReadIO (parser, readMemoryInput, closeMemoryInput, pieces, baseUrl, nullptr, options);
         else
-        {
             document = xmlCtxtReadMemory (parser, bytes, static_cast<int> (length), baseUrl, nullptr, options);
-        }
         if ((guard.outOfMemory || guard.earlyFailure) && document != nullptr)
         {
             xmlFreeDoc (document);
@@ -588,6 +596,8 @@ namespace
         xmlFreeParserCtxt (parser);
         if (guard.earlyFailure)
             std::rethrow_exception (guard.earlyFailure);
+        if (elementsRead != nullptr)
+            *elementsRead = guard.earlyRead;
 
         XmlDocument result (document, std::move (guard.decoded));
         if (guard.sawDoctype)
@@ -595,6 +605,150 @@ namespace
         if (! result)
             return XmlDocument::refused (failure);
         return result;
+    }
+
+    XmlDocument parseGuarded (const char* bytes, std::size_t fullLength, bool inPieces, WaveText waveText,
+                              const EarlyElements* early)
+    {
+        if (startsLikeAnotherEncoding (std::string_view (bytes, fullLength)))
+            return XmlDocument::refused ("it is not UTF-8 text (it starts as UTF-16, UTF-32 or EBCDIC do); documents are read as UTF-8");
+        const auto documentLength = lengthBeforeNulPadding (bytes, fullLength);
+        if (! documentLength)
+            return XmlDocument::refused ("a NUL byte is followed by more text (a NUL is no character of a document)");
+        if (*documentLength == 0)
+            return XmlDocument::refused ("it holds no text before its NUL bytes");
+        const auto length = *documentLength;
+        const std::string_view text (bytes, length);
+        if (carriesDoctype (text))
+            return XmlDocument::refused (doctypeRefused);
+        if (hasElementWithTooManyAttributes (text))
+            return XmlDocument::refused ("an element has more than " + std::to_string (maximumAttributesPerElement)
+                                         + " attributes, which no element of the format has");
+
+        if (! inPieces)
+            return parseChecked (bytes, length, nullptr, waveText, early, 0, nullptr);
+        MemoryInput input { { text } };
+        return parseChecked (nullptr, length, &input, waveText, early, 0, nullptr);
+    }
+
+    /* Elements read on several threads. The document is split where its
+       elements at the early path lie (ElementSlices): what surrounds them,
+       with each replaced by an empty stand-in, is parsed here first; then the
+       threads take batches of neighbouring elements, each parsed alone inside
+       a start and end tag of their parent's name, read and freed. A document
+       the split cannot follow, or any part that does not parse or whose
+       reading throws, gives none: the caller parses it whole, as one thread
+       does, and gets that road's result (refusal, reason and exception
+       included). Parts that each parse make a document that parses whole
+       (an element's content is the same whatever surrounds it, with no DTD,
+       no namespace declared outside the elements and the nesting bounded),
+       so what is given here is what the whole parse gives. */
+    constexpr std::size_t batchBytes = std::size_t { 1 } << 20;
+    constexpr std::size_t batchElements = 256;
+
+    std::optional<XmlDocument> parseInParallel (const char* bytes, std::size_t fullLength, WaveText waveText,
+                                                const EarlyElements& early)
+    {
+        const auto& path = early.path;
+        if (path.size() < 2 || ! early.read || startsLikeAnotherEncoding (std::string_view (bytes, fullLength)))
+            return std::nullopt;
+        const auto documentLength = lengthBeforeNulPadding (bytes, fullLength);
+        if (! documentLength || *documentLength == 0)
+            return std::nullopt;
+        const std::string_view text (bytes, *documentLength);
+
+        std::vector<Batch> batches;
+        std::string skeletonText;
+        try
+        {
+            const auto slices = ElementSlices::find (text, path);
+            if (! slices)
+                return std::nullopt;
+            // Batches small enough that every thread gets several (a thread
+            // the system holds up leaves the rest to the others), large enough
+            // that making a parser is little beside what it parses.
+            const auto perBatch = std::clamp<std::size_t> (slices->getSlices().size() / (4 * early.threads), 1, batchElements);
+            for (std::size_t i = 0; i < slices->getSlices().size(); ++i)
+            {
+                const auto& slice = slices->getSlices()[i];
+                if (batches.empty() || ! slice.followsPrevious || batches.back().count >= perBatch
+                    || batches.back().end - batches.back().begin >= batchBytes)
+                    batches.push_back ({ i, 0, slice.begin, slice.end });
+                ++batches.back().count;
+                batches.back().end = slice.end;
+            }
+            if (batches.size() < 2)
+                return std::nullopt;
+            skeletonText = slices->skeleton (text);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return std::nullopt;
+        }
+
+        // What surrounds the elements first: a document that breaks there is
+        // refused on the whole road, without reading an element.
+        const EarlyElements standIns { path, [] (const xmlNode*) {} };
+        MemoryInput skeletonInput { { std::string_view (skeletonText) } };
+        std::size_t standInCount = 0;
+        auto skeleton = parseChecked (nullptr, skeletonText.size(), &skeletonInput, waveText, &standIns, 0, &standInCount);
+        if (! skeleton || standInCount != batches.back().first + batches.back().count)
+            return std::nullopt;
+        std::string().swap (skeletonText);
+
+        const auto& parent = path[path.size() - 2];
+        const std::string openTag = "<" + parent + ">", closeTag = "</" + parent + ">";
+        const EarlyElements inBatch { { parent, path.back() }, early.read };
+        std::atomic<std::size_t> nextBatch { 0 };
+        std::atomic<bool> failed { false };
+        const auto work = [&]
+        {
+            for (;;)
+            {
+                const auto b = nextBatch.fetch_add (1, std::memory_order_relaxed);
+                if (b >= batches.size() || failed.load (std::memory_order_relaxed))
+                    return;
+                const auto& batch = batches[b];
+                const auto run = text.substr (batch.begin, batch.end - batch.begin);
+                if (! ElementSlices::isPlainSlice (run, path.size() - 1, maximumAttributesPerElement))
+                {
+                    failed.store (true, std::memory_order_relaxed);
+                    return;
+                }
+                try
+                {
+                    MemoryInput input { { std::string_view (openTag), run, std::string_view (closeTag) } };
+                    std::size_t read = 0;
+                    const auto part = parseChecked (nullptr, openTag.size() + run.size() + closeTag.size(), &input,
+                                                    waveText, &inBatch, batch.first, &read);
+                    if (! part || read != batch.count)
+                        failed.store (true, std::memory_order_relaxed);
+                }
+                catch (...)
+                {
+                    failed.store (true, std::memory_order_relaxed);
+                }
+            }
+        };
+
+        std::vector<std::thread> helpers;
+        try
+        {
+            const auto wanted = std::min (early.threads, batches.size()) - 1;
+            helpers.reserve (wanted);
+            for (std::size_t t = 0; t < wanted; ++t)
+                helpers.emplace_back (work);
+        }
+        catch (...)
+        {
+            // Fewer threads than asked (none left to make): those there are, and this one.
+        }
+        work();
+        for (auto& helper : helpers)
+            helper.join();
+        if (failed.load())
+            return std::nullopt;
+        return skeleton;
     }
 }
 
@@ -609,6 +763,9 @@ XmlDocument parseXmlTextInPieces (const char* bytes, std::size_t length, WaveTex
 {
     if (bytes == nullptr || length == 0)
         return XmlDocument::refused ("it is empty");
+    if (early != nullptr && early->threads > 1 && length >= early->parallelFromBytes)
+        if (auto document = parseInParallel (bytes, length, waveText, *early))
+            return std::move (*document);
     return parseGuarded (bytes, length, true, waveText, early);
 }
 

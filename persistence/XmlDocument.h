@@ -94,11 +94,23 @@ XmlDocument parseXmlText (const char* bytes, std::size_t length, WaveText waveTe
     stays in the tree as a stand-in that earlyReadNumber numbers. So the tree of
     a document of many such elements never holds more than one of them whole.
     An exception `read` throws stops the parser; parseXmlTextInPieces throws it
-    again once the parser is freed. */
+    again once the parser is freed. earlyReadNumber (element) gives the
+    element's number already while it is read.
+
+    With threads above one, a document of parallelFromBytes or more whose
+    text the split can follow (see ElementSlices: the plain form the
+    instrument writes) has its elements parsed and read on up to that many
+    threads: `read` is then called from several threads at once, in no set
+    order, and must keep what it reads by the element's number. Should any
+    part of that fail to parse, or a read throw, the document is parsed again
+    on the calling thread, reading every element anew in order, as with one
+    thread: the result, refusal or exception is that road's. */
 struct EarlyElements
 {
     std::vector<std::string> path;
     std::function<void (const xmlNode* element)> read;
+    std::size_t threads = 1;
+    std::size_t parallelFromBytes = std::size_t { 4 } << 20;
 };
 
 /** parseXmlText through libxml2's input callbacks, as it reads documents

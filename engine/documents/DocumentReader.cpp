@@ -7,8 +7,10 @@
 #include "persistence/XmlDocument.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace SamplerEngine
@@ -30,25 +32,36 @@ namespace
         bytes in pieces (no copy of the document), decodes the waves' texts
         straight into the buffers the waves keep, and reads each zone as soon
         as its element is parsed, then frees that element's tree: the tree
-        never holds more than one zone. The record's reader then takes the
-        zones read in place of their emptied elements, in document order, as
-        if it had read them itself. A number that does not parse, or memory
-        running out, abandons the whole document (however far the parse had
-        come): what was built so far is freed during the unwinding and the
-        caller gets none. */
+        never holds more than one zone. A large document's zones are parsed
+        and read on several threads (Persistence::EarlyElements), each kept
+        by its number. The record's reader then takes the zones read in place
+        of their emptied elements, in document order, as if it had read them
+        itself. A number that does not parse, or memory running out, abandons
+        the whole document (however far the parse had come): what was built
+        so far is freed during the unwinding and the caller gets none. */
     template <typename Record>
-    std::unique_ptr<Record> readDocument (const char* bytes, std::size_t length)
+    std::unique_ptr<Record> readDocument (const char* bytes, std::size_t length, const DocumentReading& reading)
     {
         try
         {
+            std::mutex zonesLock;
             std::vector<std::unique_ptr<Zone>> zones;
-            const Persistence::EarlyElements early { zonePath<Record>(), [&zones] (const xmlNode* sample)
+            Persistence::EarlyElements early { zonePath<Record>(), [&zones, &zonesLock] (const xmlNode* sample)
             {
-                // Room first, so that a zone is never lost to a push that fails.
-                if (zones.size() == zones.capacity())
-                    zones.reserve (std::max<std::size_t> (64, 2 * zones.size()));
-                zones.push_back (Zone::fromXml (sample));
+                const auto number = Persistence::earlyReadNumber (sample);
+                auto zone = Zone::fromXml (sample);
+                const std::scoped_lock hold (zonesLock);
+                // Room first, so that a zone is never lost to a growth that fails.
+                if (number > zones.size())
+                {
+                    if (number > zones.capacity())
+                        zones.reserve (std::max<std::size_t> ({ 64, 2 * zones.capacity(), number }));
+                    zones.resize (number);
+                }
+                zones[number - 1] = std::move (zone);
             } };
+            early.threads = reading.threads;
+            early.parallelFromBytes = reading.fromBytes;
             const auto document = Persistence::parseXmlTextInPieces (bytes, length, Persistence::WaveText::decoded, &early);
             if (! document)
                 return nullptr;
@@ -71,14 +84,19 @@ namespace
     }
 }
 
-std::unique_ptr<Multi> readMultiDocument (const char* bytes, std::size_t length)
+DocumentReading DocumentReading::standard() noexcept
 {
-    return readDocument<Multi> (bytes, length);
+    return { std::clamp<std::size_t> (std::thread::hardware_concurrency(), 1, 8), std::size_t { 4 } << 20 };
 }
 
-std::unique_ptr<Part> readProgramDocument (const char* bytes, std::size_t length)
+std::unique_ptr<Multi> readMultiDocument (const char* bytes, std::size_t length, const DocumentReading& reading)
 {
-    return readDocument<Part> (bytes, length);
+    return readDocument<Multi> (bytes, length, reading);
+}
+
+std::unique_ptr<Part> readProgramDocument (const char* bytes, std::size_t length, const DocumentReading& reading)
+{
+    return readDocument<Part> (bytes, length, reading);
 }
 
 } // namespace SamplerEngine

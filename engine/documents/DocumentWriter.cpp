@@ -7,37 +7,32 @@
 #include "persistence/XmlOutput.h"
 #include "persistence/TextElementWriter.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 namespace SamplerEngine
 {
 
 namespace
 {
-    /** Room for one zone's settings in a document (without its wave's text):
-        a zone of the editor takes about 3.5 kB. Only a first size: the
-        output grows past it. */
-    constexpr std::size_t settingsBytesPerZone = 4096;
     constexpr std::size_t documentFrameBytes = 2048;
 
     std::size_t estimatedZonesSize (const Part& part) noexcept
     {
         std::size_t size = 0;
         for (const auto& zone : part.getZones())
-        {
-            size += settingsBytesPerZone;
-            if (const auto* wave = zone->getWave())
-                size += Persistence::base64Length (wave->getDocumentByteCount());
-        }
+            size += zone->estimatedDocumentBytes();
         return size;
     }
 
     /** Writes the record's document as text straight into the output. */
     template <typename Record>
-    void streamRecord (const Record& record, Persistence::XmlOutput& output)
+    void streamRecord (const Record& record, Persistence::XmlOutput& output, const DocumentWriting& writing)
     {
         Persistence::TextElementWriter writer (output);
+        writer.setThreads (writing.threads, writing.fromZones);
         record.writeXml (writer);
         writer.finish();
     }
@@ -72,21 +67,26 @@ namespace
     };
 }
 
-bool streamMultiDocument (const Multi& multi, Persistence::XmlOutput& output)
+DocumentWriting DocumentWriting::standard() noexcept
+{
+    return { std::clamp<std::size_t> (std::thread::hardware_concurrency(), 1, 8), 64 };
+}
+
+bool streamMultiDocument (const Multi& multi, Persistence::XmlOutput& output, const DocumentWriting& writing)
 {
     return guarded ([&]
     {
         output.expectSize (estimatedDocumentSize (multi));
-        streamRecord (multi, output);
+        streamRecord (multi, output, writing);
     });
 }
 
-bool streamProgramDocument (const Part& part, Persistence::XmlOutput& output)
+bool streamProgramDocument (const Part& part, Persistence::XmlOutput& output, const DocumentWriting& writing)
 {
     return guarded ([&]
     {
         output.expectSize (documentFrameBytes + estimatedZonesSize (part));
-        streamRecord (part, output);
+        streamRecord (part, output, writing);
     });
 }
 
@@ -98,18 +98,18 @@ std::size_t estimatedDocumentSize (const Multi& multi) noexcept
     return size;
 }
 
-std::string writeMultiDocument (const Multi& multi)
+std::string writeMultiDocument (const Multi& multi, const DocumentWriting& writing)
 {
     StringOutput output;
-    if (! streamMultiDocument (multi, output))
+    if (! streamMultiDocument (multi, output, writing))
         return {};
     return std::move (output.text);
 }
 
-std::string writeProgramDocument (const Part& part)
+std::string writeProgramDocument (const Part& part, const DocumentWriting& writing)
 {
     StringOutput output;
-    if (! streamProgramDocument (part, output))
+    if (! streamProgramDocument (part, output, writing))
         return {};
     return std::move (output.text);
 }

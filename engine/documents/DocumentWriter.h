@@ -14,13 +14,25 @@ namespace SamplerEngine
 class Multi;
 class Part;
 
+/** How a document is written: a part of fromZones zones or more on up to
+    `threads` threads (Persistence::TextElementWriter::addElements; the bytes
+    are the same for any count). */
+struct DocumentWriting
+{
+    std::size_t threads;
+    std::size_t fromZones;
+
+    /** The machine's threads, at most eight, for parts of 64 zones and more. */
+    static DocumentWriting standard() noexcept;
+};
+
 /** The multi document's text (the host's saved state, "Export multi..").
     Empty text when memory runs out while it is built. */
-std::string writeMultiDocument (const Multi& multi);
+std::string writeMultiDocument (const Multi& multi, const DocumentWriting& writing = DocumentWriting::standard());
 
 /** A program document's text: one part as the root `part` ("Export prg..");
     empty when memory runs out. */
-std::string writeProgramDocument (const Part& part);
+std::string writeProgramDocument (const Part& part, const DocumentWriting& writing = DocumentWriting::standard());
 
 /** CT: the multi's document, byte for byte writeMultiDocument's text (and
     xmlToText of Multi::toXml), written into the output as it is made: the
@@ -29,10 +41,12 @@ std::string writeProgramDocument (const Part& part);
     no tree is built and no second copy of the text is ever held. For a multi no other thread changes meanwhile: one that is not
     installed, or a snapshot (Multi::snapshot). False when memory runs out (the
     output's included); the output then holds an incomplete document. */
-bool streamMultiDocument (const Multi& multi, Persistence::XmlOutput& output);
+bool streamMultiDocument (const Multi& multi, Persistence::XmlOutput& output,
+                          const DocumentWriting& writing = DocumentWriting::standard());
 
 /** The same for a program document (writeProgramDocument's text). */
-bool streamProgramDocument (const Part& part, Persistence::XmlOutput& output);
+bool streamProgramDocument (const Part& part, Persistence::XmlOutput& output,
+                            const DocumentWriting& writing = DocumentWriting::standard());
 
 /** About the size in bytes of the multi's document: the waves' text exactly,
     the settings estimated. */

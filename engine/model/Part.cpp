@@ -547,8 +547,9 @@ void Part::writeXml (Persistence::ElementWriter& writer) const
     writer.startElement ("part");
     writer.addAttribute ("num", Persistence::unsignedText (index));
     writer.startElement ("samples");
-    for (const auto& zone : zones)
-        zone->writeXml (writer);
+    writer.addElements ({ zones.size(),
+                          [this] (Persistence::ElementWriter& zoneWriter, std::size_t z) { zones[z]->writeXml (zoneWriter); },
+                          [this] (std::size_t z) { return zones[z]->estimatedDocumentBytes(); } });
     writer.endElement();
     writer.endElement();
 }

@@ -133,6 +133,7 @@ const char* Zone::interpolationName (Interpolation value) noexcept
 //==============================================================================
 // Document form.
 
+#include "persistence/Base64.h"
 #include "persistence/TreeElementWriter.h"
 #include "persistence/RecordXml.h"
 
@@ -368,6 +369,11 @@ void Zone::writeXml (Persistence::ElementWriter& writer) const
 xmlNode* Zone::toXml() const
 {
     return Persistence::treeOf (*this);
+}
+
+std::size_t Zone::estimatedDocumentBytes() const noexcept
+{
+    return settingsDocumentBytes + (wave != nullptr ? Persistence::base64Length (wave->getDocumentByteCount()) : 0);
 }
 
 std::unique_ptr<Zone> Zone::fromXml (const xmlNode* element)

@@ -190,6 +190,10 @@ public:
 
     /** CT, under the edit lock (or on a snapshot): writes the `sample` element. */
     void writeXml (Persistence::ElementWriter& writer) const;
+    /** About how many bytes the element takes in a document: its wave's text
+        exactly, the settings estimated (an editor's zone takes about 3.5 kB). */
+    std::size_t estimatedDocumentBytes() const noexcept;
+    static constexpr std::size_t settingsDocumentBytes = 4096;
     /** CT, under the edit lock: the `sample` element. */
     xmlNode* toXml() const;
     /** CT: none for another element name or a dropped zone; throws Persistence::ParseError for a bad number. */

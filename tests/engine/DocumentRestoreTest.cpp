@@ -4,7 +4,10 @@
 // tree and reading them afterwards. These tests hold it to the reader that
 // keeps everything (the tree parsed whole, then Multi::fromXml or
 // Part::fromXml) over a table of documents: the same multi or part or none,
-// the same re-saved bytes and the same sample bytes in every zone.
+// the same re-saved bytes and the same sample bytes in every zone. A large
+// document's zones are parsed apart and read on several threads: the same
+// again, for any thread count, falling back to one thread wherever the split
+// does not hold.
 #include "engine/documents/DocumentReader.h"
 #include "engine/documents/DocumentWriter.h"
 #include "engine/model/Multi.h"
@@ -18,10 +21,14 @@
 #include "support/TestDocuments.h"
 
 #include <gtest/gtest.h>
+#include <libxml/tree.h>
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <iterator>
+#include <map>
+#include <mutex>
 
 using namespace SamplerEngine;
 
@@ -215,4 +222,181 @@ TEST (DocumentRestore, RefusalsAndTheirReasonsAreUnchanged)
         const auto emptied = Persistence::parseXmlTextInPieces (text.data(), text.size(), Persistence::WaveText::decoded, &everySample);
         EXPECT_EQ (kept.getProblem(), emptied.getProblem());
     }
+}
+
+namespace
+{
+    /** A multi of three parts with `zones` zones each, and what may stand between them. */
+    std::string manyZones (std::size_t zones, const std::string& between = "\n", const std::string& oddZone = {}, std::size_t oddAt = 0)
+    {
+        using namespace TestDocuments;
+        std::vector<std::string> parts;
+        std::size_t made = 0;
+        for (const auto* num : { "0", "5", "15" })
+        {
+            std::vector<std::string> samples;
+            for (std::size_t z = 0; z < zones; ++z, ++made)
+            {
+                SampleText sample;
+                sample.nameAttribute = " name=\"zone " + std::to_string (made) + "\"";
+                sample.keysAndVelocities = element ("basenote", std::to_string (36 + made % 60)) + element ("minnote", "0")
+                                         + element ("maxnote", "127") + element ("minvelocity", "0") + element ("maxvelocity", "127");
+                samples.push_back ((made == oddAt && ! oddZone.empty() ? oddZone : sample.toText()) + between);
+            }
+            parts.push_back (partText (num, samples));
+        }
+        return multiText (parts);
+    }
+
+    std::vector<std::pair<std::string, std::string>> splitDocuments()
+    {
+        using namespace TestDocuments;
+        const auto badZone = sampleWith (element ("detune", "not a number")).toText();
+        std::string manyAttributes = "<sample";
+        for (int i = 0; i < 33; ++i)
+            manyAttributes += " a" + std::to_string (i) + "=\"\"";
+        manyAttributes += "/>";
+        return {
+            { "many zones", manyZones (20) },
+            { "text between the zones", manyZones (20, " text &amp; more ") },
+            { "an element between the zones", manyZones (20, "<x/>") },
+            { "a bad zone in the middle", manyZones (20, "\n", badZone, 31) },
+            { "an unplayable zone in the middle", manyZones (20, "\n", "<sample name=\"no wave\"/>", 31) },
+            { "a broken tag in the middle", manyZones (20, "\n", "<sample name=\"x\"><basenote>60</basenote", 31) },
+            { "a zone that never ends", manyZones (20, "\n", "<sample name=\"x\">", 59) },
+            { "a comment in a zone", manyZones (20, "\n", sampleWith ("<!-- c -->").toText(), 31) },
+            { "too many attributes in a zone", manyZones (20, "\n", manyAttributes, 31) },
+            { "a zone within a zone", manyZones (20, "\n", "<sample>" + badZone + "</sample>", 31) },
+            { "a prefixed zone", manyZones (20, "\n", "<x:sample xmlns:x=\"urn:z\" name=\"p\"/>", 31) },
+            { "junk after the document", manyZones (20) + "<junk/>" },
+        };
+    }
+
+    struct ReadElement
+    {
+        std::string name;
+        bool apart;   // parsed on its own, not in the document's tree
+        bool operator== (const ReadElement&) const = default;
+    };
+
+    /** Every element read early, by number, as the threads left them. */
+    struct ReadLog
+    {
+        std::mutex lock;
+        std::map<std::size_t, std::vector<ReadElement>> byNumber;
+
+        Persistence::EarlyElements early (std::size_t threads)
+        {
+            Persistence::EarlyElements elements { { "zentraphine", "parts", "part", "samples", "sample" }, [this] (const xmlNode* sample)
+            {
+                const bool apart = sample->parent != nullptr && sample->parent->parent != nullptr
+                                && sample->parent->parent->type == XML_DOCUMENT_NODE;
+                const std::scoped_lock hold (lock);
+                byNumber[Persistence::earlyReadNumber (sample)].push_back ({ Persistence::attributeValue (sample, "name"), apart });
+            } };
+            elements.threads = threads;
+            elements.parallelFromBytes = 0;
+            return elements;
+        }
+    };
+}
+
+TEST (DocumentRestore, ReadingOnSeveralThreadsReadsWhatOneThreadReads)
+{
+    auto texts = documents();
+    for (auto& document : splitDocuments())
+        texts.push_back (std::move (document));
+    for (const auto& [name, text] : texts)
+        for (const std::size_t threads : { 2u, 3u, 8u })
+        {
+            SCOPED_TRACE (name + ", " + std::to_string (threads) + " threads");
+            const DocumentReading reading { threads, 0 };
+            const auto before = readKeepingText<Multi> (text);
+            const auto now = readMultiDocument (text.data(), text.size(), reading);
+            ASSERT_EQ (before == nullptr, now == nullptr);
+            if (before != nullptr)
+            {
+                EXPECT_EQ (writeMultiDocument (*before), writeMultiDocument (*now));
+                EXPECT_EQ (sampleBytes (*before), sampleBytes (*now));
+            }
+            const auto programBefore = readKeepingText<Part> (text);
+            const auto program = readProgramDocument (text.data(), text.size(), reading);
+            ASSERT_EQ (programBefore == nullptr, program == nullptr);
+            if (programBefore != nullptr)
+            {
+                EXPECT_EQ (writeProgramDocument (*programBefore), writeProgramDocument (*program));
+            }
+        }
+}
+
+TEST (DocumentRestore, ElementsAreParsedApartWhereTheSplitHoldsAndInPlaceOtherwise)
+{
+    for (const auto& [name, text] : splitDocuments())
+    {
+        SCOPED_TRACE (name);
+        ReadLog one, several;
+        const auto oneEarly = one.early (1);
+        const auto severalEarly = several.early (4);
+        const auto whole = Persistence::parseXmlTextInPieces (text.data(), text.size(), Persistence::WaveText::decoded, &oneEarly);
+        const auto split = Persistence::parseXmlTextInPieces (text.data(), text.size(), Persistence::WaveText::decoded, &severalEarly);
+        EXPECT_EQ (static_cast<bool> (whole), static_cast<bool> (split));
+        EXPECT_EQ (whole.getProblem(), split.getProblem());
+
+        // The split holds for the instrument's own form, with anything between the zones.
+        const bool splits = name == "many zones" || name == "text between the zones" || name == "an element between the zones"
+                         || name == "a bad zone in the middle" || name == "an unplayable zone in the middle";
+
+        // Every element the one thread read, under the same number. Where the
+        // split holds, each was read once, apart; where it fails, the one-thread
+        // road runs after it and reads every element again, in place, last
+        // (what the split had read is read over).
+        for (const auto& [number, reads] : one.byNumber)
+        {
+            ASSERT_EQ (reads.size(), 1u);
+            ASSERT_FALSE (reads.front().apart);
+            const auto& again = several.byNumber[number];
+            ASSERT_FALSE (again.empty()) << number;
+            EXPECT_EQ (again.back().name, reads.front().name) << number;
+            EXPECT_EQ (again.back().apart, splits) << number;
+            if (splits)
+            {
+                EXPECT_EQ (again.size(), 1u) << number;
+            }
+        }
+        if (splits)
+        {
+            EXPECT_EQ (one.byNumber.size(), several.byNumber.size());
+        }
+        if (splits && split)
+        {
+            // The stand-ins are numbered in document order.
+            std::vector<std::size_t> numbers;
+            using Persistence::firstChild, Persistence::nextSibling;
+            for (auto* part = firstChild (firstChild (split.getRootElement())); part != nullptr; part = nextSibling (part))
+                for (auto* sample = firstChild (firstChild (part)); sample != nullptr; sample = nextSibling (sample))
+                    if (Persistence::isElementNamed (sample, "sample"))
+                        numbers.push_back (Persistence::earlyReadNumber (sample));
+            ASSERT_EQ (numbers.size(), 60u);
+            for (std::size_t i = 0; i < numbers.size(); ++i)
+                EXPECT_EQ (numbers[i], i + 1);
+        }
+    }
+}
+
+TEST (DocumentRestore, AReadThatThrowsOnAThreadThrowsAsOnOne)
+{
+    const auto text = manyZones (20);
+    std::atomic<int> calls { 0 };
+    Persistence::EarlyElements throwing { { "zentraphine", "parts", "part", "samples", "sample" }, [&calls] (const xmlNode* sample)
+    {
+        ++calls;
+        if (Persistence::earlyReadNumber (sample) == 37)
+            throw Persistence::ParseError ("no");
+    } };
+    throwing.threads = 4;
+    throwing.parallelFromBytes = 0;
+    EXPECT_THROW (Persistence::parseXmlTextInPieces (text.data(), text.size(), Persistence::WaveText::decoded, &throwing),
+                  Persistence::ParseError);
+    // The one-thread road ran after the split failed: it read up to the 37th.
+    EXPECT_GE (calls.load(), 37);
 }

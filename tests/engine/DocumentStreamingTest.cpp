@@ -80,6 +80,17 @@ namespace
         };
 
         add ("empty parts", [] { return std::make_unique<Multi>(); });
+        add ("many zones in batches, large waves between", []
+        {
+            // 700 small zones make batches of 256 on their threads; each wave
+            // past a megabyte of text is written by the saving thread in between.
+            auto multi = std::make_unique<Multi>();
+            for (int i = 0; i < 700; ++i)
+                multi->getPart (3)->addZone (zoneNamed ("zone " + std::to_string (i), makeWave (i % 200 == 150 ? 800'000 : 40 + i % 7)));
+            for (int i = 0; i < 70; ++i)
+                multi->getPart (9)->addZone (zoneNamed ("other " + std::to_string (i), makeWave (i % 3 == 0 ? 800'000 : 100)));
+            return multi;
+        });
         add ("names XML cannot hold", []
         {
             auto multi = std::make_unique<Multi>();
@@ -232,6 +243,9 @@ TEST (DocumentStreaming, SavedBytesAreThoseOfTheWholeTreeForEveryDocument)
         const auto expected = treeDump (multi);
         EXPECT_TRUE (sameBytes (writeMultiDocument (multi), expected));
         EXPECT_TRUE (sameBytes (writeMultiDocument (*multi.snapshot()), expected));
+        // Zones written on several threads, each part's in batches: the same bytes.
+        for (const std::size_t threads : { 2u, 5u })
+            EXPECT_TRUE (sameBytes (writeMultiDocument (multi, { threads, 1 }), expected)) << threads << " threads";
         for (std::size_t i = 0; i < multi.getNumParts(); ++i)
         {
             if (multi.getPart (i)->getZones().empty() && i > 0)
@@ -383,6 +397,19 @@ TEST (DocumentStreaming, AnOutputThatFailsAbandonsTheSave)
     FailingOutput enough (whole.size());
     EXPECT_TRUE (instrument.saveState (enough));
     EXPECT_TRUE (sameBytes (enough.text, whole));
+
+    // Zones written on several threads: the output's failure ends the save
+    // all the same, with every thread stopped, whichever batch it hits.
+    auto& part = *instrument.getMulti().getPart (1);
+    for (int i = 0; i < 600; ++i)
+        part.addZone (zoneNamed ("small " + std::to_string (i), makeWave (50)));
+    const auto many = writeMultiDocument (instrument.getMulti(), { 4, 1 });
+    for (const std::size_t room : { many.size() / 3, many.size() / 2, many.size() - 1 })
+    {
+        FailingOutput failing (room);
+        EXPECT_FALSE (streamMultiDocument (instrument.getMulti(), failing, { 4, 1 })) << room;
+        EXPECT_TRUE (sameBytes (failing.text, many.substr (0, failing.text.size())));
+    }
 }
 
 TEST (DocumentStreaming, SavesWhileTheAudioThreadPlaysAndTheEditorEdits)
