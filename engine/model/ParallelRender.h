@@ -162,7 +162,6 @@ private:
     std::unique_ptr<bool[]> alive;         // per entry: kept after the block (the audio thread's)
     std::unique_ptr<bool[]> rendered;      // per entry: still sounding after its render (the renderer's)
     std::unique_ptr<bool[]> oneSided;      // per entry: only the left output is written; it is the right one too
-    std::vector<float> spares;             // per thread: where the right side of such a voice goes (never read)
     std::vector<float> outputs;            // a round's output blocks, left then right per entry
     std::vector<float> stage;              // the buses while the chunks add into them: bus, channel, sample
     std::unique_ptr<std::atomic<bool>[]> groupDone;    // per group of the round's entries (a task)
