@@ -68,8 +68,12 @@ public:
     static constexpr std::size_t defaultMinSamples = 32;
     /** A block takes one more thread for every this many voices (two at least, all there are at most). */
     static constexpr std::size_t voicesPerThread = 64;
-    /** Output blocks of a round: this many samples (4 MiB). */
-    static constexpr std::size_t outputSamples = std::size_t { 1 } << 20;
+    /** A round holds this many voices at blocks of 512 samples (more at
+        shorter blocks, fewer at longer ones): a thousand voices render in one
+        round, with one wait for the voices and one for the sums. */
+    static constexpr std::size_t roundVoicesAt512 = 1024;
+    /** Output blocks of a round: this many samples (4.06 MiB, whatever the voices). */
+    static constexpr std::size_t outputSamples = roundVoicesAt512 * (2 * 512 + 16);
     /** The longest block that renders in parallel (its buses are staged). */
     static constexpr std::size_t maxBlockSamples = 8192;
 
