@@ -15,9 +15,8 @@
 # CPU seconds of all its threads, and the hypervisor's steal during it (the
 # time the host machine gave this guest's processors to others: the 8th number
 # of /proc/stat's cpu line, summed over every processor whoever runs there,
-# in ms), and for the
-# ceiling's n jobs their steal; a run with much steal measured the machine,
-# not the render. Beside each median speed-up the best round's: the round in
+# in ms), and for the ceiling's n jobs their steal; a run with much steal
+# measured the machine, not the render. Beside each median speed-up the best round's: the round in
 # which that thread count took the least wall time.
 #
 # Then the longest block against the block's budget (its duration at 48 kHz)
