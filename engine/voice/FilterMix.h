@@ -10,8 +10,9 @@ namespace SamplerEngine
 class FilterState;
 
 /** RT: runs the filters of a few voices side by side over one block and adds
-    what comes out straight into the output buffers, so that no separate
-    mixing pass reads the filtered samples back. This is the one place the
+    what comes out straight into the output buffers (or writes it over them:
+    Outputs::Written), so that no separate mixing pass reads the filtered
+    samples back. This is the one place the
     filter runs: a single voice (Voice::finishBlock, the per-sample reference
     render) runs through it as a group of one (addOne). To change the filter,
     change its design in FilterState::coefficientsFor
