@@ -64,7 +64,6 @@ ParallelRender::ParallelRender (std::size_t voices)
     : alive (std::make_unique<bool[]> (std::max<std::size_t> (voices, 1))),
       rendered (std::make_unique<bool[]> (std::max<std::size_t> (voices, 1))),
       oneSided (std::make_unique<bool[]> (std::max<std::size_t> (voices, 1))),
-      spares (RenderWorkers::maxThreads * maxBlockSamples),
       outputs (outputSamples),
       stage (2 * busRoom * maxBlockSamples + 16),
       groupDone (std::make_unique<std::atomic<bool>[]> (std::max<std::size_t> (voices, 1) / groupSize + 1)),
@@ -288,9 +287,8 @@ void ParallelRender::renderVoices (Voice* const* voices, float* const* lefts, fl
                                    const std::size_t* indices, std::size_t count, std::size_t thread) noexcept
 {
     std::array<bool, groupSize> living {}, alike {};
-    VoiceGroup::renderApart (*pool, voices, lefts, rights, living.data(), alike.data(),
-                             spares.data() + thread * maxBlockSamples, count, blockLength, sampleRate, tempo,
-                             thread * VoicePool::scratchSlots);
+    VoiceGroup::renderApart (*pool, voices, lefts, rights, living.data(), alike.data(), count, blockLength,
+                             sampleRate, tempo, thread * VoicePool::scratchSlots);
     for (std::size_t v = 0; v < count; ++v)
     {
         rendered[indices[v]] = living[v];

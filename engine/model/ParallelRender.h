@@ -68,8 +68,12 @@ public:
     static constexpr std::size_t defaultMinSamples = 32;
     /** A block takes one more thread for every this many voices (two at least, all there are at most). */
     static constexpr std::size_t voicesPerThread = 64;
-    /** Output blocks of a round: this many samples (4 MiB). */
-    static constexpr std::size_t outputSamples = std::size_t { 1 } << 20;
+    /** A round holds this many voices at blocks of 512 samples (more at
+        shorter blocks, fewer at longer ones): a thousand voices render in one
+        round, with one wait for the voices and one for the sums. */
+    static constexpr std::size_t roundVoicesAt512 = 1024;
+    /** Output blocks of a round: this many samples (4.06 MiB, whatever the voices). */
+    static constexpr std::size_t outputSamples = roundVoicesAt512 * (2 * 512 + 16);
     /** The longest block that renders in parallel (its buses are staged). */
     static constexpr std::size_t maxBlockSamples = 8192;
 
@@ -162,7 +166,6 @@ private:
     std::unique_ptr<bool[]> alive;         // per entry: kept after the block (the audio thread's)
     std::unique_ptr<bool[]> rendered;      // per entry: still sounding after its render (the renderer's)
     std::unique_ptr<bool[]> oneSided;      // per entry: only the left output is written; it is the right one too
-    std::vector<float> spares;             // per thread: where the right side of such a voice goes (never read)
     std::vector<float> outputs;            // a round's output blocks, left then right per entry
     std::vector<float> stage;              // the buses while the chunks add into them: bus, channel, sample
     std::unique_ptr<std::atomic<bool>[]> groupDone;    // per group of the round's entries (a task)

@@ -76,8 +76,8 @@ namespace
     }
 }
 
-FilterMix::FilterMix (std::uint32_t samples, double rate) noexcept
-    : count (samples), sampleRate (rate)
+FilterMix::FilterMix (std::uint32_t samples, double rate, Outputs into) noexcept
+    : count (samples), sampleRate (rate), outputs (into)
 {
 }
 
@@ -119,7 +119,15 @@ void FilterMix::addOne (FilterState& filter, const float* left, const float* rig
     if (samples == 0)
         return;
     // The same sums on either path: plain doubles need nothing of AVX2.
-    Baseline::runOne (filter.coefficients (rate), filter.getMemory(), left, right, outLeft, outRight, samples);
+    Baseline::runOne<false> (filter.coefficients (rate), filter.getMemory(), left, right, outLeft, outRight, samples);
+}
+
+void FilterMix::writeOne (FilterState& filter, const float* left, const float* right, float* outLeft, float* outRight,
+                          std::uint32_t samples, double rate) noexcept
+{
+    if (samples == 0)
+        return;
+    Baseline::runOne<true> (filter.coefficients (rate), filter.getMemory(), left, right, outLeft, outRight, samples);
 }
 
 void FilterMix::addLane (FilterState& filter, const std::array<double, 5>& k, const float* input, std::size_t channel,
@@ -175,7 +183,7 @@ void FilterMix::flush() noexcept
     for (auto l = numLanes; l < numVectors * width; ++l)
         lanes[l] = {};   // silent, with nowhere to go
 
-    const auto route = routing();
+    const auto route = outputs == Outputs::Written ? Routing::Apart : routing();
     float* busLeft = lanes[0].outputs[0];
     float* busRight = route == Routing::Pairs ? lanes[1].outputs[0] : lanes[0].outputs[1];
     if (usesWidePath())

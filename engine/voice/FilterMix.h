@@ -10,8 +10,9 @@ namespace SamplerEngine
 class FilterState;
 
 /** RT: runs the filters of a few voices side by side over one block and adds
-    what comes out straight into the output buffers, so that no separate
-    mixing pass reads the filtered samples back. This is the one place the
+    what comes out straight into the output buffers (or writes it over them:
+    Outputs::Written), so that no separate mixing pass reads the filtered
+    samples back. This is the one place the
     filter runs: a single voice (Voice::finishBlock, the per-sample reference
     render) runs through it as a group of one (addOne). To change the filter,
     change its design in FilterState::coefficientsFor
@@ -39,14 +40,27 @@ public:
     /** Lanes run together; a voice takes one or two. */
     static constexpr std::size_t maxLanes = 8;
 
-    FilterMix (std::uint32_t count, double sampleRate) noexcept;
+    /** What becomes of the outputs' old contents: the filtered samples are
+        added into them, or written over them (Written: every queued filter
+        has output buffers of its own, which it fills whole; a voice rendered
+        apart, ParallelRender). */
+    enum class Outputs
+    {
+        Added,
+        Written
+    };
+
+    FilterMix (std::uint32_t count, double sampleRate, Outputs outputs = Outputs::Added) noexcept;
     ~FilterMix() = default;
     FilterMix (const FilterMix&) = delete;
     FilterMix& operator= (const FilterMix&) = delete;
 
     /** Queues the filter over count samples of left and right (which may be
-        the same buffer), its output added into outLeft and outRight. No input
-        may overlap an output. Runs the queue first when full. */
+        the same buffer), its output added into (or written over) outLeft and
+        outRight. No input may overlap an output. Written: no two filters'
+        outputs overlap, and outRight may be null where the filter runs the
+        two sides as one (left and right the same buffer, the same memory on
+        both): only outLeft is written. Runs the queue first when full. */
     void add (FilterState& filter, const float* left, const float* right, float* outLeft, float* outRight) noexcept;
     /** Runs the queued filters and empties the queue. */
     void flush() noexcept;
@@ -57,6 +71,10 @@ public:
         bit for bit as add and flush would. No input may overlap an output. */
     static void addOne (FilterState& filter, const float* left, const float* right, float* outLeft, float* outRight,
                         std::uint32_t count, double sampleRate) noexcept;
+    /** addOne with its output written over outLeft and outRight (outRight
+        null: not written, as with add). */
+    static void writeOne (FilterState& filter, const float* left, const float* right, float* outLeft, float* outRight,
+                          std::uint32_t count, double sampleRate) noexcept;
 
     /** RT: to[i] += from[i] for every i below count, on the path flush takes
         (the same sums on either). The buffers must not overlap. */
@@ -81,13 +99,16 @@ public:
         same two buffers, which do not overlap) as shared lanes, onto it as
         pairs (a filter's left lane, then its right), or anywhere (General).
         SharedOnce is SharedBoth while the bus's two sides hold the same
-        bits: the sums are made once and stored on both. */
+        bits: the sums are made once and stored on both. Apart (Outputs::
+        Written): each lane's outputs are its own and are written, straight
+        from the vectors. */
     enum class Routing
     {
         General,
         SharedOnce,
         SharedBoth,
-        Pairs
+        Pairs,
+        Apart
     };
 
 private:
@@ -100,6 +121,7 @@ private:
     std::size_t numLanes = 0;
     std::uint32_t count;
     double sampleRate;
+    Outputs outputs;
 };
 
 } // namespace SamplerEngine

@@ -94,7 +94,12 @@ struct Vectors
      same left and right buffers: four samples of the bus are loaded, every
      lane's four outputs added onto them in queue order, straight from the
      transposed vectors, and stored once. Per sample, that is the same chain
-     of sums the general way makes. */
+     of sums the general way makes;
+   - Apart: each lane's outputs are buffers of its own, written (not added
+     into) straight from the transposed vectors: the samples themselves,
+     which is what adding them into silence meant, save the sign of a zero
+     (0 + -0 is +0): a written -0 is what the lane adds into a bus on a
+     single thread, so a bus that receives it later gets its very sum. */
 template <std::size_t numVectors, FilterMix::Routing routing, bool full, bool products>
 [[gnu::always_inline]] inline void runLanes (FilterMix::Lane* lanes, std::size_t numLanes, float* busLeft, float* busRight,
                                              std::uint32_t count) noexcept
@@ -118,7 +123,7 @@ template <std::size_t numVectors, FilterMix::Routing routing, bool full, bool pr
             f.p2 = f.b0 * f.x2;
         }
 
-    alignas (32) float outs[routing == Routing::General ? numVectors * width : 1][stretch];
+    alignas (32) float outs[routing == Routing::General ? numVectors * width : 1][stretch];   // Apart: the filler's
 
     /* Lane l's outputs (lanes across, or one lane's samples) onto the bus:
        a shared lane onto both sides (onto the left alone when the two sides
@@ -166,6 +171,12 @@ template <std::size_t numVectors, FilterMix::Routing routing, bool full, bool pr
         for (std::size_t n = 0; n < numVectors; ++n)
             for (std::size_t j = 0; j < width; ++j)
                 in[n][j] = lanes[n * width + j].input != nullptr ? lanes[n * width + j].input + start : silence;
+        // Apart: where each lane writes its first output (a vector's filler
+        // into a stretch nobody reads; a second output is copied at the end).
+        float* to[routing == Routing::Apart ? numVectors * width : 1] {};
+        if constexpr (routing == Routing::Apart)
+            for (std::size_t l = 0; l < numVectors * width; ++l)
+                to[l] = lanes[l].numOutputs > 0 ? lanes[l].outputs[0] + start : outs[0];
 
         // Four samples per turn, so that the memory's shift costs no moves.
         std::uint32_t t = 0;
@@ -190,6 +201,15 @@ template <std::size_t numVectors, FilterMix::Routing routing, bool full, bool pr
                         storeFour (&outs[n * width + j][t], down[j]);
                 }
             }
+            else if constexpr (routing == Routing::Apart)
+            {
+                for (std::size_t n = 0; n < numVectors; ++n)
+                {
+                    const auto down = transposed (across[n]);
+                    for (std::size_t j = 0; j < width; ++j)
+                        storeFour (to[n * width + j] + t, down[j]);
+                }
+            }
             else
             {
                 auto left = loadFour (busLeft + start + t);
@@ -207,7 +227,7 @@ template <std::size_t numVectors, FilterMix::Routing routing, bool full, bool pr
         for (; t < length; ++t)
         {
             float left = 0.0f, right = 0.0f;
-            if constexpr (routing != Routing::General)
+            if constexpr (routing != Routing::General && routing != Routing::Apart)
             {
                 left = busLeft[start + t];
                 right = busRight[start + t];
@@ -219,11 +239,13 @@ template <std::size_t numVectors, FilterMix::Routing routing, bool full, bool pr
                 {
                     if constexpr (routing == Routing::General)
                         outs[n * width + j][t] = narrow[j];
+                    else if constexpr (routing == Routing::Apart)
+                        to[n * width + j][t] = narrow[j];
                     else
                         ontoBus (n * width + j, left, right, narrow[j]);
                 }
             }
-            if constexpr (routing != Routing::General)
+            if constexpr (routing != Routing::General && routing != Routing::Apart)
             {
                 busLeft[start + t] = left;
                 busRight[start + t] = routing == Routing::SharedOnce ? left : right;
@@ -242,6 +264,11 @@ template <std::size_t numVectors, FilterMix::Routing routing, bool full, bool pr
                 }
             }
     }
+
+    if constexpr (routing == Routing::Apart)
+        for (std::size_t l = 0; l < numLanes; ++l)
+            if (lanes[l].numOutputs == 2)
+                __builtin_memcpy (lanes[l].outputs[1], lanes[l].outputs[0], count * sizeof (float));   // a shared lane's second side
 
     for (std::size_t l = 0; l < numVectors * width; ++l)
     {
@@ -296,14 +323,17 @@ inline void run (FilterMix::Lane* lanes, std::size_t numLanes, FilterMix::Routin
         case Routing::SharedOnce: runRouted<Routing::SharedOnce> (lanes, numLanes, busLeft, busRight, numVectors, count); break;
         case Routing::SharedBoth: runRouted<Routing::SharedBoth> (lanes, numLanes, busLeft, busRight, numVectors, count); break;
         case Routing::Pairs:      runRouted<Routing::Pairs> (lanes, numLanes, busLeft, busRight, numVectors, count); break;
+        case Routing::Apart:      runRouted<Routing::Apart> (lanes, numLanes, busLeft, busRight, numVectors, count); break;
         case Routing::General:
         default:                  runRouted<Routing::General> (lanes, numLanes, busLeft, busRight, numVectors, count); break;
     }
 }
 
 /** One stereo filter over count samples in plain doubles, the two channels
-    side by side, added into the outputs: for a single voice, whose lanes
-    would leave a vector mostly empty. m is its memory (FilterState's order). */
+    side by side, added into the outputs (or written over them, the right
+    one only when there is one): for a single voice, whose lanes would leave
+    a vector mostly empty. m is its memory (FilterState's order). */
+template <bool written>
 inline void runOne (const std::array<double, 5>& k, std::array<double, 8>& m, const float* left, const float* right,
                     float* outLeft, float* outRight, std::uint32_t count) noexcept
 {
@@ -313,8 +343,17 @@ inline void runOne (const std::array<double, 5>& k, std::array<double, 8>& m, co
     {
         const double l = feedBack (feedForward (b0, b1, b2, lx1, lx2, static_cast<double> (left[i])), a1, a2, ly1, ly2);
         const double r = feedBack (feedForward (b0, b1, b2, rx1, rx2, static_cast<double> (right[i])), a1, a2, ry1, ry2);
-        outLeft[i] += static_cast<float> (l);
-        outRight[i] += static_cast<float> (r);
+        if constexpr (written)
+        {
+            outLeft[i] = static_cast<float> (l);
+            if (outRight != nullptr)
+                outRight[i] = static_cast<float> (r);
+        }
+        else
+        {
+            outLeft[i] += static_cast<float> (l);
+            outRight[i] += static_cast<float> (r);
+        }
     }
     m = { lx1, lx2, rx1, rx2, ly1, ly2, ry1, ry2 };
 }

@@ -991,6 +991,17 @@ void Voice::finishBlock (float* left, float* right, std::uint64_t count, double 
                        static_cast<std::uint32_t> (count - skipped), sampleRate);
 }
 
+void Voice::writeBlock (float* left, float* right, std::uint64_t count, double sampleRate) noexcept
+{
+    const auto skipped = filtersEverySample (count) ? 0 : count - 2;
+    std::copy (leftScratch, leftScratch + skipped, left);
+    if (right != nullptr)
+        std::copy (rightSamples(), rightSamples() + skipped, right);
+
+    FilterMix::writeOne (filter, leftScratch + skipped, rightSamples() + skipped, left + skipped,
+                         right != nullptr ? right + skipped : nullptr, static_cast<std::uint32_t> (count - skipped), sampleRate);
+}
+
 bool Voice::takeLfoSettingsAhead() noexcept
 {
     bool draws = false;
@@ -1077,6 +1088,24 @@ void Voice::finishGroup (Voice* const* voices, float* const* lefts, float* const
         }
         mix.flush();
         voice->finishBlock (lefts[v], rights[v], count, sampleRate);
+    }
+    mix.flush();
+}
+
+void Voice::writeGroup (Voice* const* voices, float* const* lefts, float* const* rights,
+                        std::size_t numVoices, std::uint64_t count, double sampleRate) noexcept
+{
+    // Every voice fills blocks of its own, so no order binds them: a voice
+    // without filter work is written at once, without cutting the run of
+    // filters side by side short.
+    FilterMix mix (static_cast<std::uint32_t> (count), sampleRate, FilterMix::Outputs::Written);
+    for (std::size_t v = 0; v < numVoices; ++v)
+    {
+        auto* voice = voices[v];
+        if (voice->filtersEverySample (count))
+            mix.add (voice->filter, voice->leftScratch, voice->rightSamples(), lefts[v], rights[v]);
+        else
+            voice->writeBlock (lefts[v], rights[v], count, sampleRate);
     }
     mix.flush();
 }

@@ -174,6 +174,14 @@ private:
         (FilterMix: the filtered samples go straight into the buffers). */
     static void finishGroup (Voice* const* voices, float* const* lefts, float* const* rights,
                              std::size_t numVoices, std::uint64_t count, double sampleRate) noexcept;
+    /** RT: finishGroup with each voice's block written over lefts[v] and
+        rights[v] (buffers of its own, filled whole) instead of added into
+        them: what finishGroup would add into silence, in any order. rights[v]
+        may be null for a voice whose two sides are one (rightSamples() is
+        its left scratch and its filter memory is the same on both sides):
+        then only lefts[v] is written. */
+    static void writeGroup (Voice* const* voices, float* const* lefts, float* const* rights,
+                            std::size_t numVoices, std::uint64_t count, double sampleRate) noexcept;
     /** Whether filtering a block of count samples takes work on every sample:
         a switched-off filter only runs over the last two (as of renderDry). */
     bool filtersEverySample (std::uint64_t count) const noexcept;
@@ -181,6 +189,8 @@ private:
     void mixScratchInto (float* left, float* right, std::uint64_t begin, std::uint64_t end) const noexcept;
     /** RT: filters this voice's block (a group of one) and adds it into left and right. */
     void finishBlock (float* left, float* right, std::uint64_t count, double sampleRate) noexcept;
+    /** RT: finishBlock written over left and right (right null: see writeGroup). */
+    void writeBlock (float* left, float* right, std::uint64_t count, double sampleRate) noexcept;
 
     struct BlockSetup
     {

@@ -64,13 +64,12 @@ void VoiceGroup::flush() noexcept
 }
 
 void VoiceGroup::renderApart (VoicePool& pool, Voice* const* voices, float* const* lefts, float* const* rights,
-                              bool* alive, bool* alike, float* spare, std::size_t numVoices, std::uint64_t count,
+                              bool* alive, bool* alike, std::size_t numVoices, std::uint64_t count,
                               double sampleRate, double tempo, std::size_t firstSlot) noexcept
 {
     std::array<Voice*, capacity> mixed {};
     std::array<float*, capacity> mixedLefts {}, mixedRights {};
     std::size_t numMixed = 0;
-    std::fill (spare, spare + count, 0.0f);   // only ever added into: kept near zero, never denormal or infinite
     for (std::size_t v = 0; v < numVoices && v < capacity; ++v)
     {
         auto& voice = *voices[v];
@@ -87,23 +86,26 @@ void VoiceGroup::renderApart (VoicePool& pool, Voice* const* voices, float* cons
         alike[v] = voice.rightSamples() == voice.leftScratch
                 && std::memcmp (&memory[0], &memory[2], 2 * sizeof (double)) == 0
                 && std::memcmp (&memory[4], &memory[6], 2 * sizeof (double)) == 0;
-        float* right = alike[v] ? spare : rights[v];
-        // Filtered and mixed into silence: 0 + x is x (a -0 becomes +0, which
-        // a bus, never -0 itself, adds as it would the -0).
-        std::fill (lefts[v], lefts[v] + count, 0.0f);
-        if (! alike[v])
-            std::fill (right, right + count, 0.0f);
+        float* right = alike[v] ? nullptr : rights[v];
         if (alive[v] || voice.playedBeforeEnding())
         {
             mixed[numMixed] = &voice;
             mixedLefts[numMixed] = lefts[v];
             mixedRights[numMixed] = right;
             ++numMixed;
+            continue;
         }
+        // Ended at the block's start: it adds nothing.
+        std::fill (lefts[v], lefts[v] + count, 0.0f);
+        if (right != nullptr)
+            std::fill (right, right + count, 0.0f);
     }
-    // Each voice's filter runs on its own samples whatever the group (its
-    // lanes are its own), so the group's make-up changes no output.
-    Voice::finishGroup (mixed.data(), mixedLefts.data(), mixedRights.data(), numMixed, count, sampleRate);
+    // Written, not added into cleared blocks: a voice's block is then the
+    // very samples a part adds into its bus, -0 included (added into
+    // silence it would have become +0, which only a bus holding -0 could
+    // tell apart). Each voice's filter runs on its own samples whatever the
+    // group (its lanes are its own), so the group's make-up changes no output.
+    Voice::writeGroup (mixed.data(), mixedLefts.data(), mixedRights.data(), numMixed, count, sampleRate);
 }
 
 } // namespace SamplerEngine

@@ -38,19 +38,19 @@ public:
 
     /** RT, on any render thread: renders up to `capacity` voices of one
         block length, each into an output block of its own (lefts[v] and
-        rights[v], count samples, overwritten), on the pool's scratch slots
-        firstSlot … firstSlot + numVoices - 1, which no other thread uses
-        meanwhile. alive[v] tells whether voice v still sounds. The outputs
-        hold exactly what render would add into a bus for each voice (0 where
-        a voice adds nothing), so adding them into the buses in voice order
-        gives render's buses bit for bit. Voices are not released here.
-        alike[v] true: voice v's two channels come out the same bits (one
-        scratch channel for both, the same filter memory on both sides), so
-        only lefts[v] is written, to be added into both buses; its right
-        channel goes through `spare` (count samples the caller never reads),
+        rights[v], count samples, written over: nothing needs clearing
+        first), on the pool's scratch slots firstSlot … firstSlot +
+        numVoices - 1, which no other thread uses meanwhile. alive[v] tells
+        whether voice v still sounds. The outputs hold exactly what render
+        would add into a bus for each voice (0 where a voice adds nothing),
+        so adding them into the buses in voice order gives render's buses bit
+        for bit. Voices are not released here. alike[v] true: voice v's two
+        channels come out the same bits (one scratch channel for both, the
+        same filter memory on both sides), so only lefts[v] is written, to be
+        added into both buses; rights[v] is left alone (it may be null),
         which keeps the output blocks half as large in memory. */
     static void renderApart (VoicePool& pool, Voice* const* voices, float* const* lefts, float* const* rights,
-                             bool* alive, bool* alike, float* spare, std::size_t numVoices, std::uint64_t count,
+                             bool* alive, bool* alike, std::size_t numVoices, std::uint64_t count,
                              double sampleRate, double tempo, std::size_t firstSlot) noexcept;
 
 private:
