@@ -579,7 +579,11 @@ namespace
         // put libxml2's UTF-8 to UTF-8 converter in the way, which copies the
         // whole input and, past 1 GiB, converts it 64 KiB at a time, moving
         // the rest of the input down after each: a 1.4 GB state took hours.
-        constexpr int options = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC | XML_PARSE_BIG_LINES;
+        // COMPACT, for the readers that read elements early: short texts (most
+        // of a zone's numbers) live inside their text node, a memory block
+        // fewer each; such a tree is only read and freed, never changed.
+        const int options = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC | XML_PARSE_BIG_LINES
+                          | (guard.early != nullptr ? XML_PARSE_COMPACT : 0);
         constexpr const char* baseUrl = "noname.xml";
         xmlDocPtr document = nullptr;
         if (pieces != nullptr)
