@@ -341,7 +341,8 @@ namespace
         {
             auto& run = input.runs[input.run];
             const auto taken = std::min (room, run.size());
-            std::memcpy (buffer + count, run.data(), taken);
+            if (taken > 0)
+                std::memcpy (buffer + count, run.data(), taken);
             run.remove_prefix (taken);
             count += taken;
             room -= taken;
