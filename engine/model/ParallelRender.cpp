@@ -1,5 +1,6 @@
 #include "engine/model/ParallelRender.h"
 
+#include "engine/core/Avx2Dispatch.h"
 #include "engine/model/Part.h"
 #include "engine/voice/Voice.h"
 #include "engine/voice/VoiceGroup.h"
@@ -10,6 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
+// Every function that takes or returns the wide vectors below is inlined, so
+// none passes them across the baseline and AVX2 calling conventions.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace SamplerEngine
 {
 
@@ -17,47 +22,28 @@ namespace
 {
     static_assert (VoiceGroup::capacity == 8);
 
-    /* Sixteen samples of a channel in four vectors (SSE on any x86-64). A
-       float addition gives the same bits in any register width, so these
-       sums are the single thread's. */
-    namespace sums
+    /* The relay's sums (ParallelSumsKernel.inl), twice from the same
+       source: sixteen samples of both channels in eight 128-bit vectors on
+       baseline x86-64, in four 256-bit ones with AVX2 (compiled without FMA,
+       though sums have nothing to contract). */
+    namespace Baseline
     {
-        constexpr std::size_t width = 16;
-        using Four = float __attribute__ ((vector_size (16)));
-
-        /** Sixteen samples as four named vectors, so the compiler keeps them in registers. */
-        struct Block
-        {
-            Four a, b, c, d;
-        };
-
-        [[gnu::always_inline]] inline Four loadFour (const float* from) noexcept
-        {
-            Four v;
-            __builtin_memcpy (&v, from, sizeof (v));
-            return v;
-        }
-        [[gnu::always_inline]] inline void storeFour (float* to, Four v) noexcept { __builtin_memcpy (to, &v, sizeof (v)); }
-        [[gnu::always_inline]] inline Block load (const float* from) noexcept
-        {
-            return { loadFour (from), loadFour (from + 4), loadFour (from + 8), loadFour (from + 12) };
-        }
-        [[gnu::always_inline]] inline void store (float* to, const Block& x) noexcept
-        {
-            storeFour (to, x.a);
-            storeFour (to + 4, x.b);
-            storeFour (to + 8, x.c);
-            storeFour (to + 12, x.d);
-        }
-        [[gnu::always_inline]] inline void add (Block& to, const Block& from) noexcept
-        {
-            to.a += from.a;
-            to.b += from.b;
-            to.c += from.c;
-            to.d += from.d;
-        }
+        using Vector = float __attribute__ ((vector_size (16)));
+#include "engine/model/ParallelSumsKernel.inl"
     }
 
+#if ZEN_AVX2_PATHS
+#include "engine/core/Avx2CodeBegin.inl"
+    namespace Avx2
+    {
+        using Vector = float __attribute__ ((vector_size (32)));
+#include "engine/model/ParallelSumsKernel.inl"
+    }
+#include "engine/core/Avx2CodeEnd.inl"
+#else
+    // No AVX2 code on this target: the dispatching below finds the baseline copy under either name.
+    namespace Avx2 = Baseline;
+#endif
 }
 
 ParallelRender::ParallelRender (std::size_t voices)
@@ -65,6 +51,7 @@ ParallelRender::ParallelRender (std::size_t voices)
       rendered (std::make_unique<bool[]> (std::max<std::size_t> (voices, 1))),
       oneSided (std::make_unique<bool[]> (std::max<std::size_t> (voices, 1))),
       outputs (outputSamples),
+      sources (std::make_unique<Source[]> (std::max<std::size_t> (voices, 1))),
       stage (2 * busRoom * maxBlockSamples + 16),
       groupDone (std::make_unique<std::atomic<bool>[]> (std::max<std::size_t> (voices, 1) / groupSize + 1)),
       stageStart (stage.data())
@@ -188,9 +175,10 @@ bool ParallelRender::renderRound (std::size_t first, std::size_t end, RenderWork
 
     for (auto e = first; e < end; ++e)
         alive[e] = entries[e].late || (entries[e].bus != nullptr && rendered[e]);
+    listSources (first, end);
     if (! rendersDone)
     {
-        addOutputs (first, end, 0, blockLength, false);   // the rest of the round, summed here
+        addOutputs (0, chunkSources[numChunks], 0, blockLength, false);   // the rest of the round, summed here
         return false;
     }
 
@@ -224,7 +212,7 @@ bool ParallelRender::renderRound (std::size_t first, std::size_t end, RenderWork
         const auto count = std::min (rangeLength, blockLength - begin);
         if (! rangeDone (numChunks - 1, r))
         {
-            addOutputs (first, end, begin, count, false);
+            addOutputs (0, chunkSources[numChunks], begin, count, false);
             continue;
         }
         forEachStagedBus ([this, begin, count] (float* const* channels, std::size_t b)
@@ -296,72 +284,50 @@ void ParallelRender::renderVoices (Voice* const* voices, float* const* lefts, fl
     }
 }
 
-void ParallelRender::addOutputs (std::size_t first, std::size_t end, std::size_t begin, std::size_t count,
-                                 bool intoStage) noexcept
+void ParallelRender::listSources (std::size_t first, std::size_t end) noexcept
 {
-    const auto target = [this, intoStage] (const BusBuffer& bus, std::size_t channel) noexcept
+    std::size_t k = 0;
+    for (std::size_t c = 0; c < numChunks; ++c)
     {
-        return intoStage ? staged (static_cast<std::size_t> (&bus - table->data()), channel) : bus.channels[channel];
-    };
-
-    // Sixteen samples of both channels at a time, held in registers while a
-    // run of entries for the same bus is added into them, in list order.
-    std::size_t sub = begin;
-    for (; sub + sums::width <= begin + count; sub += sums::width)
-    {
-        const BusBuffer* current = nullptr;
-        sums::Block left {}, right {};
-        for (auto e = first; e < end; ++e)
+        chunkSources[c] = k;
+        for (auto e = std::max (first, chunkStart[c]); e < std::min (end, chunkStart[c + 1]); ++e)
         {
             const auto& entry = entries[e];
             if (entry.late || entry.bus == nullptr)
                 continue;
-            if (entry.bus != current)
-            {
-                if (current != nullptr)
-                {
-                    sums::store (target (*current, 0) + sub, left);
-                    sums::store (target (*current, 1) + sub, right);
-                }
-                current = entry.bus;
-                left = sums::load (target (*current, 0) + sub);
-                right = sums::load (target (*current, 1) + sub);
-            }
-            // The outputs lie a block apart, too far apart for the processor to
-            // guess the next one: asked for a few entries ahead (reading
-            // nothing of those entries, which may be a late worker's).
-            if (e + 12 < end)
-                __builtin_prefetch (leftOutput (e + 12) + sub);
-            const auto fromLeft = sums::load (leftOutput (e) + sub);
-            sums::add (left, fromLeft);
-            sums::add (right, oneSided[e] ? fromLeft : sums::load (rightOutput (e) + sub));
-        }
-        if (current != nullptr)
-        {
-            sums::store (target (*current, 0) + sub, left);
-            sums::store (target (*current, 1) + sub, right);
+            const auto left = static_cast<std::uint32_t> (leftOutput (e) - outputs.data());
+            const auto right = oneSided[e] ? left : static_cast<std::uint32_t> (rightOutput (e) - outputs.data());
+            sources[k++] = { left, right, static_cast<std::uint32_t> (entry.bus - table->data()) };
         }
     }
+    chunkSources[numChunks] = k;
+}
 
-    // The tail of a block whose length is not a multiple of sixteen.
-    const auto rest = begin + count - sub;
-    if (rest == 0)
+void ParallelRender::addOutputs (std::size_t first, std::size_t end, std::size_t begin, std::size_t count,
+                                 bool intoStage) noexcept
+{
+    if (first == end)
         return;
-    for (auto e = first; e < end; ++e)
+    std::array<float*, busRoom> lefts {}, rights {};
+    for (std::size_t b = 0; b < table->size(); ++b)
     {
-        const auto& entry = entries[e];
-        if (entry.late || entry.bus == nullptr)
-            continue;
-        float* left = target (*entry.bus, 0) + sub;
-        float* right = target (*entry.bus, 1) + sub;
-        const float* fromLeft = leftOutput (e) + sub;
-        const float* fromRight = oneSided[e] ? fromLeft : rightOutput (e) + sub;
-        for (std::size_t i = 0; i < rest; ++i)
+        auto& channels = (*table)[b].channels;
+        if (intoStage)
         {
-            left[i] += fromLeft[i];
-            right[i] += fromRight[i];
+            lefts[b] = staged (b, 0) + begin;
+            rights[b] = staged (b, 1) + begin;
+        }
+        else if (channels.size() >= 2)
+        {
+            lefts[b] = channels[0] + begin;
+            rights[b] = channels[1] + begin;
         }
     }
+    const float* from = outputs.data() + begin;
+    if (Avx2Dispatch::enabled())
+        Avx2::addSources (sources.get() + first, end - first, from, lefts.data(), rights.data(), count);
+    else
+        Baseline::addSources (sources.get() + first, end - first, from, lefts.data(), rights.data(), count);
 }
 
 void ParallelRender::sumChunk (std::size_t chunk, std::size_t thread) noexcept
@@ -408,7 +374,7 @@ bool ParallelRender::sumRange (std::size_t chunk, std::size_t range, std::size_t
 
     const auto begin = range * rangeLength;
     const auto count = std::min (rangeLength, blockLength - begin);
-    addOutputs (chunkStart[chunk], chunkStart[chunk + 1], begin, count, true);
+    addOutputs (chunkSources[chunk], chunkSources[chunk + 1], begin, count, true);
     progress[chunk].done.fetch_or (std::uint32_t { 1 } << range, std::memory_order_release);
     return true;
 }

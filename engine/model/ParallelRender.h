@@ -116,6 +116,14 @@ private:
         bool late;           // its group's worker was late: not heard this block, kept
     };
 
+    /** An entry heard in the sums: its outputs' offsets in the round's
+        output blocks (the same for a voice whose sides came out alike) and
+        its bus's index. The sums read only these, in sequence. */
+    struct Source
+    {
+        std::uint32_t left, right, bus;
+    };
+
     enum class Phase { voices, sums };
     static constexpr std::size_t groupSize = 8;
     static constexpr std::size_t maxRanges = 32;
@@ -133,8 +141,10 @@ private:
     void sumChunk (std::size_t chunk, std::size_t thread) noexcept;
     /** Adds the chunk's voices into the staged range once the chunk before has; false when the audio thread gave up. */
     bool sumRange (std::size_t chunk, std::size_t range, std::size_t thread) noexcept;
-    /** Adds the outputs of the round's entries first … end - 1 over samples begin … begin + count - 1 into to (bus index → channels). */
+    /** Adds the outputs of the round's sources first … end - 1 over samples begin … begin + count - 1 into their buses (or their staged copies). */
     void addOutputs (std::size_t first, std::size_t end, std::size_t begin, std::size_t count, bool intoStage) noexcept;
+    /** The round's sources (the entries heard, in list order), each chunk's from chunkSources[chunk]. */
+    void listSources (std::size_t first, std::size_t end) noexcept;
     /** The round's entries on the audio thread alone, straight into the buses (VoiceGroup, as a part renders). */
     void renderAlone (std::size_t first, std::size_t end) noexcept;
     bool pastLimit() const noexcept;
@@ -167,6 +177,7 @@ private:
     std::unique_ptr<bool[]> rendered;      // per entry: still sounding after its render (the renderer's)
     std::unique_ptr<bool[]> oneSided;      // per entry: only the left output is written; it is the right one too
     std::vector<float> outputs;            // a round's output blocks, left then right per entry
+    std::unique_ptr<Source[]> sources;     // the round's, in list order (capacity: the voice room)
     std::vector<float> stage;              // the buses while the chunks add into them: bus, channel, sample
     std::unique_ptr<std::atomic<bool>[]> groupDone;    // per group of the round's entries (a task)
     float* stageStart = nullptr;
@@ -178,6 +189,7 @@ private:
     std::array<Progress, RenderWorkers::maxThreads> progress;   // cache lines of their own: the next chunk polls them
     static_assert (maxRanges <= 32);
     std::array<std::size_t, RenderWorkers::maxThreads + 1> chunkStart {};
+    std::array<std::size_t, RenderWorkers::maxThreads + 1> chunkSources {};
     std::atomic<bool> givenUp { false };   // the audio thread stopped waiting: summing tasks return at once
 
     std::size_t minVoices = defaultMinVoices;

@@ -1,3 +1,4 @@
+#include "engine/core/BaselineScope.h"
 #include "engine/instrument/Instrument.h"
 #include "engine/model/Multi.h"
 #include "engine/model/ParallelRender.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -229,13 +231,19 @@ TEST (ParallelRender, EveryThreadCountGivesTheSingleThreadsBitsAtEveryBlockSize)
             audible += sample != 0.0f ? 1 : 0;
         ASSERT_GT (audible, single.samples.size() / 4);
 
-        for (const std::size_t threads : { 2u, 3u, 4u, 8u })
+        // The split's sums on the AVX2 path and (at 3 threads) on the baseline one: the same bits.
+        struct Split { std::size_t threads; bool baseline; };
+        for (const auto [threads, baseline] : { Split { 2, false }, Split { 3, false }, Split { 3, true },
+                                                Split { 4, false }, Split { 8, false } })
             for (const bool everyBlock : { false, true })   // the measured thresholds, and none
             {
                 if (! everyBlock && blockSize < 128)
                     continue;   // below the thresholds: the same single-thread render
                 SCOPED_TRACE (testing::Message() << "block " << blockSize << ", threads " << threads
-                                                 << (everyBlock ? ", every block" : ""));
+                                                 << (everyBlock ? ", every block" : "") << (baseline ? ", baseline" : ""));
+                std::optional<BaselineScope> baselineOnly;
+                if (baseline)
+                    baselineOnly.emplace();
                 const auto split = renderSong (threads, blockSize, everyBlock);
                 EXPECT_GT (split.parallelBlocks, 0u);
                 ASSERT_EQ (split.samples.size(), single.samples.size());
