@@ -106,6 +106,19 @@ void TextElementWriter::closeStartTag()
     }
 }
 
+void TextElementWriter::openForChild()
+{
+    auto& parent = current();
+    if (parent.hasText)
+        throw std::logic_error ("an element holds either a text or elements");
+    if (parent.tagOpen)
+    {
+        put (">\n", 2);
+        parent.tagOpen = false;
+    }
+    parent.hasChildren = true;
+}
+
 void TextElementWriter::startElement (const char* name)
 {
     if (! started)
@@ -120,15 +133,7 @@ void TextElementWriter::startElement (const char* name)
     }
     else
     {
-        auto& parent = open.back();
-        if (parent.hasText)
-            throw std::logic_error ("an element holds either a text or elements");
-        if (parent.tagOpen)
-        {
-            put (">\n", 2);
-            parent.tagOpen = false;
-        }
-        parent.hasChildren = true;
+        openForChild();
     }
 
     indent (open.size());
@@ -228,13 +233,7 @@ void TextElementWriter::addTextElement (const char* name, std::string_view text)
         return;
     }
 
-    auto& parent = open.back();
-    if (parent.tagOpen)
-    {
-        put (">\n", 2);
-        parent.tagOpen = false;
-    }
-    parent.hasChildren = true;
+    openForChild();
 
     if (length > pendingBytes - used)
         flush();
@@ -300,15 +299,7 @@ void TextElementWriter::addElements (const Elements& elements)
 void TextElementWriter::addElementsInParallel (const Elements& elements)
 {
     // The parent's start tag closes as its first child's would close it.
-    auto& parent = current();
-    if (parent.hasText)
-        throw std::logic_error ("an element holds either a text or elements");
-    if (parent.tagOpen)
-    {
-        put (">\n", 2);
-        parent.tagOpen = false;
-    }
-    parent.hasChildren = true;
+    openForChild();
 
     struct Batch
     {

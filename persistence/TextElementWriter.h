@@ -82,6 +82,8 @@ private:
 
     OpenElement& current();
     void closeStartTag();
+    /** The open element is about to get a child: its start tag closed (with the line feed), marked as holding elements. */
+    void openForChild();
     void put (const char* bytes, std::size_t count);
     void put (char c);
     void putName (const OpenElement& element);
